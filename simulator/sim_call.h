@@ -1,0 +1,34 @@
+#pragma once
+// The frame around every export of the virtual printer: the journal, the INI
+// switches, and where a call's answer goes (return file or caller's buffers).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/UnitDeclaracoes.h"
+
+namespace kelunord::simulator {
+
+struct Arg {
+  enum Kind { Text, Int, IntPtr } kind;
+  char* text = nullptr;
+  int32_t value = 0;
+  int32_t* ptr = nullptr;
+};
+
+inline Arg MakeArg(char* t) { return Arg{Arg::Text, t, 0, nullptr}; }
+inline Arg MakeArg(int32_t v) { return Arg{Arg::Int, nullptr, v, nullptr}; }
+inline Arg MakeArg(int32_t* p) { return Arg{Arg::IntPtr, nullptr, 0, p}; }
+
+int32_t Call(driver::DriverFnId id, std::vector<Arg>& args);
+
+template <driver::DriverFnId Id, class... A>
+int32_t Invoke(A... a) {
+  std::vector<Arg> args{MakeArg(a)...};
+  return Call(Id, args);
+}
+
+// One journal line: name(arg, arg, ...), texts quoted and escaped.
+std::string JournalLine(std::string_view name, const std::vector<Arg>& args);
+
+}  // namespace kelunord::simulator

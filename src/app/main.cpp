@@ -1,0 +1,34 @@
+// kelunord-monitor: the windows where a display is present, else the headless host.
+#include <cstdlib>
+#include <iostream>
+
+#include "app/headless_host.h"
+#include "app/options.h"
+
+#ifdef KELUNORD_WITH_GUI
+#include "ui/gui_entry.h"
+#endif
+
+int main(int argc, char** argv) {
+  using namespace kelunord::app;
+  Options options = ParseOptions(argc, argv);
+  if (!options.error.empty()) {
+    std::cerr << "kelunord-monitor: " << options.error << "\n" << UsageText();
+    return 2;
+  }
+  if (options.help) {
+    std::cout << UsageText();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "Kelunord MONITOR 2.15\n";
+    return 0;
+  }
+#ifdef KELUNORD_WITH_GUI
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!options.headless && ((display && *display) || (wayland && *wayland)))
+    return kelunord::ui::RunGui(argc, argv, options);
+#endif
+  return RunHeadless(options);
+}

@@ -1,0 +1,18 @@
+#include "bridge/activity_log.h"
+
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace kelunord::bridge {
+
+ActivityLog::ActivityLog() : path_((platform::ExecutableDir() / "KelunordMonitor.log").string()) {}
+
+void ActivityLog::Write(const std::string& line) const noexcept {
+  try {
+    platform::AppendToFile(path_, line + "\r\n");
+  } catch (...) {
+    // The log never stops the bridge: an unwritable log loses the line.
+  }
+}
+
+}  // namespace kelunord::bridge

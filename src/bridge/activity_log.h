@@ -1,0 +1,34 @@
+#pragma once
+// The activity log "KelunordMonitor.log" beside the executable, and its lines.
+#include <string>
+
+namespace kelunord::bridge {
+
+namespace logtext {
+inline constexpr const char* kAbrindo = "Abrindo Arquivo...........: ";
+inline constexpr const char* kDataHora = "Data E Hora do Arquivo....: ";
+inline constexpr const char* kConteudo = "Conteudo do arquivo.......: ";
+inline constexpr const char* kDeletadoSim = "Arquivo deletado..........: SIM";
+inline constexpr const char* kDeletadoNao = "Arquivo deletado..........: NAO";
+inline constexpr const char* kSeparador = "...................................................";
+inline constexpr const char* kCod001 = "Erro de leitura ..........: COD001";
+inline constexpr const char* kCod002 = "Erro de leitura ..........: COD002";
+inline constexpr const char* kCod003 = "Erro de leitura ..........: COD003";
+inline constexpr const char* kCod004 = "Erro ao gravar arquivo ...: COD004";
+}  // namespace logtext
+
+class ActivityLog {
+ public:
+  // The log file of the running program: the executable's directory.
+  ActivityLog();
+  explicit ActivityLog(std::string path) : path_(std::move(path)) {}
+
+  // Appends the line and CR LF. A failure loses the line and nothing else.
+  void Write(const std::string& line) const noexcept;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace kelunord::bridge

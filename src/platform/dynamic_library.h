@@ -1,0 +1,30 @@
+#pragma once
+// A shared library loaded at run time, functions looked up by exported name.
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace kelunord::platform {
+
+struct LibraryError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class DynamicLibrary {
+ public:
+  explicit DynamicLibrary(const std::string& path);  // throws LibraryError
+  ~DynamicLibrary();
+  DynamicLibrary(const DynamicLibrary&) = delete;
+  DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+
+  // The address of an exported function, or nullptr when there is none.
+  void* Symbol(const std::string& name) const;
+
+ private:
+  void* handle_ = nullptr;
+};
+
+// File name of the virtual printer library on this platform.
+std::string DefaultDriverFileName();
+
+}  // namespace kelunord::platform

@@ -1,0 +1,28 @@
+#pragma once
+// Where the Windows machine the program was made for lives on this host.
+// Windows-style paths ("C:\a\b", doubled separators included) map into the
+// prefix; every place that touches a file goes through ToHostPath.
+#include <filesystem>
+#include <string>
+
+namespace kelunord::platform {
+
+// The prefix directory that stands for the Windows machine: KELUNORD_PREFIX,
+// else $XDG_DATA_HOME/kelunord-monitor (~/.local/share/kelunord-monitor).
+// On Windows: empty (paths are used as they are). Created on first use.
+std::filesystem::path PrefixDir();
+
+// Maps a path as the program forms it to a path of this host.
+std::filesystem::path ToHostPath(const std::string& path);
+
+// The directory of the running executable.
+std::filesystem::path ExecutableDir();
+
+// The full path of the running executable, as the Run key stores it.
+std::string ExecutablePath();
+
+// The Windows system directory, without trailing backslash ("C:\windows\system32"
+// on the prefix), as GetSystemDirectory returns it.
+std::string SystemDirectory();
+
+}  // namespace kelunord::platform

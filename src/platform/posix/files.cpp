@@ -1,0 +1,161 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "platform/case_insensitive.h"
+#include "platform/paths.h"
+
+namespace kelunord::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ErrnoText(const std::string& what, const fs::path& p) {
+  return what + " " + p.string() + ": " + std::strerror(errno);
+}
+
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+};
+
+std::string ReadAll(int fd, const fs::path& p) {
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileIoError(ErrnoText("cannot read", p));
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  return data;
+}
+
+// A lease whose break nobody listens to must not kill the process (SIGIO's default).
+void IgnoreLeaseBreakSignal() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction old {};
+    if (sigaction(SIGIO, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGIO, SIG_IGN);
+  });
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  fs::path p = ResolveCaseless(ToHostPath(path));
+  return fs::is_regular_file(p, ec);
+}
+
+bool DeleteFileAt(const std::string& path) {
+  fs::path p = ResolveCaseless(ToHostPath(path));
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  // No write bit at all is the read-only attribute: deleting fails, also for root.
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return ::unlink(p.c_str()) == 0;
+}
+
+std::string ReadFileShared(const std::string& path) {
+  IgnoreLeaseBreakSignal();
+  fs::path p = ResolveCaseless(ToHostPath(path));
+  Fd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+  if (f.fd < 0) throw FileOpenError(ErrnoText("cannot open", p));
+  // A read lease is refused (EAGAIN) while any process holds the file open for
+  // writing: the Windows open shared for reading only fails in that case too.
+  bool leased = false;
+  if (::fcntl(f.fd, F_SETLEASE, F_RDLCK) == 0) {
+    leased = true;
+  } else if (errno == EAGAIN || errno == EBUSY) {
+    throw FileOpenError("file still open for writing: " + p.string());
+  }  // EACCES, EINVAL: no leases here (other owner, network file system); read plainly.
+  std::string data;
+  try {
+    data = ReadAll(f.fd, p);
+  } catch (...) {
+    if (leased) ::fcntl(f.fd, F_SETLEASE, F_UNLCK);
+    throw;
+  }
+  if (leased) {
+    int still = ::fcntl(f.fd, F_GETLEASE);
+    ::fcntl(f.fd, F_SETLEASE, F_UNLCK);
+    if (still != F_RDLCK) throw FileIoError("a writer opened the file while it was read: " + p.string());
+  }
+  return data;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  fs::path p = ResolveCaseless(ToHostPath(path));
+  Fd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+  if (f.fd < 0) throw FileOpenError(ErrnoText("cannot open", p));
+  return ReadAll(f.fd, p);
+}
+
+void WriteFileReplacing(const std::string& path, const std::string& bytes) {
+  fs::path target = ResolveCaseless(ToHostPath(path));
+  std::string tmpl = (target.parent_path() / ".kelunord-XXXXXX").string();
+  Fd f(::mkstemp(tmpl.data()));
+  if (f.fd < 0) throw FileOpenError(ErrnoText("cannot create", target));
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(f.fd, 0666 & ~mask);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      ::unlink(tmpl.c_str());
+      errno = saved;
+      throw FileIoError(ErrnoText("cannot write", target));
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::rename(tmpl.c_str(), target.c_str()) != 0) {
+    int saved = errno;
+    ::unlink(tmpl.c_str());
+    errno = saved;
+    throw FileIoError(ErrnoText("cannot replace", target));
+  }
+}
+
+void AppendToFile(const std::string& path, const std::string& bytes) {
+  fs::path p = ResolveCaseless(ToHostPath(path));
+  Fd f(::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  if (f.fd < 0) throw FileOpenError(ErrnoText("cannot open", p));
+  if (::write(f.fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    throw FileIoError(ErrnoText("cannot write", p));
+}
+
+std::string FileModifiedText(const std::string& path) {
+  fs::path p = ResolveCaseless(ToHostPath(path));
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return {};
+  time_t t = st.st_mtime - (st.st_mtime % 2);  // FAT's two-second precision, as the log always showed
+  struct tm tm {};
+  localtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%d/%m/%Y %H:%M:%S", &tm);
+  return buf;
+}
+
+}  // namespace kelunord::platform
