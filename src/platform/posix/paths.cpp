@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 
 namespace kelunord::platform {
@@ -19,9 +20,16 @@ fs::path PrefixDir() {
     const char* home = std::getenv("HOME");
     prefix = fs::path(home && *home ? home : "/tmp") / ".local/share/kelunord-monitor";
   }
-  std::error_code ec;
-  // The machine comes with its system directory; a prefix that cannot be made shows up at first use.
-  fs::create_directories(prefix / "drive_c" / "windows" / "system32", ec);
+  // The machine comes with its system directory, made once per process; a
+  // prefix that cannot be made shows up at the first file access.
+  static std::mutex mutex;
+  static fs::path made;
+  std::lock_guard lock(mutex);
+  if (made != prefix) {
+    std::error_code ec;
+    fs::create_directories(prefix / "drive_c" / "windows" / "system32", ec);
+    made = prefix;
+  }
   return prefix;
 }
 

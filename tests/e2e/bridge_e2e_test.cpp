@@ -1,0 +1,96 @@
+// The headless monitor serving real command files on a temporary prefix.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
+
+#include "monitor_process.h"
+
+namespace kelunord::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class BridgeE2E : public ::testing::Test {
+ protected:
+  void Start(std::vector<std::string> args = {}) {
+    monitor_ = std::make_unique<MonitorProcess>(prefix_, std::move(args));
+    ASSERT_TRUE(monitor_->WaitReady()) << monitor_->Stderr();
+  }
+  std::filesystem::path C(const std::string& name) const { return prefix_.driveC() / name; }
+  std::string Serve(const std::string& file, const std::string& request) {
+    WriteFile(C(file + ".tmp"), request);
+    std::filesystem::rename(C(file + ".tmp"), C(file));
+    EXPECT_TRUE(WaitForRemoval(C(file)));
+    if (!WaitForFile(C("Status.txt"), 2s)) return "<no Status.txt>";
+    return ReadFile(C("Status.txt"));
+  }
+  TestPrefix prefix_;
+  std::unique_ptr<MonitorProcess> monitor_;
+};
+
+TEST_F(BridgeE2E, AnswersLeituraXWithStatusAndShutsDownCleanly) {
+  Start();
+  EXPECT_EQ(Serve("Zarovi32.cmd", "45|"), "6,0,0\r\n");
+  EXPECT_EQ(monitor_->Stop(), 0);
+  auto journal = prefix_.JournalLines();
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "Kelunord_FI_LeituraX()"), journal.end());
+  EXPECT_EQ(journal.back(), "Kelunord_FI_FechaPortaSerial()");
+  // The shutdown duties put the driver INI keys back to "0".
+  std::string ini = ReadFile(prefix_.iniPath());
+  EXPECT_NE(ini.find("retorno=0\r\n"), std::string::npos);
+  EXPECT_NE(ini.find("ConfigRede=0\r\n"), std::string::npos);
+}
+
+TEST_F(BridgeE2E, UpperCaseCommandFileIsServed) {
+  Start();
+  EXPECT_EQ(Serve("ZAROVI32.CMD", "3|CLIENTE|"), "6,0,0\r\n");
+  auto journal = prefix_.JournalLines();
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "Kelunord_FI_AbreCupom(\"CLIENTE\")"), journal.end());
+}
+
+TEST_F(BridgeE2E, FileHeldOpenByItsWriterWaitsUntilClosed) {
+  Start();
+  {
+    std::ofstream writer(C("Zarovi32.cmd"), std::ios::binary);
+    writer << "45|";
+    writer.flush();
+    std::this_thread::sleep_for(300ms);  // several cycles while the client still writes
+    EXPECT_TRUE(std::filesystem::exists(C("Zarovi32.cmd")));
+    EXPECT_FALSE(std::filesystem::exists(C("Status.txt")));
+  }
+  EXPECT_TRUE(WaitForRemoval(C("Zarovi32.cmd")));
+  ASSERT_TRUE(WaitForFile(C("Status.txt")));
+  EXPECT_EQ(ReadFile(C("Status.txt")), "6,0,0\r\n");
+}
+
+TEST_F(BridgeE2E, ReadOnlyCommandFileIsNeverExecuted) {
+  Start();
+  WriteFile(C("Zarovi32.cmd"), "45|");
+  chmod(C("Zarovi32.cmd").c_str(), 0444);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(std::filesystem::exists(C("Zarovi32.cmd")));
+  EXPECT_FALSE(std::filesystem::exists(C("Status.txt")));
+  auto journal = prefix_.JournalLines();
+  EXPECT_EQ(std::find(journal.begin(), journal.end(), "Kelunord_FI_LeituraX()"), journal.end());
+}
+
+TEST_F(BridgeE2E, PortThatDoesNotOpenExitsWithThePortMessage) {
+  prefix_.SetIni("sistema", "Porta", "COM12");
+  MonitorProcess monitor(prefix_);
+  EXPECT_EQ(monitor.Wait(), 1);
+  EXPECT_NE(monitor.Stderr().find("Não foi possível abrir a porta de comunicação \"COM1\""), std::string::npos);
+}
+
+TEST_F(BridgeE2E, VanishedWatchDirectoryResumesWhenBack) {
+  Start();
+  std::filesystem::path moved = prefix_.root() / "drive_c.away";
+  std::filesystem::rename(prefix_.driveC(), moved);
+  std::this_thread::sleep_for(200ms);
+  std::filesystem::rename(moved, prefix_.driveC());
+  EXPECT_EQ(Serve("Zarovi32.cmd", "45|"), "6,0,0\r\n");
+}
+
+}  // namespace
+}  // namespace kelunord::testing
