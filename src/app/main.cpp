@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (!options.headless && ((display && *display) || (wayland && *wayland)))
-    return kelunord::ui::RunGui(argc, argv, options);
+    return kelunord::ui::RunGui(argc, argv, options.driver);
 #endif
   return RunHeadless(options);
 }
