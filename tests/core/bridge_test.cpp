@@ -1,0 +1,235 @@
+// Intake, dispatch, status replies and the activity log of the bridge.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "bridge/UnitComandos.h"
+#include "bridge/run_control.h"
+#include "recording_driver.h"
+#include "temp_dir.h"
+
+namespace kelunord::bridge {
+namespace {
+
+namespace fs = std::filesystem;
+using driver::DriverFnId;
+using testing::ReadFile;
+using testing::RecordingDriver;
+using testing::TempDir;
+using testing::WriteFile;
+
+TEST(StatusLine, HasTheShapeOfTheFlags) {
+  const struct {
+    int32_t result;
+    bool legacy, extended;
+    std::array<int32_t, 4> values;
+    const char* line;
+  } cases[] = {
+      {1, false, false, {6, 0, 0, 9}, "6,0,0"},
+      {1, true, false, {6, 0, 0, 9}, "006000000"},
+      {1, false, true, {6, 0, 0, 0}, "6,0,0,0"},
+      {1, true, true, {6, 0, 0, 0}, "006000000000"},
+      {1, false, false, {1234, -5, 0, 0}, "1234,-5,0"},
+      {1, true, false, {1234, 7, 0, 0}, "234007000"},
+      {0, false, true, {6, 0, 0, 0}, "0,0,0"},
+      {-1, true, true, {6, 0, 0, 0}, "006016000"},
+      {2, true, false, {6, 0, 0, 0}, "006016000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(StatusLine(c.result, c.legacy, c.extended, c.values), c.line);
+  }
+}
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  BridgeTest() : bridge(drv.Api(), ActivityLog(LogPath().string())) { bridge.Flags().logEnabled = true; }
+  fs::path LogPath() const { return dir.path() / "monitor.log"; }
+  fs::path W(const std::string& name) const { return dir.path() / name; }
+  std::string Log() const { return fs::exists(LogPath()) ? ReadFile(LogPath()) : ""; }
+  bool Exists(const std::string& name) const { return fs::exists(W(name)); }
+
+  TempDir dir;
+  RecordingDriver drv;
+  CommandBridge bridge;
+};
+
+TEST_F(BridgeTest, ServedRequestIsLoggedDeletedAndAnswered) {
+  WriteFile(W("Zarovi32.cmd"), "45|\r\n");
+  WriteFile(W("Status.txt"), "old");
+  WriteFile(W("Retorno.txt"), "old");
+  bridge.ProcessCommandFiles(dir.str());
+  EXPECT_EQ(drv.AllCalls(), (std::vector<std::string>{"Kelunord_FI_SetReturnFileName(\"Retorno.txt\")",
+                                                      "Kelunord_FI_LeituraX()",
+                                                      "Kelunord_FI_RetornoImpressora(&, &, &)"}));
+  EXPECT_FALSE(Exists("Zarovi32.cmd"));
+  EXPECT_FALSE(Exists("Retorno.txt"));  // the bridge never writes it for a current request
+  EXPECT_EQ(ReadFile(W("Status.txt")), "6,0,0\r\n");
+  const std::string log = Log();
+  const std::string head = "Abrindo Arquivo...........: \"Zarovi32.cmd\"\r\nData E Hora do Arquivo....: \"";
+  ASSERT_EQ(log.substr(0, head.size()), head);
+  const std::string tail =
+      "\"\r\nConteudo do arquivo.......: \"45|\"\r\n"
+      "Arquivo deletado..........: SIM\r\n"
+      "...................................................\r\n";
+  ASSERT_GE(log.size(), tail.size());
+  EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+}
+
+TEST_F(BridgeTest, FailedRequestsAreLoggedWithTheirCode) {
+  const struct {
+    const char* file;
+    const char* content;
+    const char* code;
+  } cases[] = {
+      {"Zarovi32.cmd", "45", "Erro de leitura ..........: COD003\r\n"},
+      {"Zarovi32.cmd", "25||", "Erro de leitura ..........: COD003\r\n"},
+      {"Rerivu.cmd", "XY45 |", "Erro de leitura ..........: COD002\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.content);
+    fs::remove(LogPath());
+    drv.calls.clear();
+    WriteFile(W(c.file), c.content);
+    bridge.ProcessCommandFiles(dir.str());
+    EXPECT_FALSE(Exists(c.file));
+    EXPECT_FALSE(Exists("Status.txt"));
+    EXPECT_TRUE(drv.CommandCalls().empty());
+    std::string log = Log();
+    EXPECT_EQ(log.substr(log.size() - std::string(c.code).size()), c.code);
+  }
+}
+
+TEST_F(BridgeTest, NothingIsLoggedWhileLoggingIsOff) {
+  bridge.Flags().logEnabled = false;
+  WriteFile(W("Zarovi32.cmd"), "45");
+  WriteFile(W("Rerivu.cmd"), "XY45|");
+  bridge.ProcessCommandFiles(dir.str());
+  EXPECT_FALSE(fs::exists(LogPath()));
+}
+
+TEST_F(BridgeTest, EmptyFileIsDeletedAndNotAnswered) {
+  WriteFile(W("Zarovi32.cmd"), "");
+  bridge.ProcessCommandFiles(dir.str());
+  EXPECT_FALSE(Exists("Zarovi32.cmd"));
+  EXPECT_FALSE(Exists("Status.txt"));
+  EXPECT_TRUE(drv.CommandCalls().empty());
+}
+
+TEST_F(BridgeTest, ReadOnlyFileIsReadEveryCycleButNeverExecuted) {
+  WriteFile(W("Zarovi32.cmd"), "45|");
+  chmod(W("Zarovi32.cmd").c_str(), 0444);
+  bridge.ProcessCommandFiles(dir.str());
+  bridge.ProcessCommandFiles(dir.str());
+  EXPECT_TRUE(Exists("Zarovi32.cmd"));
+  EXPECT_FALSE(Exists("Status.txt"));
+  EXPECT_TRUE(drv.CommandCalls().empty());
+  std::string log = Log();
+  size_t first = log.find("Arquivo deletado..........: NAO");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(log.find("Arquivo deletado..........: NAO", first + 1), std::string::npos);
+}
+
+TEST_F(BridgeTest, BothFilesInOneCycleCurrentFirst) {
+  WriteFile(W("Zarovi32.cmd"), "45|");
+  WriteFile(W("Rerivu.cmd"), "XY45|");
+  drv.onCall = [&](DriverFnId id) {
+    // The driver writes the return file it was told about.
+    if (id == DriverFnId::Kelunord_FI_LeituraX)
+      WriteFile(W(drv.calls.size() > 3 ? "Retorno.tmp" : "Retorno.txt"), "1,2\r\n3");
+  };
+  bridge.ProcessCommandFiles(dir.str());
+  EXPECT_EQ(drv.CommandCalls(), (std::vector<std::string>{"Kelunord_FI_LeituraX()", "Kelunord_FI_LeituraX()"}));
+  // The legacy intake deleted the current reply; the legacy reply and rewrite remain.
+  EXPECT_EQ(ReadFile(W("Status.txt")), "006000000\r\n");
+  EXPECT_EQ(ReadFile(W("retorno.txt")), "123");
+  EXPECT_FALSE(Exists("Retorno.tmp"));
+}
+
+TEST_F(BridgeTest, LegacyReturnRewriteFailureIsCod004AndStatusStays) {
+  WriteFile(W("Rerivu.cmd"), "XY45|");
+  bridge.ProcessCommandFiles(dir.str());
+  EXPECT_EQ(ReadFile(W("Status.txt")), "006000000\r\n");
+  EXPECT_FALSE(Exists("retorno.txt"));
+  std::string log = Log();
+  EXPECT_EQ(log.substr(log.size() - 36), "Erro ao gravar arquivo ...: COD004\r\n");
+}
+
+TEST_F(BridgeTest, FailedLegacyCallKeepsTheDriversTmpFile) {
+  drv.results[DriverFnId::Kelunord_FI_LeituraX] = 0;
+  drv.onCall = [&](DriverFnId id) {
+    if (id == DriverFnId::Kelunord_FI_LeituraX) WriteFile(W("Retorno.tmp"), "x");
+  };
+  WriteFile(W("Rerivu.cmd"), "XY45|");
+  bridge.ProcessCommandFiles(dir.str());
+  EXPECT_EQ(ReadFile(W("Status.txt")), "006016000\r\n");
+  EXPECT_TRUE(Exists("Retorno.tmp"));
+  EXPECT_FALSE(Exists("retorno.txt"));
+}
+
+TEST_F(BridgeTest, Command131SwitchesTheStatusShapeBeforeItsOwnReply) {
+  const struct {
+    const char* p1;
+    bool extended;
+    int32_t result;
+    const char* status;
+  } cases[] = {
+      {"1", true, 1, "6,0,0,0\r\n"}, {"01", false, 1, "6,0,0\r\n"},  {" 1", false, 1, "6,0,0\r\n"},
+      {"", false, 1, "6,0,0\r\n"},   {"0", false, 1, "6,0,0\r\n"},   {"1", true, 0, "0,0,0\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("P1 '") + c.p1 + "'");
+    drv.results[DriverFnId::Kelunord_FI_HabilitaDesabilitaRetornoEstendidoMFD] = c.result;
+    bridge.Flags().extendedStatus = !c.extended;
+    bridge.Comando().ClearParams();
+    bridge.Comando().Numero = 131;
+    bridge.Comando().Param(1) = c.p1;
+    bridge.Dispatch(dir.str());
+    EXPECT_EQ(bridge.Flags().extendedStatus, c.extended);
+    EXPECT_EQ(ReadFile(W("Status.txt")), c.status);
+  }
+}
+
+TEST_F(BridgeTest, UnwritableStatusFileIsCod003) {
+  fs::create_directory(W("Status.txt"));  // a directory in the way cannot be replaced by a file
+  WriteFile(W("Zarovi32.cmd"), "45|");
+  bridge.ProcessCommandFiles(dir.str());
+  EXPECT_EQ(drv.CommandCalls(), std::vector<std::string>{"Kelunord_FI_LeituraX()"});
+  std::string log = Log();
+  EXPECT_EQ(log.substr(log.size() - 36), "Erro de leitura ..........: COD003\r\n");
+}
+
+class FakeTimer : public PollTimer {
+ public:
+  void SetEnabled(bool e) override {
+    enabled = e;
+    changes.push_back(e);
+  }
+  bool Enabled() const override { return enabled; }
+  bool enabled = false;
+  std::vector<bool> changes;
+};
+
+TEST_F(BridgeTest, StartStopAndTheJobCycle) {
+  FakeTimer timer;
+  RunControl control(bridge, timer);
+  drv.results[DriverFnId::Kelunord_FI_AbrePortaSerial] = -5;
+  EXPECT_FALSE(control.Start());
+  EXPECT_FALSE(control.Running());
+  drv.results[DriverFnId::Kelunord_FI_AbrePortaSerial] = 1;
+  EXPECT_TRUE(control.Start());
+  EXPECT_TRUE(control.Running());
+  // A cycle over a directory that does not exist fails quietly and re-enables the timer.
+  timer.changes.clear();
+  control.TimerSearchFileTimer((dir.path() / "missing").string());
+  EXPECT_EQ(timer.changes, (std::vector<bool>{false, true}));
+  control.Stop();
+  control.Stop();
+  EXPECT_FALSE(control.Running());
+  int closes = 0;
+  for (const auto& c : drv.calls) closes += c.name == "Kelunord_FI_FechaPortaSerial";
+  EXPECT_EQ(closes, 2);
+  EXPECT_EQ(PortMessage("COM2"), "Não foi possível abrir a porta de comunicação \"COM2\"");
+}
+
+}  // namespace
+}  // namespace kelunord::bridge
