@@ -104,16 +104,17 @@ std::string CommandBridge::ReadCommandFile(const std::string& watchDir, const st
   return text;
 }
 
-void CommandBridge::Dispatch(const std::string& watchDir) {
+int32_t CommandBridge::Dispatch(const std::string& watchDir) {
   const CommandRow* row = FindCommandRow(cmd_.Numero);
   if (!row) {
     WriteStatusReply(-1, watchDir);
-    return;
+    return -1;
   }
   if (row->function == driver::DriverFnId::Kelunord_FI_HabilitaDesabilitaRetornoEstendidoMFD)
     flags_.extendedStatus = cmd_.Param(1) == "1";  // whole text: "01" or " 1" clear it
   int32_t result = row->invoke(api_, cmd_);
   WriteStatusReply(result, watchDir);
+  return result;
 }
 
 void CommandBridge::WriteStatusReply(int32_t result, const std::string& watchDir) {

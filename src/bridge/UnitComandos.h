@@ -44,9 +44,10 @@ class CommandBridge {
   // file could not be opened at all.
   std::string ReadCommandFile(const std::string& watchDir, const std::string& name);
 
-  // Calls the row of the command number and writes the status reply. Throws
-  // when an integer argument does not convert or a reply cannot be written.
-  void Dispatch(const std::string& watchDir);
+  // Calls the row of the command number and writes the status reply; returns
+  // the driver's result code (-1 for an unassigned command). Throws when an
+  // integer argument does not convert or a reply cannot be written.
+  int32_t Dispatch(const std::string& watchDir);
   void WriteStatusReply(int32_t result, const std::string& watchDir);
   // Writes Status.txt with one line (CR LF appended).
   void WriteStatusFile(const std::string& watchDir, const std::string& line);
