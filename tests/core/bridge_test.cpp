@@ -102,7 +102,7 @@ TEST_F(BridgeTest, FailedRequestsAreLoggedWithTheirCode) {
 TEST_F(BridgeTest, NothingIsLoggedWhileLoggingIsOff) {
   bridge.Flags().logEnabled = false;
   WriteFile(W("Zarovi32.cmd"), "45");
-  WriteFile(W("Rerivu.cmd"), "XY45|");
+  WriteFile(W("Rerivu.cmd"), "XY6|");
   bridge.ProcessCommandFiles(dir.str());
   EXPECT_FALSE(fs::exists(LogPath()));
 }
@@ -131,7 +131,7 @@ TEST_F(BridgeTest, ReadOnlyFileIsReadEveryCycleButNeverExecuted) {
 
 TEST_F(BridgeTest, BothFilesInOneCycleCurrentFirst) {
   WriteFile(W("Zarovi32.cmd"), "45|");
-  WriteFile(W("Rerivu.cmd"), "XY45|");
+  WriteFile(W("Rerivu.cmd"), "XY6|");
   drv.onCall = [&](DriverFnId id) {
     // The driver writes the return file it was told about.
     if (id == DriverFnId::Kelunord_FI_LeituraX)
@@ -146,7 +146,7 @@ TEST_F(BridgeTest, BothFilesInOneCycleCurrentFirst) {
 }
 
 TEST_F(BridgeTest, LegacyReturnRewriteFailureIsCod004AndStatusStays) {
-  WriteFile(W("Rerivu.cmd"), "XY45|");
+  WriteFile(W("Rerivu.cmd"), "XY6|");
   bridge.ProcessCommandFiles(dir.str());
   EXPECT_EQ(ReadFile(W("Status.txt")), "006000000\r\n");
   EXPECT_FALSE(Exists("retorno.txt"));
@@ -159,7 +159,7 @@ TEST_F(BridgeTest, FailedLegacyCallKeepsTheDriversTmpFile) {
   drv.onCall = [&](DriverFnId id) {
     if (id == DriverFnId::Kelunord_FI_LeituraX) WriteFile(W("Retorno.tmp"), "x");
   };
-  WriteFile(W("Rerivu.cmd"), "XY45|");
+  WriteFile(W("Rerivu.cmd"), "XY6|");
   bridge.ProcessCommandFiles(dir.str());
   EXPECT_EQ(ReadFile(W("Status.txt")), "006016000\r\n");
   EXPECT_TRUE(Exists("Retorno.tmp"));
