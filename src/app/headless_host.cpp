@@ -5,42 +5,106 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <limits>
+#include <system_error>
 
 #include "bridge/run_control.h"
 #include "driver/driver_ini.h"
+#include "platform/case_insensitive.h"
+#include "platform/dir_watch.h"
 #include "platform/paths.h"
 #include "settings/settings_store.h"
 
 namespace kelunord::app {
-namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// TimerSearchFile of the headless host: a tick is due kPollIntervalMs after
-// the timer was last enabled.
-class HeadlessTimer : public bridge::PollTimer {
- public:
-  void SetEnabled(bool enabled) override {
-    enabled_ = enabled;
-    if (enabled) due_ = Clock::now() + std::chrono::milliseconds(bridge::kPollIntervalMs);
-  }
-  bool Enabled() const override { return enabled_; }
-  // Milliseconds until the next tick; -1 when disabled.
-  int MillisecondsToTick() const {
-    if (!enabled_) return -1;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due_ - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-  }
+void HeadlessTimer::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  if (enabled) due_ = Clock::now() + interval_;
+}
 
- private:
-  bool enabled_ = false;
-  Clock::time_point due_{};
-};
+int HeadlessTimer::MillisecondsToTick() const {
+  if (!enabled_) return -1;
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(due_ - Clock::now()).count();
+  return left > 0 ? static_cast<int>(std::min<int64_t>(left, std::numeric_limits<int>::max())) : 0;
+}
 
-}  // namespace
+ServeLoop::ServeLoop(bridge::RunControl& control, HeadlessTimer& timer, const std::string& watchDir, bool wake)
+    : control_(control), timer_(timer), watchDir_(watchDir) {
+  if (!wake) return;
+  try {
+    watch_ = std::make_unique<platform::DirectoryWatch>();
+  } catch (const std::system_error& e) {
+    // Out of watch instances, say: the timer alone still serves.
+    std::cerr << "kelunord-monitor: no file-system wake (" << e.what() << "); polling only" << std::endl;
+    return;
+  }
+  EnsureWatch();
+}
+
+ServeLoop::~ServeLoop() = default;
+
+bool ServeLoop::Watching() const { return watch_ && watch_->Armed(); }
+
+bool ServeLoop::EnsureWatch() {
+  if (!watch_) return false;
+  try {
+    return watch_->Watch(platform::ToHostPath(watchDir_)) == platform::DirectoryWatch::Arm::Armed;
+  } catch (const std::exception&) {
+    return false;  // a Path that does not map: the timer's cycles meet the same fault
+  }
+}
+
+bool ServeLoop::TakeWake() {
+  platform::DirectoryWatch::Changes changes = watch_->Take();
+  bool wake = changes.overflow;
+  for (const std::string& name : changes.appeared)
+    wake = wake || platform::EqualsIgnoringAsciiCase(name, bridge::kCurrentCommandFile) ||
+           platform::EqualsIgnoringAsciiCase(name, bridge::kLegacyCommandFile);
+  // A directory that went away may already be back (a new one in its place).
+  if (changes.lost && EnsureWatch()) wake = true;
+  return wake;
+}
+
+ServeLoop::Outcome ServeLoop::RunOnce(int stopFd, int maxWaitMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(maxWaitMs, 0));
+  for (;;) {
+    int timeout = timer_.MillisecondsToTick();
+    if (maxWaitMs >= 0) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      int leftMs = left > 0 ? static_cast<int>(left) : 0;
+      timeout = timeout < 0 ? leftMs : std::min(timeout, leftMs);
+    }
+    pollfd fds[2];
+    nfds_t count = 0;
+    int stopAt = -1, watchAt = -1;
+    if (stopFd >= 0) {
+      stopAt = static_cast<int>(count);
+      fds[count++] = {stopFd, POLLIN, 0};
+    }
+    if (watch_) {
+      watchAt = static_cast<int>(count);
+      fds[count++] = {static_cast<int>(watch_->WaitHandle()), POLLIN, 0};
+    }
+    int n = ::poll(fds, count, timeout);
+    if (n > 0 && stopAt >= 0 && (fds[stopAt].revents & POLLIN)) return Outcome::Stop;
+    bool due = n > 0 && watchAt >= 0 && (fds[watchAt].revents & POLLIN) && TakeWake();
+    if (timer_.Enabled() && timer_.MillisecondsToTick() == 0) {
+      EnsureWatch();  // the Path may have changed or its directory come back; this cycle looks anyway
+      due = true;
+    }
+    if (due && timer_.Enabled()) {
+      control_.TimerSearchFileTimer(watchDir_);
+      return Outcome::Cycle;
+    }
+    if (maxWaitMs >= 0 && Clock::now() >= deadline) return Outcome::TimedOut;
+  }
+}
 
 int RunHeadless(const Options& options) {
   std::unique_ptr<driver::DriverLibrary> library;
@@ -73,6 +137,7 @@ int RunHeadless(const Options& options) {
 
   HeadlessTimer timer;
   bridge::RunControl control(bridge, timer);
+  ServeLoop loop(control, timer, status.Path, !options.noWatch);  // watching before the first tick
   std::cout << "Kelunord MONITOR: watch directory " << status.Path << " ("
             << platform::ToHostPath(status.Path).string() << ")" << std::endl;
   if (!control.Start()) {
@@ -81,11 +146,7 @@ int RunHeadless(const Options& options) {
     return 1;
   }
 
-  for (;;) {
-    pollfd fds[1] = {{sigfd, POLLIN, 0}};
-    int n = ::poll(fds, 1, timer.MillisecondsToTick());
-    if (n > 0 && (fds[0].revents & POLLIN)) break;
-    if (timer.Enabled() && timer.MillisecondsToTick() == 0) control.TimerSearchFileTimer(status.Path);
+  while (loop.RunOnce(sigfd, -1) != ServeLoop::Outcome::Stop) {
   }
 
   // Shutdown duties, as a confirmed close of the window performs them.
