@@ -4,6 +4,7 @@
 
 #include "app/headless_host.h"
 #include "app/options.h"
+#include "app/settings_cli.h"
 
 #ifdef KELUNORD_WITH_GUI
 #include "ui/gui_entry.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     std::cout << "Kelunord MONITOR 2.15\n";
     return 0;
   }
+  if (options.showSettings || !options.set.empty()) return RunSettingsCommand(options);
 #ifdef KELUNORD_WITH_GUI
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");

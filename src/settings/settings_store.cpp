@@ -1,10 +1,38 @@
 #include "settings/settings_store.h"
 
+#include "driver/driver_ini.h"
+#include "platform/paths.h"
+#include "settings/UnitFunctionsUtils.h"
+
 namespace kelunord::settings {
 
+namespace {
+constexpr RootKey kMachine = RootKey::LocalMachine;
+}
+
 void LoadSettings(TStatus& status, bool& logEnabled) {
-  status = TStatus{};
+  status.COM = ReadRegString(kMachine, kSettingsKey, "COM", "COM1");
+  status.Path = ReadRegString(kMachine, kSettingsKey, "Path", "C:\\");
+  status.ExeMode = ReadRegInteger(kMachine, kSettingsKey, "ExeMode", 1);
+  status.AutoStart = ReadRegBool(kMachine, kSettingsKey, "AutoStart", false);
+  status.ArqLog = ReadRegBool(kMachine, kSettingsKey, "ArqLog", false);
   logEnabled = status.ArqLog;
+  status.RunAtStartup = !ReadRegString(kMachine, kRunKey, kRunValueName, "").empty();
+}
+
+void SaveSettings(const TStatus& status, bool& logEnabled) {
+  WriteRegString(kMachine, kSettingsKey, "COM", status.COM);
+  WriteRegString(kMachine, kSettingsKey, "Path", status.Path);
+  WriteRegBool(kMachine, kSettingsKey, "AutoStart", status.AutoStart);
+  WriteRegInteger(kMachine, kSettingsKey, "ExeMode", status.ExeMode);
+  WriteRegBool(kMachine, kSettingsKey, "ArqLog", status.ArqLog);
+  logEnabled = status.ArqLog;
+  SetRunAtStartup(kRunValueName, platform::ExecutablePath(), status.RunAtStartup);
+}
+
+void ApplyConfirmedSettings(const TStatus& status, bool& logEnabled, const driver::DriverApi& api) {
+  SaveSettings(status, logEnabled);
+  driver::WriteWatchDirAndPort(api, status.Path, status.COM);
 }
 
 }  // namespace kelunord::settings

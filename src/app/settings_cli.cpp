@@ -1,0 +1,142 @@
+#include "app/settings_cli.h"
+
+#include <charconv>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "driver/UnitDeclaracoes.h"
+#include "platform/case_insensitive.h"
+#include "settings/settings_store.h"
+
+namespace kelunord::app {
+namespace {
+
+using settings::TStatus;
+
+std::optional<bool> ParseBool(const std::string& v) {
+  using platform::EqualsIgnoringAsciiCase;
+  if (v == "1" || EqualsIgnoringAsciiCase(v, "true")) return true;
+  if (v == "0" || EqualsIgnoringAsciiCase(v, "false")) return false;
+  return std::nullopt;
+}
+
+std::optional<int32_t> ParseInt(const std::string& v) {
+  int32_t n = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (v.empty() || ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
+  return n;
+}
+
+// A line break would add lines of its own to the driver INI file.
+bool OneLine(const std::string& v) { return v.find_first_of("\r\n") == std::string::npos; }
+
+struct Setting {
+  const char* name;
+  const char* expected;  // what the value must be, for the message
+  std::string (*show)(const TStatus&);
+  bool (*assign)(TStatus&, const std::string&);
+};
+
+template <bool TStatus::*Field>
+constexpr Setting BoolSetting(const char* name) {
+  return {name, "0 or 1",
+          [](const TStatus& s) -> std::string { return s.*Field ? "1" : "0"; },
+          [](TStatus& s, const std::string& v) {
+            auto b = ParseBool(v);
+            if (b) s.*Field = *b;
+            return b.has_value();
+          }};
+}
+
+const Setting kSettings[] = {
+    {"COM", "a port name on one line",
+     [](const TStatus& s) { return s.COM; },
+     [](TStatus& s, const std::string& v) {
+       if (!OneLine(v)) return false;
+       s.COM = v;
+       return true;
+     }},
+    {"Path", "a directory on one line",
+     [](const TStatus& s) { return s.Path; },
+     [](TStatus& s, const std::string& v) {
+       if (v.empty() || !OneLine(v)) return false;
+       s.Path = v;
+       return true;
+     }},
+    {"ExeMode", "an integer (1 tray only, 2 window)",
+     [](const TStatus& s) { return std::to_string(s.ExeMode); },
+     [](TStatus& s, const std::string& v) {
+       auto n = ParseInt(v);
+       if (n) s.ExeMode = *n;
+       return n.has_value();
+     }},
+    BoolSetting<&TStatus::AutoStart>("AutoStart"),
+    BoolSetting<&TStatus::ArqLog>("ArqLog"),
+    BoolSetting<&TStatus::RunAtStartup>("RunAtStartup"),
+};
+
+std::string SettingNames() {
+  std::string names;
+  for (const Setting& s : kSettings) names += (names.empty() ? "" : ", ") + std::string(s.name);
+  return names;
+}
+
+}  // namespace
+
+void PrintSettings(const TStatus& status, std::ostream& out) {
+  for (const Setting& s : kSettings) out << s.name << '=' << s.show(status) << '\n';
+}
+
+std::string ApplyAssignments(const std::vector<std::string>& assignments, TStatus& status) {
+  for (const std::string& a : assignments) {
+    size_t eq = a.find('=');
+    if (eq == std::string::npos) return "not Name=value: \"" + a + "\"";
+    const std::string name = a.substr(0, eq), value = a.substr(eq + 1);
+    const Setting* setting = nullptr;
+    for (const Setting& s : kSettings)
+      if (platform::EqualsIgnoringAsciiCase(s.name, name)) setting = &s;
+    if (!setting) return "unknown setting \"" + name + "\" (settings: " + SettingNames() + ")";
+    if (!setting->assign(status, value))
+      return "bad value \"" + value + "\" for " + setting->name + ": expected " + setting->expected;
+  }
+  return {};
+}
+
+int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, const std::string& driverPath,
+                                 std::ostream& err) {
+  TStatus check;
+  if (std::string error = ApplyAssignments(assignments, check); !error.empty()) {
+    err << "kelunord-monitor: " << error << ", nothing changed\n";
+    return 2;
+  }
+  try {
+    // The driver library rereads its INI file afterwards, as after the dialog.
+    driver::DriverLibrary library(driverPath.empty() ? driver::DefaultDriverPath() : driverPath);
+    TStatus status;
+    bool logEnabled = false;
+    settings::LoadSettings(status, logEnabled);
+    ApplyAssignments(assignments, status);
+    settings::ApplyConfirmedSettings(status, logEnabled, library.Api());
+  } catch (const std::exception& e) {
+    err << "kelunord-monitor: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int RunSettingsCommand(const Options& options) {
+  if (!options.set.empty()) {
+    int status = ApplySettingsFromCommandLine(options.set, options.driver, std::cerr);
+    if (status != 0) return status;
+  }
+  if (options.showSettings) {
+    TStatus status;
+    bool logEnabled = false;
+    settings::LoadSettings(status, logEnabled);
+    PrintSettings(status, std::cout);
+  }
+  return 0;
+}
+
+}  // namespace kelunord::app

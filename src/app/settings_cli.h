@@ -1,0 +1,32 @@
+#pragma once
+// Configuring a machine without a display: --settings shows the settings
+// record, --set changes it as a confirmed settings dialog does.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "settings/TStatus.h"
+
+namespace kelunord::app {
+
+// --set and/or --settings (set first, then show); the exit status.
+int RunSettingsCommand(const Options& options);
+
+// One Name=value line per setting: COM, Path, ExeMode, AutoStart, ArqLog,
+// RunAtStartup; Booleans as 0 or 1.
+void PrintSettings(const settings::TStatus& status, std::ostream& out);
+
+// Applies "Name=value" texts to the record. Returns the message for the first
+// one that names no setting or holds a value the setting cannot take (the
+// record is then partly changed), or an empty text.
+std::string ApplyAssignments(const std::vector<std::string>& assignments, settings::TStatus& status);
+
+// Checks every assignment before anything is written; then loads the
+// settings, applies them, saves the settings, writes the driver INI keys
+// "Path" and "Porta" and has the driver library reload its INI file.
+// Exit status: 0 done, 2 a bad name or value (nothing written), 1 a failure.
+int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, const std::string& driverPath,
+                                 std::ostream& err);
+
+}  // namespace kelunord::app

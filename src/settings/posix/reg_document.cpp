@@ -1,0 +1,436 @@
+#include "settings/posix/reg_document.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/case_insensitive.h"
+
+namespace kelunord::settings::posix {
+namespace {
+
+using platform::EqualsIgnoringAsciiCase;
+
+constexpr uint32_t kRegSz = 1, kRegExpandSz = 2, kRegDword = 4;
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+std::string_view Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+
+bool StartsWithIgnoringCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && EqualsIgnoringAsciiCase(s.substr(0, prefix.size()), prefix);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Hex digits (1 to maxDigits) as a number; nullopt for anything else.
+std::optional<uint32_t> ParseHex(std::string_view s, size_t maxDigits) {
+  if (s.empty() || s.size() > maxDigits) return std::nullopt;
+  uint32_t n = 0;
+  for (char c : s) {
+    int d = HexDigit(c);
+    if (d < 0) return std::nullopt;
+    n = n * 16 + static_cast<uint32_t>(d);
+  }
+  return n;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// UTF-16LE bytes to UTF-8; nullopt for an odd length or a broken surrogate pair.
+std::optional<std::string> Utf16LeToUtf8(std::string_view bytes) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  std::string out;
+  auto unit = [&](size_t i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+  };
+  for (size_t i = 0; i < bytes.size(); i += 2) {
+    uint32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 2 >= bytes.size()) return std::nullopt;
+      uint32_t low = unit(i + 2);
+      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+      u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      return std::nullopt;
+    }
+    AppendUtf8(out, u);
+  }
+  return out;
+}
+
+// The text of a hex(1) or hex(2) value: UTF-16LE up to the first zero.
+std::optional<std::string> StringFromHex(std::string_view bytes) {
+  auto text = Utf16LeToUtf8(bytes);
+  if (text) text->resize(text->find('\0') == std::string::npos ? text->size() : text->find('\0'));
+  return text;
+}
+
+std::string Quote(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;  // a line break would end the entry
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// Reads a quoted text at the start of s (s[0] == '"'); sets used to the
+// characters taken. An unknown escape is kept as written.
+std::optional<std::string> Unquote(std::string_view s, size_t& used) {
+  std::string out;
+  for (size_t i = 1; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"') {
+      used = i + 1;
+      return out;
+    }
+    if (c == '\\' && i + 1 < s.size()) {
+      char e = s[++i];
+      switch (e) {
+        case '\\': out += '\\'; break;
+        case '"': out += '"'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        default: out += '\\'; out += e;
+      }
+      continue;
+    }
+    out += c;
+  }
+  return std::nullopt;
+}
+
+std::string FormatValue(std::string_view name, const RegValue& v) {
+  std::string line = name.empty() ? "@" : Quote(name);
+  line += '=';
+  if (v.type == RegType::DWord) {
+    static const char* digits = "0123456789abcdef";
+    line += "dword:";
+    for (int shift = 28; shift >= 0; shift -= 4) line += digits[(v.number >> shift) & 0xF];
+  } else {
+    line += Quote(v.text);
+  }
+  return line;
+}
+
+// "aa,bb,..." as bytes.
+std::optional<std::string> ParseHexBytes(std::string_view s) {
+  std::string out;
+  s = Trim(s);
+  if (s.empty()) return out;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = s.find(',', start);
+    std::string_view token = Trim(s.substr(start, comma == std::string_view::npos ? s.npos : comma - start));
+    if (token.empty() && comma == std::string_view::npos && start > 0) break;  // a trailing comma
+    auto b = ParseHex(token, 2);
+    if (!b) return std::nullopt;
+    out += static_cast<char>(*b);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+// The data after "=": a quoted text, dword:, hex: or hex(type):.
+std::optional<RegValue> ParseData(std::string_view data) {
+  data = Trim(data);
+  if (!data.empty() && data.front() == '"') {
+    size_t used = 0;
+    auto text = Unquote(data, used);
+    if (!text || !Trim(data.substr(used)).empty()) return std::nullopt;
+    return RegValue::Text(std::move(*text));
+  }
+  if (StartsWithIgnoringCase(data, "dword:")) {
+    auto n = ParseHex(Trim(data.substr(6)), 8);
+    if (!n) return std::nullopt;
+    return RegValue::DWord(*n);
+  }
+  uint32_t type = 3;  // hex: is REG_BINARY
+  if (StartsWithIgnoringCase(data, "hex(")) {
+    size_t close = data.find("):");
+    if (close == std::string_view::npos) return std::nullopt;
+    auto t = ParseHex(data.substr(4, close - 4), 8);
+    if (!t) return std::nullopt;
+    type = *t;
+    data.remove_prefix(close + 2);
+  } else if (StartsWithIgnoringCase(data, "hex:")) {
+    data.remove_prefix(4);
+  } else {
+    return std::nullopt;
+  }
+  auto bytes = ParseHexBytes(data);
+  if (!bytes) return std::nullopt;
+  RegValue v{RegType::Other, {}, 0};
+  if (type == kRegSz || type == kRegExpandSz) {
+    if (auto text = StringFromHex(*bytes)) v = {type == kRegSz ? RegType::String : RegType::ExpandString, *text, 0};
+  } else if (type == kRegDword && bytes->size() == 4) {
+    uint32_t n = 0;
+    for (int i = 3; i >= 0; --i) n = n << 8 | static_cast<unsigned char>((*bytes)[i]);
+    v = RegValue::DWord(n);
+  }
+  return v;
+}
+
+struct Line {
+  std::string_view text;  // without its line end
+  std::string_view raw;   // with it
+};
+
+std::vector<Line> SplitLines(std::string_view s) {
+  std::vector<Line> lines;
+  size_t start = 0;
+  while (start < s.size()) {
+    size_t nl = s.find('\n', start);
+    size_t end = nl == std::string_view::npos ? s.size() : nl + 1;
+    std::string_view raw = s.substr(start, end - start);
+    std::string_view text = raw;
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    lines.push_back({text, raw});
+    start = end;
+  }
+  return lines;
+}
+
+bool IsBlankOrComment(std::string_view text) {
+  std::string_view t = Trim(text);
+  return t.empty() || t.front() == ';';
+}
+
+void EnsureLineEnd(std::string& raw, const std::string& eol) {
+  if (!raw.empty() && raw.back() != '\n') raw += eol;
+}
+
+// Whether the last line of some raw lines is blank.
+bool EndsWithBlankLine(std::string_view raw) {
+  raw = raw.substr(0, raw.size() - (raw.ends_with('\n') ? 1 : 0));
+  size_t nl = raw.rfind('\n');
+  return Trim(nl == std::string_view::npos ? raw : raw.substr(nl + 1)).empty();
+}
+
+}  // namespace
+
+std::string NormalizeKeyPath(std::string_view path) {
+  std::string out;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('\\', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) {
+      if (!out.empty()) out += '\\';
+      out += path.substr(start, end - start);
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+RegDocument::RegDocument() : head_(std::string(kRegHeader) + "\r\n") {}
+
+RegDocument RegDocument::Parse(std::string_view bytes) {
+  std::string decoded;
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+    auto utf8 = Utf16LeToUtf8(bytes.substr(2));
+    if (!utf8) throw RegParseError(1, "broken UTF-16 text");
+    decoded = std::move(*utf8);
+    bytes = decoded;
+  } else if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    bytes.remove_prefix(3);
+  }
+  std::vector<Line> lines = SplitLines(bytes);
+  if (lines.empty() || TrimRight(lines[0].text) != kRegHeader)
+    throw RegParseError(1, "the first line is not \"" + std::string(kRegHeader) + "\"");
+
+  RegDocument doc;
+  doc.eol_ = lines[0].raw.size() > lines[0].text.size() + 1 || lines[0].raw.back() != '\n' ? "\r\n" : "\n";
+  doc.head_ = lines[0].raw;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const int number = static_cast<int>(i) + 1;
+    std::string_view t = Trim(lines[i].text);
+    if (IsBlankOrComment(t)) {
+      if (doc.keys_.empty()) doc.head_ += lines[i].raw;
+      else doc.keys_.back().entries.push_back({std::string(lines[i].raw), false, {}, {}});
+      continue;
+    }
+    if (t.front() == '[') {
+      if (t.back() != ']') throw RegParseError(number, "a key line without its closing bracket");
+      std::string_view name = Trim(t.substr(1, t.size() - 2));
+      if (!name.empty() && name.front() == '-') throw RegParseError(number, "a key deletion is not a stored key");
+      std::string path = NormalizeKeyPath(name);
+      if (path.empty()) throw RegParseError(number, "a key without a name");
+      doc.keys_.push_back({path, std::string(lines[i].raw), {}});
+      continue;
+    }
+    if (t.front() != '"' && t.front() != '@') throw RegParseError(number, "neither a key nor a value");
+    if (doc.keys_.empty()) throw RegParseError(number, "a value before the first key");
+
+    Entry e;
+    e.isValue = true;
+    e.raw = lines[i].raw;
+    size_t used = 1;
+    if (t.front() == '"') {
+      auto name = Unquote(t, used);
+      if (!name) throw RegParseError(number, "a value name without its closing quote");
+      e.name = std::move(*name);
+    }
+    std::string_view rest = TrimLeft(t.substr(used));
+    if (rest.empty() || rest.front() != '=') throw RegParseError(number, "a value without \"=\"");
+    std::string data(TrimLeft(rest.substr(1)));
+    // Hex data goes on over lines that end in a backslash.
+    if (StartsWithIgnoringCase(data, "hex")) {
+      while (!data.empty() && data.back() == '\\') {
+        if (++i >= lines.size()) throw RegParseError(number, "hex data continued past the end of the file");
+        data.pop_back();
+        data += Trim(lines[i].text);
+        e.raw += lines[i].raw;
+      }
+    }
+    auto value = ParseData(data);
+    if (!value) throw RegParseError(number, "value data that cannot be read");
+    e.value = std::move(*value);
+    doc.keys_.back().entries.push_back(std::move(e));
+  }
+  return doc;
+}
+
+std::string RegDocument::Serialize() const {
+  std::string out = head_;
+  for (const Key& k : keys_) {
+    out += k.raw;
+    for (const Entry& e : k.entries) out += e.raw;
+  }
+  return out;
+}
+
+bool RegDocument::HasKey(std::string_view key) const {
+  const std::string path = NormalizeKeyPath(key);
+  for (const Key& k : keys_)
+    if (EqualsIgnoringAsciiCase(k.path, path)) return true;
+  return false;
+}
+
+RegDocument::Key* RegDocument::FindLastKey(std::string_view key) {
+  const std::string path = NormalizeKeyPath(key);
+  for (auto it = keys_.rbegin(); it != keys_.rend(); ++it)
+    if (EqualsIgnoringAsciiCase(it->path, path)) return &*it;
+  return nullptr;
+}
+
+std::string& RegDocument::LastRaw() {
+  if (keys_.empty()) return head_;
+  Key& k = keys_.back();
+  return k.entries.empty() ? k.raw : k.entries.back().raw;
+}
+
+void RegDocument::AddKey(std::string_view key) {
+  if (HasKey(key)) return;
+  std::string& last = LastRaw();
+  EnsureLineEnd(last, eol_);
+  if (!EndsWithBlankLine(last)) {
+    // Keys are set apart by a blank line, as an export writes them.
+    if (keys_.empty()) head_ += eol_;
+    else keys_.back().entries.push_back({eol_, false, {}, {}});
+  }
+  std::string path = NormalizeKeyPath(key);
+  keys_.push_back({path, "[" + path + "]" + eol_, {{eol_, false, {}, {}}}});
+}
+
+std::optional<RegValue> RegDocument::Find(std::string_view key, std::string_view name) const {
+  const std::string path = NormalizeKeyPath(key);
+  std::optional<RegValue> found;
+  for (const Key& k : keys_) {
+    if (!EqualsIgnoringAsciiCase(k.path, path)) continue;
+    for (const Entry& e : k.entries)
+      if (e.isValue && EqualsIgnoringAsciiCase(e.name, name)) found = e.value;  // the last one counts
+  }
+  return found;
+}
+
+void RegDocument::Set(std::string_view key, std::string_view name, const RegValue& value) {
+  // The last entry of that name is rewritten where it stands; earlier ones go.
+  const std::string path = NormalizeKeyPath(key);
+  auto matches = [&](const Entry& e) { return e.isValue && EqualsIgnoringAsciiCase(e.name, name); };
+  size_t count = 0;
+  for (const Key& k : keys_)
+    if (EqualsIgnoringAsciiCase(k.path, path))
+      count += static_cast<size_t>(std::count_if(k.entries.begin(), k.entries.end(), matches));
+  if (count > 0) {
+    size_t earlier = count - 1;
+    for (Key& k : keys_) {
+      if (!EqualsIgnoringAsciiCase(k.path, path)) continue;
+      for (auto it = k.entries.begin(); it != k.entries.end();) {
+        if (!matches(*it)) {
+          ++it;
+        } else if (earlier > 0) {
+          --earlier;
+          it = k.entries.erase(it);
+        } else {
+          std::string spelling = it->name;  // the name keeps the spelling it has
+          *it = {FormatValue(spelling, value) + eol_, true, spelling, value};
+          return;
+        }
+      }
+    }
+  }
+  AddKey(key);
+  Key& k = *FindLastKey(key);
+  // After the key's last value, before the blank line that closes the key.
+  size_t at = 0;
+  for (size_t i = 0; i < k.entries.size(); ++i)
+    if (k.entries[i].isValue) at = i + 1;
+  EnsureLineEnd(at == 0 ? k.raw : k.entries[at - 1].raw, eol_);
+  k.entries.insert(k.entries.begin() + static_cast<std::ptrdiff_t>(at),
+                   Entry{FormatValue(name, value) + eol_, true, std::string(name), value});
+}
+
+bool RegDocument::Remove(std::string_view key, std::string_view name) {
+  const std::string path = NormalizeKeyPath(key);
+  bool removed = false;
+  for (Key& k : keys_) {
+    if (!EqualsIgnoringAsciiCase(k.path, path)) continue;
+    std::erase_if(k.entries, [&](const Entry& e) {
+      bool match = e.isValue && EqualsIgnoringAsciiCase(e.name, name);
+      removed = removed || match;
+      return match;
+    });
+  }
+  return removed;
+}
+
+}  // namespace kelunord::settings::posix
