@@ -1,21 +1,18 @@
 #include "app/headless_host.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 #include "bridge/run_control.h"
 #include "driver/driver_ini.h"
 #include "platform/case_insensitive.h"
 #include "platform/dir_watch.h"
+#include "platform/event_wait.h"
 #include "platform/paths.h"
 #include "settings/settings_store.h"
 
@@ -71,7 +68,7 @@ bool ServeLoop::TakeWake() {
   return wake;
 }
 
-ServeLoop::Outcome ServeLoop::RunOnce(int stopFd, int maxWaitMs) {
+ServeLoop::Outcome ServeLoop::RunOnce(intptr_t stopHandle, int maxWaitMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(maxWaitMs, 0));
   for (;;) {
     int timeout = timer_.MillisecondsToTick();
@@ -80,20 +77,19 @@ ServeLoop::Outcome ServeLoop::RunOnce(int stopFd, int maxWaitMs) {
       int leftMs = left > 0 ? static_cast<int>(left) : 0;
       timeout = timeout < 0 ? leftMs : std::min(timeout, leftMs);
     }
-    pollfd fds[2];
-    nfds_t count = 0;
+    std::vector<intptr_t> handles;
     int stopAt = -1, watchAt = -1;
-    if (stopFd >= 0) {
-      stopAt = static_cast<int>(count);
-      fds[count++] = {stopFd, POLLIN, 0};
+    if (stopHandle != -1) {
+      stopAt = static_cast<int>(handles.size());
+      handles.push_back(stopHandle);
     }
     if (watch_) {
-      watchAt = static_cast<int>(count);
-      fds[count++] = {static_cast<int>(watch_->WaitHandle()), POLLIN, 0};
+      watchAt = static_cast<int>(handles.size());
+      handles.push_back(watch_->WaitHandle());
     }
-    int n = ::poll(fds, count, timeout);
-    if (n > 0 && stopAt >= 0 && (fds[stopAt].revents & POLLIN)) return Outcome::Stop;
-    bool due = n > 0 && watchAt >= 0 && (fds[watchAt].revents & POLLIN) && TakeWake();
+    const int ready = platform::WaitForAny(handles, timeout);
+    if (ready >= 0 && ready == stopAt) return Outcome::Stop;
+    bool due = ready >= 0 && ready == watchAt && TakeWake();
     if (timer_.Enabled() && timer_.MillisecondsToTick() == 0) {
       EnsureWatch();  // the Path may have changed or its directory come back; this cycle looks anyway
       due = true;
@@ -120,13 +116,9 @@ int RunHeadless(const Options& options) {
   settings::TStatus status;
   settings::LoadSettings(status, bridge.Flags().logEnabled);
 
-  // SIGINT and SIGTERM arrive through a descriptor, between job cycles.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  sigprocmask(SIG_BLOCK, &signals, nullptr);
-  int sigfd = signalfd(-1, &signals, SFD_CLOEXEC);
+  // Stop requests (SIGINT, SIGTERM; on Windows Ctrl-C and the console's
+  // close) arrive through a handle, between job cycles.
+  platform::StopRequests stop;
 
   try {
     driver::WriteStartupDriverKeys(api);
@@ -146,7 +138,7 @@ int RunHeadless(const Options& options) {
     return 1;
   }
 
-  while (loop.RunOnce(sigfd, -1) != ServeLoop::Outcome::Stop) {
+  while (loop.RunOnce(stop.WaitHandle(), -1) != ServeLoop::Outcome::Stop) {
   }
 
   // Shutdown duties, as a confirmed close of the window performs them.
@@ -156,7 +148,6 @@ int RunHeadless(const Options& options) {
   } catch (const std::exception& e) {
     std::cerr << "kelunord-monitor: " << e.what() << "\n";
   }
-  ::close(sigfd);
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -12,7 +13,8 @@ class DirectoryWatch;
 
 namespace kelunord::app {
 
-// Serves the watch directory with no window until SIGINT or SIGTERM.
+// Serves the watch directory with no window until a stop request (SIGINT or
+// SIGTERM; on Windows Ctrl-C, Ctrl-Break, the console's close or WM_QUIT).
 // Returns the process exit status.
 int RunHeadless(const Options& options);
 
@@ -45,9 +47,10 @@ class ServeLoop {
   ~ServeLoop();
 
   enum class Outcome { Cycle, Stop, TimedOut };
-  // Waits for a tick, a wake or a readable stopFd (-1: none), at most
-  // maxWaitMs (-1: no limit), and runs the job cycle for a tick or a wake.
-  Outcome RunOnce(int stopFd, int maxWaitMs);
+  // Waits for a tick, a wake or a ready stopHandle (-1: none; see
+  // platform::WaitForAny), at most maxWaitMs (-1: no limit), and runs the job
+  // cycle for a tick or a wake.
+  Outcome RunOnce(intptr_t stopHandle, int maxWaitMs);
   // The wake is on and watching the directory.
   bool Watching() const;
 
