@@ -52,6 +52,8 @@ class DirectoryWatch {
   // What to wait on: a descriptor that turns readable while changes wait
   // (POSIX), an event handle (Windows).
   intptr_t WaitHandle() const;
+  // Waits at most timeoutMs for changes; true when some wait to be taken.
+  bool WaitFor(int timeoutMs);
 
   struct Changes {
     std::vector<std::string> appeared;  // entry names, as the directory holds them

@@ -1,6 +1,7 @@
 #include "platform/dir_watch.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -83,6 +84,11 @@ DirectoryWatch::~DirectoryWatch() { ::close(impl_->fd); }
 bool DirectoryWatch::Armed() const { return impl_->wd >= 0; }
 
 intptr_t DirectoryWatch::WaitHandle() const { return impl_->fd; }
+
+bool DirectoryWatch::WaitFor(int timeoutMs) {
+  pollfd p{impl_->fd, POLLIN, 0};
+  return ::poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN);
+}
 
 DirectoryWatch::Arm DirectoryWatch::Watch(const fs::path& dir) {
   Impl& w = *impl_;

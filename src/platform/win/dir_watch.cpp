@@ -83,6 +83,10 @@ bool DirectoryWatch::Armed() const { return impl_->dir != INVALID_HANDLE_VALUE; 
 
 intptr_t DirectoryWatch::WaitHandle() const { return reinterpret_cast<intptr_t>(impl_->event); }
 
+bool DirectoryWatch::WaitFor(int timeoutMs) {
+  return ::WaitForSingleObject(impl_->event, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0;
+}
+
 DirectoryWatch::Arm DirectoryWatch::Watch(const fs::path& dir) {
   Impl& w = *impl_;
   Identity now;

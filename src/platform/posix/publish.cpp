@@ -1,0 +1,70 @@
+#include "platform/publish.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace kelunord::platform {
+
+namespace {
+
+std::string ErrnoText(const std::string& what, const std::filesystem::path& p) {
+  return what + " " + p.string() + ": " + std::strerror(errno);
+}
+
+// Moves from to target unless target exists; false when it does.
+bool MoveNoReplace(const char* from, const char* target) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without renameat2 flags: a second name, then drop the first.
+  if (::link(from, target) != 0) return false;
+  ::unlink(from);
+  return true;
+}
+
+}  // namespace
+
+bool PublishFile(const std::filesystem::path& target, const std::string& bytes) {
+  std::string tmp = (target.parent_path() / ".kelunord-send-XXXXXX").string();
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) throw FileOpenError(ErrnoText("cannot create", target));
+  // Readable by a monitor that runs as another user, as an ordinary new file.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int saved = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      errno = saved;
+      throw FileIoError(ErrnoText("cannot write", target));
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    int saved = errno;
+    ::unlink(tmp.c_str());
+    errno = saved;
+    throw FileIoError(ErrnoText("cannot write", target));
+  }
+  errno = 0;
+  if (MoveNoReplace(tmp.c_str(), target.c_str())) return true;
+  int saved = errno;
+  ::unlink(tmp.c_str());
+  if (saved == EEXIST) return false;
+  errno = saved;
+  throw FileIoError(ErrnoText("cannot publish", target));
+}
+
+}  // namespace kelunord::platform

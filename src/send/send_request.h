@@ -1,0 +1,48 @@
+#pragma once
+// kelunord-send: writes one request into the watch directory the way a
+// careful client does, waits for the reply and prints it.
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelunord::send {
+
+inline constexpr int kExitSuccess = 0;  // the reply says the printer did it
+inline constexpr int kExitFailure = 1;  // the reply says it failed
+inline constexpr int kExitTimeout = 2;  // no reply in time
+inline constexpr int kExitError = 3;    // bad command line, or the request could not be written
+
+inline constexpr int kDefaultTimeoutMs = 10000;
+
+// The two characters that precede a legacy request; the monitor drops them
+// whatever they are.
+inline constexpr std::string_view kLegacyFraming = "00";
+
+struct SendOptions {
+  std::string dir;  // as the program forms paths ("C:\pdv" or a host path); empty: the settings' Path
+  bool legacy = false;
+  int timeoutMs = kDefaultTimeoutMs;
+  std::string number;
+  std::vector<std::string> params;
+  bool help = false;
+  std::string error;  // a bad command line
+};
+
+SendOptions ParseSendOptions(int argc, char** argv);
+std::string SendUsageText();
+
+// The command file's bytes: NUMBER|P1|...|Pn|, after the framing for a legacy
+// request. Throws std::invalid_argument for a field that the format cannot
+// carry: a "|" would split it, a Ctrl-Z would end the request there.
+std::string RequestText(const SendOptions& options);
+
+// Whether a Status.txt line (line end allowed) reports success: not one of
+// the failure shapes, and the first status value is 6.
+bool IsSuccessReply(std::string_view line);
+
+// Sends the request and prints the reply line and the return file to out;
+// messages go to err. Returns the exit status.
+int RunSend(const SendOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace kelunord::send
