@@ -1,0 +1,48 @@
+// --set: which names and values are taken, and how --settings shows them.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/settings_cli.h"
+
+namespace kelunord::app {
+namespace {
+
+TEST(SettingsCommandLine, AssignmentsAreCheckedAndApplied) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;   // part of the message; empty when accepted
+    const char* shown;   // the record afterwards, when accepted
+  } cases[] = {
+      {{"COM=COM3", "Path=C:\\PDV", "ExeMode=2", "AutoStart=1", "ArqLog=true", "RunAtStartup=0"}, "",
+       "COM=COM3\nPath=C:\\PDV\nExeMode=2\nAutoStart=1\nArqLog=1\nRunAtStartup=0\n"},
+      {{"arqlog=1", "Path=/srv/pdv=1", "COM=", "ExeMode=-7"}, "",
+       "COM=\nPath=/srv/pdv=1\nExeMode=-7\nAutoStart=0\nArqLog=1\nRunAtStartup=0\n"},
+      {{"Porta=COM2"}, "unknown setting \"Porta\"", ""},
+      {{"COM"}, "not Name=value", ""},
+      {{"AutoStart=2"}, "for AutoStart", ""},
+      {{"AutoStart="}, "for AutoStart", ""},
+      {{"ExeMode=1.5"}, "for ExeMode", ""},
+      {{"ExeMode=4294967297"}, "for ExeMode", ""},
+      {{"ExeMode= 2"}, "for ExeMode", ""},
+      {{"Path="}, "for Path", ""},
+      {{"Path=C:\\a\nPorta=COM9"}, "for Path", ""},
+      {{"COM=COM1\r\nretorno=0"}, "for COM", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    settings::TStatus status;
+    std::string error = ApplyAssignments(c.args, status);
+    if (*c.error) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_EQ(error, "");
+    std::ostringstream out;
+    PrintSettings(status, out);
+    EXPECT_EQ(out.str(), c.shown);
+  }
+}
+
+}  // namespace
+}  // namespace kelunord::app
