@@ -32,8 +32,7 @@ Outcome PrinterModel::Handle(DriverFnId id, const std::vector<Arg>&) {
       break;
     case DriverFnId::Kelunord_FI_DataHoraImpressora: {
       std::time_t now = std::time(nullptr);
-      std::tm tm{};
-      localtime_r(&now, &tm);
+      const std::tm tm = *std::localtime(&now);  // calls are serialised by the simulator's lock
       char date[16], time[16];
       std::strftime(date, sizeof date, "%d%m%y", &tm);
       std::strftime(time, sizeof time, "%H%M%S", &tm);
