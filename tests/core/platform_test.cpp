@@ -1,0 +1,94 @@
+// The stand-ins for Windows: path mapping, case-insensitive names, profile files.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "platform/case_insensitive.h"
+#include "platform/files.h"
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+#include "temp_dir.h"
+
+namespace kelunord::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+TEST(ToHostPath, MapsDrivesIntoThePrefixAndKeepsHostPaths) {
+  TempDir prefix;
+  setenv("KELUNORD_PREFIX", prefix.str().c_str(), 1);
+  const fs::path c = prefix.path() / "drive_c";
+  const struct {
+    const char* in;
+    fs::path out;
+  } cases[] = {
+      {"C:\\", c},
+      {"C:\\\\Zarovi32.cmd", c / "Zarovi32.cmd"},
+      {"c:\\Pdv\\Caixa1\\Status.txt", c / "Pdv" / "Caixa1" / "Status.txt"},
+      {"D:\\x", prefix.path() / "drive_d" / "x"},
+      {"C:", c},
+      {"/srv/pdv\\Zarovi32.cmd", "/srv/pdv/Zarovi32.cmd"},
+      {"/srv/pdv", "/srv/pdv"},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.in);
+    EXPECT_EQ(ToHostPath(t.in), t.out);
+  }
+  EXPECT_TRUE(fs::is_directory(ToHostPath(SystemDirectory())));
+  unsetenv("KELUNORD_PREFIX");
+}
+
+TEST(ResolveCaseless, FindsAnEntryInAnotherCaseAndReplacesIt) {
+  TempDir dir;
+  WriteFile(dir.path() / "ZAROVI32.CMD", "45|");
+  EXPECT_TRUE(FileExists((dir.path() / "Zarovi32.cmd").string()));
+  EXPECT_EQ(ReadFileShared((dir.path() / "zarovi32.cmd").string()), "45|");
+  WriteFileReplacing((dir.path() / "zarovi32.CMD").string(), "new");
+  EXPECT_EQ(ReadFile(dir.path() / "ZAROVI32.CMD"), "new");  // one entry, its spelling kept
+  EXPECT_TRUE(DeleteFileAt((dir.path() / "Zarovi32.Cmd").string()));
+  EXPECT_FALSE(fs::exists(dir.path() / "ZAROVI32.CMD"));
+  EXPECT_FALSE(DeleteFileAt((dir.path() / "Zarovi32.Cmd").string()));
+}
+
+TEST(WriteProfileString, EditsOneKeyAndKeepsEveryOtherLine) {
+  const struct {
+    const char* before;  // nullptr: no file
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+  } cases[] = {
+      {nullptr, "sistema", "retorno", "1", "[sistema]\r\nretorno=1\r\n"},
+      {"[Sistema]\r\nRetorno=0\r\nPorta=COM1\r\n", "sistema", "retorno", "1",
+       "[Sistema]\r\nRetorno=1\r\nPorta=COM1\r\n"},
+      {"; driver\n[sistema]\nPorta = COM2\n\n[outra]\nx=1\n", "SISTEMA", "Path", "C:\\",
+       "; driver\r\n[sistema]\r\nPorta = COM2\r\nPath=C:\\\r\n\r\n[outra]\r\nx=1\r\n"},
+      {"[outra]\r\nretorno=9\r\n", "sistema", "retorno", "1", "[outra]\r\nretorno=9\r\n[sistema]\r\nretorno=1\r\n"},
+      {"[sistema]\r\n;retorno=9\r\nretorno =5\r\n", "sistema", "retorno", "", "[sistema]\r\n;retorno=9\r\nretorno=\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
+    TempDir dir;
+    const std::string file = (dir.path() / "zarovi32.ini").string();
+    if (c.before) WriteFile(file, c.before);
+    WriteProfileString(file, c.section, c.key, c.value);
+    EXPECT_EQ(ReadFile(file), c.after);
+    EXPECT_EQ(ReadProfileString(file, c.section, c.key), std::optional<std::string>(c.value));
+  }
+}
+
+TEST(WriteProfileString, RefusesLineBreaksAndUnwritableFiles) {
+  TempDir dir;
+  const std::string file = (dir.path() / "zarovi32.ini").string();
+  WriteFile(file, "[sistema]\r\nPath=C:\\\r\n");
+  for (auto [s, k, v] : {std::tuple{"sistema", "Path", "C:\\\r\n[x]"}, {"sistema", "Pa\nth", "1"}, {"a\rb", "k", "1"}}) {
+    EXPECT_THROW(WriteProfileString(file, s, k, v), IniWriteError);
+  }
+  EXPECT_EQ(ReadFile(file), "[sistema]\r\nPath=C:\\\r\n");
+  EXPECT_THROW(WriteProfileString((dir.path() / "missing" / "x.ini").string(), "s", "k", "v"), IniWriteError);
+}
+
+}  // namespace
+}  // namespace kelunord::platform
