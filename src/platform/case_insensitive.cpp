@@ -1,6 +1,5 @@
 #include "platform/case_insensitive.h"
 
-#include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -35,8 +34,9 @@ struct Scan {
 
 // A change made close to the scan may carry the very time stamp that the scan
 // recorded (coarse kernel clocks, two-second file systems), leaving the stamp
-// unchanged. So a scan is trusted only when the directory had been still for
-// this long when it began: every later change then moves the stamp.
+// unchanged. So a scan is trusted only when the directory's modification time
+// lay this far before it began: every later change sets a later one. (The
+// change time cannot be set back, so it only has to stay equal.)
 constexpr int64_t kSettledNs = 3'000'000'000;
 // Stamps set by another machine's clock cannot be held against ours; there a
 // scan is trusted for this long only.
@@ -45,7 +45,7 @@ constexpr size_t kMaxCachedDirs = 16;
 
 bool Trusted(const Scan& s, const DirectoryStamp& now, int64_t nowNs) {
   if (!(s.stamp == now)) return false;
-  if (s.stamp.hostClock) return std::max(s.stamp.mtimeNs, s.stamp.ctimeNs) + kSettledNs <= s.startedNs;
+  if (s.stamp.hostClock) return s.stamp.mtimeNs + kSettledNs <= s.startedNs;
   return nowNs >= s.startedNs && nowNs - s.startedNs < kForeignClockTrustNs;
 }
 
