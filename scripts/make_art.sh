@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Regenerates the pictures of the windows (src/ui/images) from scripts/make_art/make_art.cpp.
+# The generated files are committed, so a normal build does not run this.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S scripts/make_art -B build/make_art -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/make_art -j2 >/dev/null
+QT_QPA_PLATFORM=offscreen build/make_art/make_art src/ui/images

@@ -1,0 +1,28 @@
+#pragma once
+// TFromAbout: the about box, with the maker's web and e-mail links.
+#include <memory>
+
+#include "ui/dialog_form.h"
+
+namespace Ui {
+class TFromAbout;
+}
+
+namespace kelunord::ui {
+
+class TFromAbout : public TDialogForm {
+  Q_OBJECT
+ public:
+  explicit TFromAbout(QWidget* parent = nullptr);
+  ~TFromAbout() override;
+
+ public slots:
+  void lblSiteClick();
+  void lblEmailClick();
+  void BtnOKClick();
+
+ private:
+  std::unique_ptr<Ui::TFromAbout> ui_;
+};
+
+}  // namespace kelunord::ui

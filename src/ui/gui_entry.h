@@ -1,0 +1,12 @@
+#pragma once
+// The program with its windows.
+#include <string>
+
+namespace kelunord::ui {
+
+// Loads the driver library (driverPath, or the default one when empty),
+// creates the windows, runs the start-up and the application's loop until the
+// end of the program is confirmed. Returns the process exit status.
+int RunGui(int argc, char** argv, const std::string& driverPath);
+
+}  // namespace kelunord::ui

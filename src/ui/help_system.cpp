@@ -1,0 +1,79 @@
+#include "ui/help_system.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+#include <cstdio>
+
+namespace kelunord::ui {
+
+HelpSystem& HelpSystem::Application() {
+  static HelpSystem help;
+  return help;
+}
+
+QString HelpSystem::ResolvedHelpFile() const {
+  QString file = helpFile_;
+  file.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  const QFileInfo info(file);
+  const bool hasDirectory = file.contains(QLatin1Char('/'));
+  const QDir base = hasDirectory ? QDir::current() : QDir(QCoreApplication::applicationDirPath());
+  return QDir::toNativeSeparators(QDir::cleanPath(info.isAbsolute() ? file : base.filePath(file)));
+}
+
+QString HelpSystem::TopicRequestText(const QString& topic) const {
+  QString page = topic;
+  if (!page.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive) &&
+      !page.endsWith(QLatin1String(".html"), Qt::CaseInsensitive))
+    page += QLatin1String(".htm");
+  return ResolvedHelpFile() + QLatin1String("::/") + page;
+}
+
+void HelpSystem::ShowTopic(const QString& topic) {
+  Hand({HelpRequest::Kind::Topic, ResolvedHelpFile(), TopicRequestText(topic)});
+}
+
+void HelpSystem::ShowKeyword(const QString& keyword) {
+  Hand({HelpRequest::Kind::Keyword, ResolvedHelpFile(), keyword});
+}
+
+void HelpSystem::Hand(const HelpRequest& request) {
+  if (viewer_) viewer_(request);
+  else ShowInPlatformViewer(request);
+}
+
+void ShowInPlatformViewer(const HelpRequest& request) {
+  if (!QFileInfo::exists(request.file)) {
+    // HTML Help would say so in its own window; here the operator's terminal does.
+    if (request.kind == HelpRequest::Kind::Topic)
+      std::fprintf(stderr, "kelunord-monitor: help file not found: %s\n", qPrintable(request.file));
+    return;
+  }
+  const QString page = request.text.mid(request.text.lastIndexOf(QLatin1String("::/")) + 3);
+#ifdef Q_OS_WIN
+  // The HTML Help viewer takes the topic request as it is; it has no
+  // command-line form for the index, so the topic page is what the operator sees.
+  if (request.kind == HelpRequest::Kind::Topic) QProcess::startDetached(QStringLiteral("hh.exe"), {request.text});
+#else
+  // One viewer window per help action: the topic request opens it at the
+  // page, and the operator finds the index there (a keyword request would
+  // start a second viewer).
+  if (const QString kchm = QStandardPaths::findExecutable(QStringLiteral("kchmviewer")); !kchm.isEmpty()) {
+    if (request.kind == HelpRequest::Kind::Topic)
+      QProcess::startDetached(kchm, {QStringLiteral("-showPage"), page, request.file});
+    return;
+  }
+  if (const QString xchm = QStandardPaths::findExecutable(QStringLiteral("xchm")); !xchm.isEmpty()) {
+    if (request.kind == HelpRequest::Kind::Topic)
+      QProcess::startDetached(xchm, {QStringLiteral("file:") + request.file + QStringLiteral("#xchm:/") + page});
+    return;
+  }
+  if (request.kind == HelpRequest::Kind::Topic) QDesktopServices::openUrl(QUrl::fromLocalFile(request.file));
+#endif
+}
+
+}  // namespace kelunord::ui

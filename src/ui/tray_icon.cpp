@@ -1,0 +1,56 @@
+#include "ui/tray_icon.h"
+
+#include <QMenu>
+
+namespace kelunord::ui {
+
+TTrayIcon::TTrayIcon(QIcon iconStopped, QIcon iconRunning, QMenu* popup, std::function<bool()> available,
+                     QObject* parent)
+    : QObject(parent),
+      iconStopped_(std::move(iconStopped)),
+      iconRunning_(std::move(iconRunning)),
+      popup_(popup),
+      available_(std::move(available)) {}
+
+TTrayIcon::~TTrayIcon() { Remove(); }
+
+bool TTrayIcon::Add() {
+  added_ = true;
+  running_ = false;
+  tip_ = QString::fromUtf8(kTrayTipAdded);
+  if (!available_()) return false;
+  if (!icon_) {
+    icon_ = new QSystemTrayIcon(this);
+    icon_->setContextMenu(popup_);
+    connect(icon_, &QSystemTrayIcon::activated, this, &TTrayIcon::HandleActivation);
+  }
+  Apply();
+  icon_->show();
+  shown_ = true;
+  return true;
+}
+
+void TTrayIcon::SetTrayState(int state) {
+  running_ = state == 1;
+  tip_ = QString::fromUtf8(running_ ? kTrayTipRunning : kTrayTipStopped);
+  Apply();
+}
+
+void TTrayIcon::Remove() {
+  if (icon_) icon_->hide();
+  shown_ = false;
+  added_ = false;
+}
+
+void TTrayIcon::Apply() {
+  if (!icon_) return;
+  icon_->setIcon(Icon());
+  icon_->setToolTip(tip_);
+}
+
+void TTrayIcon::HandleActivation(QSystemTrayIcon::ActivationReason reason) {
+  // The context menu set on the icon opens by itself on the right button.
+  if (reason == QSystemTrayIcon::DoubleClick) emit ShowWindowRequested();
+}
+
+}  // namespace kelunord::ui

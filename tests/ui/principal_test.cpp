@@ -1,0 +1,498 @@
+// The main window: start-up, Start and Stop with their looks, the tray icon,
+// the flows around the dialogs, the close confirmation, the keys F1 to F8,
+// the links, the hover looks and the help.
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ui/UnitPrincipal.h"
+#include "ui/click_label.h"
+#include "ui/form_helpers.h"
+#include "ui/qt_poll_timer.h"
+#include "ui/tray_icon.h"
+#include "ui_world.h"
+
+using namespace kelunord;
+using kelunord::testing::Strings;
+using kelunord::testing::Text;
+using kelunord::testing::UiWorld;
+using ui::BoxAnswer;
+using ui::BoxIcon;
+
+namespace {
+
+template <class T = QWidget>
+T* Child(QWidget* w, const char* name) {
+  T* c = w->findChild<T*>(QString::fromLatin1(name));
+  if (!c) qFatal("no child %s", name);
+  return c;
+}
+
+// The Running or Stopped look, everywhere the window shows it.
+void VerifyLook(ui::TFormPrincipal& w, bool running) {
+  QCOMPARE(w.Running(), running);
+  QCOMPARE(ui::InFrontOf(Child(&w, "ImgSTOP"), Child(&w, "ImgSTART")), running);
+  QCOMPARE(Child(&w, "LbRunning")->isVisibleTo(&w), running);
+  QCOMPARE(Child(&w, "LBStopped")->isVisibleTo(&w), !running);
+  QCOMPARE(w.Tray().RunningLook(), running);
+  QCOMPARE(w.Tray().Tip(), QString::fromUtf8(running ? ui::kTrayTipRunning : ui::kTrayTipStopped));
+}
+
+void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+}  // namespace
+
+class PrincipalTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<UiWorld> w_;
+
+ private slots:
+  void init() { w_ = std::make_unique<UiWorld>(); }
+  void cleanup() { w_.reset(); }
+
+  void startup_data();
+  void startup();
+  void startupIniFailureShowsTheWindow();
+  void startAndStopLooks();
+  void startWithPortFailure();
+  void timerServesCommandFiles();
+  void flowsRestartOnlyWhenRunning_data();
+  void flowsRestartOnlyWhenRunning();
+  void closeConfirmation_data();
+  void closeConfirmation();
+  void keysF1ToF8_data();
+  void keysF1ToF8();
+  void labelsIconsAndTrayMenu_data();
+  void labelsIconsAndTrayMenu();
+  void trayMenuItems();
+  void trayMouse();
+  void minimize_data();
+  void minimize();
+  void hoverLooks();
+  void siteLink();
+  void help();
+};
+
+void PrincipalTest::startup_data() {
+  QTest::addColumn<int>("exeMode");
+  QTest::addColumn<bool>("autoStart");
+  QTest::addColumn<int>("portResult");
+  QTest::addColumn<bool>("tray");
+  QTest::addColumn<bool>("visible");
+  QTest::addColumn<bool>("running");
+  QTest::addColumn<QString>("tip");
+  QTest::addColumn<int>("boxes");
+  const QString added = QString::fromUtf8(ui::kTrayTipAdded);
+  const QString run = QString::fromUtf8(ui::kTrayTipRunning);
+  const QString stop = QString::fromUtf8(ui::kTrayTipStopped);
+  QTest::newRow("tray only") << 1 << false << 1 << true << false << false << added << 0;
+  QTest::newRow("window") << 2 << false << 1 << true << true << false << added << 0;
+  QTest::newRow("other mode acts as window") << 7 << false << 1 << true << true << false << added << 0;
+  QTest::newRow("tray only, auto start") << 1 << true << 1 << true << false << true << run << 0;
+  QTest::newRow("window, auto start") << 2 << true << 1 << true << true << true << run << 0;
+  QTest::newRow("other mode, auto start") << 0 << true << 1 << true << true << true << run << 0;
+  QTest::newRow("tray only, auto start, port fails") << 1 << true << -5 << true << false << false << stop << 1;
+  QTest::newRow("tray only without a tray") << 1 << false << 1 << false << true << false << added << 0;
+}
+
+void PrincipalTest::startup() {
+  QFETCH(int, exeMode);
+  QFETCH(bool, autoStart);
+  QFETCH(int, portResult);
+  QFETCH(bool, tray);
+  w_->stored.ExeMode = exeMode;
+  w_->stored.AutoStart = autoStart;
+  w_->stored.COM = "COM4";
+  w_->trayAvailable = tray;
+  w_->driver.results[driver::DriverFnId::Kelunord_FI_AbrePortaSerial] = portResult;
+  w_->Start();
+  ui::TFormPrincipal& m = w_->Main();
+
+  QTEST(m.isVisible(), "visible");
+  QTEST(m.Running(), "running");
+  QTEST(m.Tray().Tip(), "tip");
+  QTEST(static_cast<int>(w_->boxes.size()), "boxes");
+  QCOMPARE(m.Tray().Added(), true);
+  QCOMPARE(m.Tray().Shown(), tray);
+  QCOMPARE(m.Status().ExeMode, exeMode);
+  std::vector<std::string> expected = Strings({"INI retorno=1", "INI ConfigRede=2", "Kelunord_FI_ReloadINIFile"});
+  if (autoStart) expected.push_back("Kelunord_FI_AbrePortaSerial");
+  if (autoStart && portResult != 1) {
+    expected.push_back("Kelunord_FI_FechaPortaSerial");
+    QCOMPARE(w_->boxes[0].text, QString::fromUtf8("Não foi possível abrir a porta de comunicação \"COM4\""));
+  }
+  QCOMPARE(w_->journal, expected);
+}
+
+void PrincipalTest::startupIniFailureShowsTheWindow() {
+  w_->stored.ExeMode = 1;
+  w_->stored.AutoStart = true;
+  w_->refusedIni = {"ConfigRede"};
+  w_->Start();
+  ui::TFormPrincipal& m = w_->Main();
+  QCOMPARE(w_->journal, Strings({"INI retorno=1"}));  // no reload, no port
+  QCOMPARE(w_->boxes.size(), size_t(1));
+  QCOMPARE(w_->boxes[0].icon, BoxIcon::Error);
+  QCOMPARE(w_->boxes[0].text, QStringLiteral("Acesso negado ao gravar ConfigRede"));
+  QVERIFY(m.isVisible());
+  QVERIFY(!m.Tray().Added());
+  QVERIFY(!m.Running());
+}
+
+void PrincipalTest::startAndStopLooks() {
+  w_->stored.ExeMode = 2;
+  w_->Start();
+  ui::TFormPrincipal& m = w_->Main();
+  QVERIFY(ui::InFrontOf(Child(&m, "ImgSTART"), Child(&m, "ImgSTOP")));
+  QVERIFY(!m.Tray().RunningLook());
+
+  const size_t mark = w_->journal.size();
+  Click(Child(&m, "ImgSTART"));
+  VerifyLook(m, true);
+  auto* timer = m.findChild<ui::QtPollTimer*>("TimerSearchFile");
+  QVERIFY(timer && timer->Enabled());
+  QCOMPARE(timer->Interval(), 50);
+  Click(Child(&m, "ImgSTOP"));
+  VerifyLook(m, false);
+  QVERIFY(!timer->Enabled());
+  m.ImgSTOPClick();  // Stop while stopped closes the port again
+  VerifyLook(m, false);
+  m.ImgSTARTClick();
+  m.ImgSTARTClick();  // Start while running opens the port again
+  VerifyLook(m, true);
+  QCOMPARE(w_->JournalFrom(mark),
+           Strings({"Kelunord_FI_AbrePortaSerial", "Kelunord_FI_FechaPortaSerial", "Kelunord_FI_FechaPortaSerial",
+                    "Kelunord_FI_AbrePortaSerial", "Kelunord_FI_AbrePortaSerial"}));
+  QVERIFY(w_->boxes.empty());
+}
+
+void PrincipalTest::startWithPortFailure() {
+  w_->stored.ExeMode = 2;
+  w_->stored.COM = "COM7";
+  w_->Start();
+  ui::TFormPrincipal& m = w_->Main();
+  bool runningLookWhileAsked = false;
+  w_->driver.results[driver::DriverFnId::Kelunord_FI_AbrePortaSerial] = 0;
+  w_->driver.onCall = [&, inner = w_->driver.onCall](driver::DriverFnId id) {
+    inner(id);
+    if (id == driver::DriverFnId::Kelunord_FI_AbrePortaSerial) runningLookWhileAsked = m.Tray().RunningLook();
+  };
+  const size_t mark = w_->journal.size();
+  m.ImgSTARTClick();
+  QVERIFY(runningLookWhileAsked);  // the running look comes before the port opens
+  QCOMPARE(w_->boxes.size(), size_t(1));
+  QCOMPARE(w_->boxes[0].icon, BoxIcon::Error);
+  QCOMPARE(w_->boxes[0].title, QStringLiteral("Error"));
+  QCOMPARE(w_->boxes[0].text, QString::fromUtf8("Não foi possível abrir a porta de comunicação \"COM7\""));
+  QCOMPARE(w_->JournalFrom(mark), Strings({"Kelunord_FI_AbrePortaSerial", "Kelunord_FI_FechaPortaSerial"}));
+  VerifyLook(m, false);
+}
+
+void PrincipalTest::timerServesCommandFiles() {
+  const std::filesystem::path watch = w_->dir() / "watch";
+  std::filesystem::create_directories(watch);
+  w_->stored.ExeMode = 2;
+  w_->stored.AutoStart = true;
+  w_->stored.Path = watch.string();
+  w_->Start();
+  testing::WriteFile(watch / "Zarovi32.cmd", "45|");
+  QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(watch / "Status.txt"), 10000);
+  QCOMPARE(testing::ReadFile(watch / "Status.txt"), std::string("6,0,0\r\n"));
+  QVERIFY(w_->Main().Running());
+  QVERIFY(!std::filesystem::exists(watch / "Zarovi32.cmd"));
+}
+
+// Both flows stop the bridge around their dialog and start it again only when
+// it ran before; a restart whose port fails shows the port message.
+void PrincipalTest::flowsRestartOnlyWhenRunning_data() {
+  QTest::addColumn<QString>("dialog");
+  QTest::addColumn<bool>("wasRunning");
+  QTest::addColumn<bool>("accept");
+  QTest::addColumn<bool>("restartFails");
+  for (const char* d : {"TFormConfiguracoes", "TFormAutoTeste"})
+    for (bool running : {false, true}) {
+      QTest::addRow("%s, %s, OK", d, running ? "running" : "stopped") << d << running << true << false;
+      QTest::addRow("%s, %s, closed", d, running ? "running" : "stopped") << d << running << false << false;
+    }
+  QTest::newRow("settings, running, restart fails") << "TFormConfiguracoes" << true << true << true;
+  QTest::newRow("test, running, restart fails") << "TFormAutoTeste" << true << false << true;
+}
+
+void PrincipalTest::flowsRestartOnlyWhenRunning() {
+  QFETCH(QString, dialog);
+  QFETCH(bool, wasRunning);
+  QFETCH(bool, accept);
+  QFETCH(bool, restartFails);
+  w_->stored.ExeMode = 2;
+  w_->stored.COM = "COM2";
+  w_->Start();
+  ui::TFormPrincipal& m = w_->Main();
+  if (wasRunning) m.ImgSTARTClick();
+  bool stoppedDuringDialog = false;
+  QString shown;
+  auto ran = w_->WhenModal([&](QWidget* d) {
+    shown = d->objectName();
+    stoppedDuringDialog = !m.Running() && !m.Tray().RunningLook();
+    if (restartFails) w_->driver.results[driver::DriverFnId::Kelunord_FI_AbrePortaSerial] = -5;
+    if (accept && dialog == "TFormConfiguracoes") Click(Child(d, "BtnOK"));
+    else static_cast<QDialog*>(d)->reject();
+  });
+  const size_t mark = w_->journal.size();
+  if (dialog == "TFormConfiguracoes") m.LbConfiguracoesClick();
+  else m.LbTestarImpressoraClick();
+  QVERIFY(*ran);
+  QCOMPARE(shown, dialog);
+  QVERIFY(stoppedDuringDialog);
+  QCOMPARE(w_->JournalFrom(mark).front(), std::string("Kelunord_FI_FechaPortaSerial"));
+  QCOMPARE(m.Running(), wasRunning && !restartFails);
+  VerifyLook(m, wasRunning && !restartFails);
+  if (restartFails) {
+    QCOMPARE(w_->boxes.size(), size_t(1));
+    QCOMPARE(w_->boxes[0].text, QString::fromUtf8("Não foi possível abrir a porta de comunicação \"COM2\""));
+  } else {
+    QVERIFY(w_->boxes.empty());
+  }
+}
+
+void PrincipalTest::closeConfirmation_data() {
+  QTest::addColumn<int>("exeMode");
+  QTest::addColumn<bool>("yes");
+  QTest::newRow("Yes") << 2 << true;
+  QTest::newRow("No") << 2 << false;
+  QTest::newRow("Yes from the tray menu, window hidden") << 1 << true;
+  QTest::newRow("No from the tray menu, window hidden") << 1 << false;
+}
+
+void PrincipalTest::closeConfirmation() {
+  QFETCH(int, exeMode);
+  QFETCH(bool, yes);
+  w_->stored.ExeMode = exeMode;
+  w_->stored.AutoStart = true;
+  w_->Start();
+  ui::TFormPrincipal& m = w_->Main();
+  QSignalSpy ending(&m, &ui::TFormPrincipal::ApplicationEnding);
+  w_->answers = {yes ? BoxAnswer::Yes : BoxAnswer::No};
+  const size_t mark = w_->journal.size();
+  Child<QAction>(&m, exeMode == 1 ? "Sair1" : "Sair2")->trigger();
+
+  QCOMPARE(w_->boxes.size(), size_t(1));
+  QCOMPARE(w_->boxes[0].icon, BoxIcon::Information);
+  QCOMPARE(w_->boxes[0].title, QStringLiteral("Information"));
+  QCOMPARE(w_->boxes[0].text, QStringLiteral("Deseja fechar o programa ?"));
+  QCOMPARE(w_->boxes[0].buttons, ui::BoxButtons::YesNo);
+  if (yes) {
+    QCOMPARE(w_->JournalFrom(mark),
+             Strings({"Kelunord_FI_FechaPortaSerial", "INI retorno=0", "INI ConfigRede=0"}));
+    QCOMPARE(ending.count(), 1);
+    QVERIFY(!m.isVisible());
+    QVERIFY(!m.Running());  // no job cycle after the port is closed
+  } else {
+    QVERIFY(w_->JournalFrom(mark).empty());
+    QCOMPARE(ending.count(), 0);
+    QCOMPARE(m.isVisible(), exeMode != 1);
+    VerifyLook(m, true);
+  }
+}
+
+// Each key of the hidden main menu, pressed in the active main window.
+void PrincipalTest::keysF1ToF8_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<QString>("effect");
+  QTest::newRow("F1") << int(Qt::Key_F1) << "TFormSmartHelp";
+  QTest::newRow("F2") << int(Qt::Key_F2) << "start";
+  QTest::newRow("F3") << int(Qt::Key_F3) << "stop";
+  QTest::newRow("F4") << int(Qt::Key_F4) << "TFromAbout";
+  QTest::newRow("F5") << int(Qt::Key_F5) << "TFormConfiguracoes";
+  QTest::newRow("F6") << int(Qt::Key_F6) << "TFormAutoTeste";
+  QTest::newRow("F7") << int(Qt::Key_F7) << "help";
+  QTest::newRow("F8") << int(Qt::Key_F8) << "close";
+}
+
+void PrincipalTest::keysF1ToF8() {
+  QFETCH(int, key);
+  QFETCH(QString, effect);
+  w_->stored.ExeMode = 2;
+  w_->Start();
+  ui::TFormPrincipal& m = w_->Main();
+  QApplication::setActiveWindow(&m);
+  QVERIFY(QTest::qWaitForWindowActive(&m));
+  if (effect == "stop") m.ImgSTARTClick();
+  QString shown;
+  bool runningInDialog = false;
+  auto ran = w_->WhenModal([&](QWidget* d) {
+    shown = d->objectName();
+    runningInDialog = m.Running();
+    static_cast<QDialog*>(d)->reject();
+  });
+  if (effect == "TFromAbout" || effect == "TFormSmartHelp") m.ImgSTARTClick();
+  QTest::keyClick(&m, Qt::Key(key));
+
+  if (effect.startsWith('T')) {
+    QVERIFY(*ran);
+    QCOMPARE(shown, effect);
+    // The about box and the shortcut list leave a running bridge running.
+    if (effect == "TFromAbout" || effect == "TFormSmartHelp") QVERIFY(runningInDialog && m.Running());
+  } else {
+    QVERIFY(!*ran);
+  }
+  if (effect == "start") VerifyLook(m, true);
+  if (effect == "stop") VerifyLook(m, false);
+  QCOMPARE(w_->help.size(), size_t(effect == "help" ? 2 : 0));
+  QCOMPARE(w_->boxes.size(), size_t(effect == "close" ? 1 : 0));
+}
+
+// Every other way to the same actions: the text labels, the icons beside
+// them, the tray menu's items.
+void PrincipalTest::labelsIconsAndTrayMenu_data() {
+  QTest::addColumn<QString>("source");
+  QTest::addColumn<QString>("effect");
+  const std::pair<const char*, const char*> rows[] = {
+      {"LbConfiguracoes", "TFormConfiguracoes"},    {"LBConfiguracoesBottom", "TFormConfiguracoes"},
+      {"KelunordTeste1", "TFormConfiguracoes"},     {"LbTestarImpressora", "TFormAutoTeste"},
+      {"LbTestarImpressoraBottom", "TFormAutoTeste"}, {"InformaesdaImpressora1", "TFormAutoTeste"},
+      {"LbAjuda", "help"},                          {"LBAjudaBottom", "help"},
+      {"Ajuda2", "help"},                           {"LbSobre", "TFromAbout"},
+      {"Sobre1", "TFromAbout"},                     {"LbSair", "close"},
+      {"LBSairBottom", "close"},                    {"Sair1", "close"},
+      {"ImgSTART", "start"},
+  };
+  for (auto [source, effect] : rows) QTest::newRow(source) << source << effect;
+}
+
+void PrincipalTest::labelsIconsAndTrayMenu() {
+  QFETCH(QString, source);
+  QFETCH(QString, effect);
+  w_->stored.ExeMode = 2;
+  w_->Start();
+  ui::TFormPrincipal& m = w_->Main();
+  QString shown;
+  auto ran = w_->WhenModal([&](QWidget* d) {
+    shown = d->objectName();
+    d->close();
+  });
+  if (auto* action = m.findChild<QAction*>(source)) action->trigger();
+  else Click(Child(&m, source.toLatin1().constData()));
+  QCOMPARE(*ran, effect.startsWith('T'));
+  if (*ran) QCOMPARE(shown, effect);
+  QCOMPARE(w_->help.size(), size_t(effect == "help" ? 2 : 0));
+  QCOMPARE(w_->boxes.size(), size_t(effect == "close" ? 1 : 0));
+  QCOMPARE(m.Running(), effect == "start");
+}
+
+void PrincipalTest::trayMenuItems() {
+  w_->Start();
+  QMenu* menu = w_->Main().PopupMenu();
+  QStringList names, captions;
+  for (QAction* a : menu->actions()) {
+    names << a->objectName();
+    captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  }
+  QCOMPARE(names, QStringList({"KelunordTeste1", "InformaesdaImpressora1", "Ajuda2", "Sobre1", "N2", "Sair1"}));
+  QCOMPARE(captions, QStringList({QString::fromUtf8("Configurações"), "Testar Impressora", "Ajuda", "Sobre...", "-",
+                                  "&Sair"}));
+  QVERIFY(!menu->actions().last()->icon().isNull());
+  // The main menu's items are all there, with their keys, and its bar is never shown.
+  QStringList keys;
+  for (const char* item : {"Hep1", "Start1", "Stop1", "About1", "Configuracoes1", "estar1", "Ajuda1", "Sair2"})
+    keys << Child<QAction>(&w_->Main(), item)->shortcut().toString();
+  QCOMPARE(keys, QStringList({"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"}));
+  QVERIFY(!Child(&w_->Main(), "MainMenu1")->isVisibleTo(&w_->Main()));
+}
+
+void PrincipalTest::trayMouse() {
+  w_->stored.ExeMode = 1;
+  w_->Start();
+  ui::TFormPrincipal& m = w_->Main();
+  QVERIFY(!m.isVisible());
+  m.Tray().HandleActivation(QSystemTrayIcon::Trigger);
+  m.Tray().HandleActivation(QSystemTrayIcon::Context);
+  QVERIFY(!m.isVisible());
+  m.Tray().HandleActivation(QSystemTrayIcon::DoubleClick);
+  QVERIFY(m.isVisible());
+}
+
+void PrincipalTest::minimize_data() {
+  QTest::addColumn<int>("exeMode");
+  QTest::addColumn<bool>("tray");
+  QTest::addColumn<bool>("hidden");
+  QTest::newRow("tray only hides") << 1 << true << true;
+  QTest::newRow("window minimizes") << 2 << true << false;
+  QTest::newRow("other mode minimizes") << 5 << true << false;
+  QTest::newRow("tray only without a tray minimizes") << 1 << false << false;
+}
+
+void PrincipalTest::minimize() {
+  QFETCH(int, exeMode);
+  QFETCH(bool, tray);
+  QFETCH(bool, hidden);
+  w_->stored.ExeMode = exeMode;
+  w_->trayAvailable = tray;
+  w_->Start();
+  ui::TFormPrincipal& m = w_->Main();
+  m.Tray().HandleActivation(QSystemTrayIcon::DoubleClick);
+  m.showMinimized();
+  QTest::qWait(0);
+  QCoreApplication::processEvents();
+  QCOMPARE(m.isHidden(), hidden);
+  QCOMPARE(m.isMinimized(), !hidden);
+}
+
+void PrincipalTest::hoverLooks() {
+  w_->stored.ExeMode = 2;
+  w_->Start();
+  ui::TFormPrincipal& m = w_->Main();
+  const std::pair<const char*, const char*> pairs[] = {
+      {"LbSobre", "LbSobre"}, {"LbConfiguracoes", "LbConfiguracoes"}, {"LBConfiguracoesBottom", "LbConfiguracoes"},
+      {"LbTestarImpressoraBottom", "LbTestarImpressora"}, {"LBAjudaBottom", "LbAjuda"}, {"LBSairBottom", "LbSair"},
+  };
+  for (auto [source, target] : pairs) {
+    const QByteArray row = QByteArray(source) + " lights " + target;
+    auto* s = Child<ui::TClickLabel>(&m, source);
+    QWidget* t = Child(&m, target);
+    QCOMPARE(ui::TextColor(t), QColor(Qt::white));
+    emit s->entered();
+    QVERIFY2(ui::TextColor(t) == QColor(Qt::yellow) && t->font().underline() && t->font().bold(), row);
+    emit s->left();
+    QVERIFY2(ui::TextColor(t) == QColor(Qt::white) && !t->font().underline() && t->font().bold(), row);
+  }
+  QCOMPARE(Child(&m, "LbConfiguracoes")->font().pixelSize(), 16);
+  QCOMPARE(ui::TextColor(Child(&m, "LbRunning")), QColor(0, 210, 0));
+  QCOMPARE(ui::TextColor(Child(&m, "LBStopped")), QColor(Qt::red));
+}
+
+void PrincipalTest::siteLink() {
+  w_->stored.ExeMode = 2;
+  w_->Start();
+  auto* site = Child<QLabel>(&w_->Main(), "LbSiteKelunord");
+  Click(site);
+  site->setText(QStringLiteral("https://outra.example/x"));  // the caption is the link
+  Click(site);
+  QCOMPARE(w_->opened, std::vector<QString>({"https://www.kelunord.example", "https://outra.example/x"}));
+}
+
+void PrincipalTest::help() {
+  w_->stored.ExeMode = 2;
+  w_->Start();
+  w_->Main().LbAjudaClick();
+  QCOMPARE(w_->help.size(), size_t(2));
+  const QString file = QDir::current().filePath(QStringLiteral("ZAROVI32.chm"));
+  QCOMPARE(w_->help[0].kind, ui::HelpRequest::Kind::Topic);
+  QCOMPARE(w_->help[0].text, QDir::toNativeSeparators(file) + "::/UTIL_DRIVER_REMOTO.htm");
+  QCOMPARE(w_->help[1].kind, ui::HelpRequest::Kind::Keyword);
+  QCOMPARE(w_->help[1].text, QStringLiteral("Como Utilizar o Kelunord MONITOR"));
+
+  // Topic names already ending in .htm or .html stay as they are; a bare
+  // help file name lies beside the program.
+  ui::HelpSystem& h = ui::HelpSystem::Application();
+  QVERIFY(h.TopicRequestText("a.htm").endsWith("::/a.htm"));
+  QVERIFY(h.TopicRequestText("b.HTML").endsWith("::/b.HTML"));
+  h.SetHelpFile("AJUDA.chm");
+  QCOMPARE(h.ResolvedHelpFile(), QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/AJUDA.chm"));
+}
+
+QTEST_MAIN(PrincipalTest)
+#include "principal_test.moc"
