@@ -1,48 +1,119 @@
 #include "simulator/printer_model.h"
 
-#include <ctime>
+#include <cstdio>
+
+#include "platform/files.h"
+#include "simulator/status_bits.h"
+#include "simulator/values.h"
 
 namespace kelunord::simulator {
+namespace {
 
 using driver::DriverFnId;
 
-Outcome PrinterModel::Handle(DriverFnId id, const std::vector<Arg>&) {
-  Outcome o;
-  switch (id) {
-    case DriverFnId::Kelunord_FI_RetornoImpressora:
-      o.ints = {6, 0, 0};
-      break;
-    case DriverFnId::Kelunord_FI_RetornoImpressoraMFD:
-      o.ints = {6, 0, 0, 0};
-      break;
-    case DriverFnId::Kelunord_FI_NumeroSerie:
-      o.values = {"KL0000000000000001"};
-      break;
-    case DriverFnId::Kelunord_FI_VersaoFirmware:
-      o.values = {"0100"};
-      break;
-    case DriverFnId::Kelunord_FI_NumeroCaixa:
-      o.values = {"0001"};
-      break;
-    case DriverFnId::Kelunord_FI_NumeroLoja:
-      o.values = {"0001"};
-      break;
-    case DriverFnId::Kelunord_FI_VersaoDll:
-      o.values = {"2.15.0"};
-      break;
-    case DriverFnId::Kelunord_FI_DataHoraImpressora: {
-      std::time_t now = std::time(nullptr);
-      const std::tm tm = *std::localtime(&now);  // calls are serialised by the simulator's lock
-      char date[16], time[16];
-      std::strftime(date, sizeof date, "%d%m%y", &tm);
-      std::strftime(time, sizeof time, "%H%M%S", &tm);
-      o.values = {date, time};
-      break;
+void Complain(const std::string& what) { std::fprintf(stderr, "virtual printer: %s\n", what.c_str()); }
+
+bool AsksForStatus(DriverFnId id) {
+  return id == DriverFnId::Kelunord_FI_RetornoImpressora || id == DriverFnId::Kelunord_FI_RetornoImpressoraMFD;
+}
+
+}  // namespace
+
+PrinterModel::PrinterModel(std::filesystem::path stateFile, Clock clock)
+    : file_(std::move(stateFile)), clock_(std::move(clock)) {}
+
+// A state file that cannot be read is reported at every call and never
+// replaced: the fiscal memory it holds is not ours to reset.
+bool PrinterModel::EnsureLoaded() {
+  if (state_) return true;
+  try {
+    std::optional<PrinterState> loaded = file_.Load();
+    if (!loaded) {
+      PrinterState fresh = NewPrinterState(clock_());
+      const std::string text = SerializeState(fresh);
+      file_.Save(text);
+      saved_ = text;
+      state_ = std::move(fresh);
+      return true;
     }
-    default:
-      break;
+    saved_ = SerializeState(*loaded);
+    state_ = std::move(loaded);
+    return true;
+  } catch (const std::exception& e) {
+    Complain(std::string("state file ") + file_.Path().string() + ": " + e.what());
+    return false;
   }
+}
+
+const PrinterState* PrinterModel::State() { return EnsureLoaded() ? &*state_ : nullptr; }
+
+Env PrinterModel::MakeEnv() const {
+  Env env;
+  env.now = clock_() + (state_->options.summerTime ? 3600 : 0);
+  const std::tm local = LocalTime(env.now);
+  env.today = DateOf(local);
+  env.time = TimeOf(local);
+  env.paperOut = config_.paperOut;
+  env.paperNearEnd = config_.paperNearEnd;
+  env.lastAck = ack_;
+  env.lastBits = bits_;
+  return env;
+}
+
+Outcome PrinterModel::Refuse(int32_t bits, int32_t result) {
+  ack_ = status::kRefused;
+  bits_ = bits;
+  Outcome o;
+  o.result = result;
   return o;
+}
+
+Outcome PrinterModel::Handle(DriverFnId id, const std::vector<Arg>& args) {
+  Outcome out;
+  const Handler handler = FindHandler(id);
+  if (!handler) return out;
+  if (!EnsureLoaded()) {
+    out.result = -1;
+    return out;
+  }
+  const Env env = MakeEnv();
+  PrinterState work = *state_;
+  Tape tape;
+  const Params params(args);
+  Ctx ctx{work, params, out, tape, env};
+  try {
+    handler(ctx);
+  } catch (const Refused& r) {
+    return Refuse(r.bits, 1);
+  } catch (const BadParameter&) {
+    return Refuse(status::kInvalidParameter, -2);
+  } catch (const RateNotProgrammed&) {
+    return Refuse(status::kRateNotProgrammed, -3);
+  }
+  if (AsksForStatus(id)) return out;
+
+  work.counters.linesPrinted += static_cast<int64_t>(tape.Lines().size());
+  std::string text = SerializeState(work);
+  if (text != saved_) {
+    try {
+      file_.Save(text);
+    } catch (const std::exception& e) {
+      Complain(std::string("state file ") + file_.Path().string() + ": " + e.what());
+      return Refuse(0, -1);
+    }
+    saved_ = std::move(text);
+  }
+  state_ = std::move(work);
+  ack_ = status::kAccepted;
+  bits_ = 0;
+  if (!tape.Empty() && !config_.tape.empty()) {
+    try {
+      platform::AppendToFile(config_.tape, tape.Text());
+    } catch (const std::exception& e) {
+      Complain(std::string("paper tape: ") + e.what());
+    }
+  }
+  return out;
 }
 
 }  // namespace kelunord::simulator

@@ -1,5 +1,6 @@
 #include "simulator/sim_call.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -9,12 +10,17 @@
 #include "platform/case_insensitive.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/paths.h"
 #include "simulator/printer_model.h"
 
 namespace kelunord::simulator {
 namespace {
 
 using driver::DriverFnId;
+
+constexpr const char* kDefaultTape = "C:\\bobina.txt";
+constexpr const char* kLibraryVersion = "2.15.0";
+constexpr size_t kArgumentRoom = 4095;  // the bridge's text arguments hold at least 4096 bytes
 
 struct SimConfig {
   std::string retorno = "0";
@@ -24,7 +30,8 @@ struct SimConfig {
   std::optional<int32_t> resultado;
   std::vector<int32_t> status;  // empty: the model's own status
   std::string journal;
-  std::string bobina;
+  std::string bobina = kDefaultTape;
+  std::string papel;  // "0": paper out, "1": paper near its end
 };
 
 struct SimState {
@@ -32,6 +39,7 @@ struct SimState {
   bool loaded = false;
   SimConfig config;
   std::string returnFileName;
+  bool portOpen = false;
   std::unique_ptr<PrinterModel> model;
 };
 
@@ -67,6 +75,12 @@ std::vector<int32_t> ParseStatus(const std::optional<std::string>& s) {
   return values.size() == 3 || values.size() == 4 ? values : std::vector<int32_t>{};
 }
 
+// The state file lies next to the driver INI file.
+std::filesystem::path StateFilePath() {
+  const std::string ini = driver::DriverIniPath();
+  return platform::ToHostPath(ini.substr(0, ini.find_last_of('\\'))) / "zarovi32.state";
+}
+
 void LoadConfig(SimState& st) {
   const std::string ini = driver::DriverIniPath();
   auto read = [&](const char* section, const char* key) { return platform::ReadProfileString(ini, section, key); };
@@ -79,10 +93,11 @@ void LoadConfig(SimState& st) {
   c.status = ParseStatus(read("simulador", "Status"));
   if (auto v = read("simulador", "Journal")) c.journal = *v;
   if (auto v = read("simulador", "Bobina")) c.bobina = *v;
+  if (auto v = read("simulador", "Papel")) c.papel = *v;
   st.config = c;
   st.loaded = true;
-  if (!st.model) st.model = std::make_unique<PrinterModel>();
-  st.model->Configure(ModelConfig{c.bobina});
+  if (!st.model) st.model = std::make_unique<PrinterModel>(StateFilePath());
+  st.model->Configure(ModelConfig{c.bobina, c.papel == "0", c.papel == "1"});
 }
 
 bool ValidPort(const std::string& port) {
@@ -115,23 +130,35 @@ std::string Escaped(const char* text) {
   return out + "\"";
 }
 
-void WriteReturnFile(const SimState& st, const std::vector<std::string>& values) {
-  std::string line;
-  for (size_t i = 0; i < values.size(); ++i) line += (i ? "," : "") + values[i];
+bool WriteReturnFile(const SimState& st, const std::string& bytes) {
+  const std::string name = st.returnFileName.empty() ? "Retorno.txt" : st.returnFileName;
   try {
-    platform::WriteFileReplacing(st.config.path + "\\" + st.returnFileName, line + "\r\n");
+    platform::WriteFileReplacing(st.config.path + "\\" + name, bytes);
+    return true;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "virtual printer: %s\n", e.what());
+    return false;
   }
 }
 
-// Answers go into the caller's text arguments in order, each within its value's own length.
-void FillArguments(std::vector<Arg>& args, const Outcome& o) {
-  size_t text = 0, ints = 0;
+std::string ValuesLine(const std::vector<std::string>& values) {
+  std::string line;
+  for (size_t i = 0; i < values.size(); ++i) line += (i ? "," : "") + values[i];
+  return line + "\r\n";
+}
+
+// Answers go into the caller's text arguments in order, from the first output
+// argument on, each within its value's own length.
+void FillArguments(std::vector<Arg>& args, const Outcome& o, bool texts) {
+  size_t textArg = 0, value = 0, ints = 0;
   for (auto& a : args) {
-    if (a.kind == Arg::Text && a.text && text < o.values.size()) {
-      const std::string& v = o.values[text++];
-      std::memcpy(a.text, v.c_str(), v.size() + 1);
+    if (a.kind == Arg::Text) {
+      if (texts && textArg++ >= o.firstOutput && a.text && value < o.values.size()) {
+        const std::string& v = o.values[value++];
+        const size_t n = std::min(v.size(), kArgumentRoom);
+        std::memcpy(a.text, v.data(), n);
+        a.text[n] = '\0';
+      }
     } else if (a.kind == Arg::IntPtr && a.ptr && ints < o.ints.size()) {
       *a.ptr = o.ints[ints++];
     }
@@ -175,31 +202,47 @@ int32_t Call(DriverFnId id, std::vector<Arg>& args) {
     case DriverFnId::Kelunord_FI_AbrePortaSerial:
       if (!ValidPort(st.config.porta)) return -5;
       if (!st.config.ligada) return -6;
-      return st.model->OpenPort();
+      st.portOpen = true;
+      return 1;
     case DriverFnId::Kelunord_FI_FechaPortaSerial:
-      st.model->ClosePort();
+      st.portOpen = false;
       return 1;
     default:
       break;
   }
-  if (!st.config.ligada && id != DriverFnId::Kelunord_FI_VersaoDll) return -6;
 
+  Outcome o;
   const bool statusQuery =
-      id == DriverFnId::Kelunord_FI_RetornoImpressora || id == DriverFnId::Kelunord_FI_RetornoImpressoraMFD;
-  Outcome o = st.model->Handle(id, args);
-  if (statusQuery && !st.config.status.empty()) {
-    o.ints = st.config.status;
-    if (id == DriverFnId::Kelunord_FI_RetornoImpressoraMFD && o.ints.size() == 3) o.ints.push_back(0);
+      id == DriverFnId::Kelunord_FI_RetornoImpressora || id == DriverFnId::Kelunord_FI_RetornoImpressoraMFD ||
+      id == DriverFnId::Kelunord_FI_VerificaEstadoImpressora || id == DriverFnId::Kelunord_FI_VerificaEstadoImpressoraMFD;
+  if (id == DriverFnId::Kelunord_FI_VersaoDll) {
+    o.values = {kLibraryVersion};
+  } else {
+    if (!st.config.ligada) return -6;
+    // A function called while the port is closed opens it for itself.
+    if (!st.portOpen && !ValidPort(st.config.porta)) return -5;
+    const bool forced = st.config.resultado && info.commandNumber >= 0;
+    if (forced && *st.config.resultado != 1) return *st.config.resultado;  // the printer is not reached
+    o = st.model->Handle(id, args);
+    if (statusQuery && !st.config.status.empty()) {
+      o.ints = st.config.status;
+      if (o.ints.size() == 3 && args.size() == 4) o.ints.push_back(0);
+    }
+    if (forced) o.result = 1;
   }
-  if (st.config.resultado && info.commandNumber >= 0) o.result = *st.config.resultado;
   if (o.result != 1) return o.result;
   // The status queries answer in their integers only: the bridge calls them
   // after every request, and the request's own return file must survive.
-  if (st.config.retorno == "1" && !statusQuery && !st.returnFileName.empty()) {
-    WriteReturnFile(st, o.values);
-    o.values.clear();
+  const bool toFile = st.config.retorno == "1" && !statusQuery && !st.returnFileName.empty();
+  // Answers that cannot be delivered fail the call (-8); a command that took
+  // effect without answering anything keeps its success.
+  const bool answers = !o.values.empty() || !o.readout.empty();
+  if (!o.readout.empty()) {
+    if (!WriteReturnFile(st, o.readout)) return -8;
+  } else if (toFile && !WriteReturnFile(st, ValuesLine(o.values)) && answers) {
+    return -8;
   }
-  FillArguments(args, o);
+  FillArguments(args, o, !toFile);
   return o.result;
 }
 

@@ -6,19 +6,9 @@
 #include <vector>
 
 #include "driver/UnitDeclaracoes.h"
+#include "simulator/arg.h"
 
 namespace kelunord::simulator {
-
-struct Arg {
-  enum Kind { Text, Int, IntPtr } kind;
-  char* text = nullptr;
-  int32_t value = 0;
-  int32_t* ptr = nullptr;
-};
-
-inline Arg MakeArg(char* t) { return Arg{Arg::Text, t, 0, nullptr}; }
-inline Arg MakeArg(int32_t v) { return Arg{Arg::Int, nullptr, v, nullptr}; }
-inline Arg MakeArg(int32_t* p) { return Arg{Arg::IntPtr, nullptr, 0, p}; }
 
 int32_t Call(driver::DriverFnId id, std::vector<Arg>& args);
 
