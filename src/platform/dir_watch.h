@@ -1,34 +1,12 @@
 #pragma once
-// Two ways to learn that a directory's entries changed: events as entries
-// appear (DirectoryWatch), and a stamp to compare (ReadDirectoryStamp).
+// Learning at once that a file appeared in a directory.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace kelunord::platform {
-
-// Enough of a directory's state to tell that its list of entries may have
-// changed: every creation, removal or rename inside moves its times.
-struct DirectoryStamp {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  int64_t mtimeNs = 0;
-  int64_t ctimeNs = 0;
-  // The times come from this machine's clock (a local file system), so they
-  // can be compared with WallClockNs(). Network file systems stamp with the
-  // server's clock.
-  bool hostClock = false;
-  bool operator==(const DirectoryStamp&) const = default;
-};
-
-// nullopt when the directory cannot be examined, or where stamps are not kept.
-std::optional<DirectoryStamp> ReadDirectoryStamp(const std::filesystem::path& dir);
-
-// Now, on the clock that local file systems stamp with (nanoseconds since 1970).
-int64_t WallClockNs();
 
 // Tells as they happen which entries appeared in one directory. An entry
 // "appears" when a writer closes it after writing, when it is renamed or moved

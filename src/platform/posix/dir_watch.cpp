@@ -4,62 +4,13 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <system_error>
 
 namespace kelunord::platform {
 namespace fs = std::filesystem;
-
-namespace {
-
-// File systems whose times are set by another machine's clock (or by a
-// user-space server that may be one).
-bool StampedElsewhere(int64_t type) {
-  switch (static_cast<uint32_t>(type)) {
-    case 0x6969u:      // NFS
-    case 0x517Bu:      // SMB
-    case 0xFF534D42u:  // CIFS
-    case 0xFE534D42u:  // SMB2
-    case 0x65735546u:  // FUSE
-    case 0x00C36400u:  // Ceph
-    case 0x01021997u:  // 9P
-    case 0x5346414Fu:  // AFS
-    case 0x73757245u:  // Coda
-    case 0x01161970u:  // GFS2
-    case 0x7461636Fu:  // OCFS2
-      return true;
-    default:
-      return false;
-  }
-}
-
-int64_t Ns(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
-}  // namespace
-
-std::optional<DirectoryStamp> ReadDirectoryStamp(const fs::path& dir) {
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-  struct statfs sf {};
-  if (::statfs(dir.c_str(), &sf) != 0) return std::nullopt;
-  DirectoryStamp s;
-  s.device = st.st_dev;
-  s.inode = st.st_ino;
-  s.mtimeNs = Ns(st.st_mtim);
-  s.ctimeNs = Ns(st.st_ctim);
-  s.hostClock = !StampedElsewhere(sf.f_type);
-  return s;
-}
-
-int64_t WallClockNs() {
-  timespec t{};
-  ::clock_gettime(CLOCK_REALTIME, &t);
-  return Ns(t);
-}
 
 struct DirectoryWatch::Impl {
   int fd = -1;

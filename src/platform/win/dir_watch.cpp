@@ -7,17 +7,6 @@
 namespace kelunord::platform {
 namespace fs = std::filesystem;
 
-// Names already match without regard to case here, so the caseless lookup
-// finds nothing a scan would; no stamps are kept.
-std::optional<DirectoryStamp> ReadDirectoryStamp(const fs::path&) { return std::nullopt; }
-
-int64_t WallClockNs() {
-  FILETIME ft{};
-  ::GetSystemTimePreciseAsFileTime(&ft);
-  const int64_t ticks = (static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  return (ticks - 116444736000000000LL) * 100;  // 100 ns ticks since 1601
-}
-
 namespace {
 
 struct Identity {
