@@ -7,6 +7,7 @@ used. Commands, one per argument:
   wait:TITLE         wait until a window whose title starts with TITLE is mapped
   shot:TITLE:FILE    save that window (what is on screen in its rectangle) as FILE
   key:NAME           press and release a key (X keysym name: F2, Return, Escape)
+  click:TITLE:X:Y    click the left button at X,Y inside that window
   sleep:SECONDS      wait
 """
 import ctypes
@@ -72,6 +73,8 @@ x11.XRaiseWindow.argtypes = [ctypes.c_void_p, Window]
 x11.XFlush.argtypes = [ctypes.c_void_p]
 x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 display = x11.XOpenDisplay(None)
 if not display:
@@ -128,10 +131,24 @@ def png(width, height, rows):
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
-def shot(title, path):
-    win, attrs = find(title)
+def origin(win):
     x, y, child = ctypes.c_int(), ctypes.c_int(), Window()
     x11.XTranslateCoordinates(display, win, root, 0, 0, ctypes.byref(x), ctypes.byref(y), ctypes.byref(child))
+    return x, y
+
+
+def click(title, cx, cy):
+    win, _ = find(title)
+    x, y = origin(win)
+    xtst.XTestFakeMotionEvent(display, -1, x.value + cx, y.value + cy, 0)
+    xtst.XTestFakeButtonEvent(display, 1, True, 0)
+    xtst.XTestFakeButtonEvent(display, 1, False, 0)
+    x11.XFlush(display)
+
+
+def shot(title, path):
+    win, attrs = find(title)
+    x, y = origin(win)
     x11.XSync(display, False)
     img = x11.XGetImage(display, root, x.value, y.value, attrs.width, attrs.height, 0xFFFFFFFF, 2)  # ZPixmap
     if not img:
@@ -169,6 +186,10 @@ for command in sys.argv[1:]:
     elif verb == "shot":
         title, _, path = rest.rpartition(":")
         shot(title, path)
+    elif verb == "click":
+        title, cx, cy = rest.rsplit(":", 2)
+        click(title, int(cx), int(cy))
+        time.sleep(0.3)
     elif verb == "key":
         key(rest)
         time.sleep(0.3)

@@ -18,16 +18,17 @@ bool TTrayIcon::Add() {
   added_ = true;
   running_ = false;
   tip_ = QString::fromUtf8(kTrayTipAdded);
-  if (!available_()) return false;
   if (!icon_) {
     icon_ = new QSystemTrayIcon(this);
     icon_->setContextMenu(popup_);
     connect(icon_, &QSystemTrayIcon::activated, this, &TTrayIcon::HandleActivation);
   }
   Apply();
+  // Shown also without a notification area: the icon docks when one appears
+  // later (a desktop panel that starts after the program).
   icon_->show();
-  shown_ = true;
-  return true;
+  shown_ = available_();
+  return shown_;
 }
 
 void TTrayIcon::SetTrayState(int state) {

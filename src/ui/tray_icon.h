@@ -24,7 +24,7 @@ class TTrayIcon : public QObject {
   ~TTrayIcon() override;
 
   // Puts the icon up in the stopped look with the tip "Kelunord MONITOR".
-  // False when the desktop has no notification area (nothing is shown then).
+  // False when the desktop has no notification area at this moment.
   bool Add();
   // State 1: running look and tip; any other value: stopped.
   void SetTrayState(int state);
@@ -32,6 +32,7 @@ class TTrayIcon : public QObject {
   void Remove();
 
   bool Added() const { return added_; }
+  // Up in a notification area (known when it was added).
   bool Shown() const { return shown_; }
   bool RunningLook() const { return running_; }
   QString Tip() const { return tip_; }

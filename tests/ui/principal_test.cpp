@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -74,6 +75,7 @@ class PrincipalTest : public QObject {
   void minimize();
   void hoverLooks();
   void siteLink();
+  void aboutBoxAndShortcutList();
   void help();
 };
 
@@ -472,6 +474,42 @@ void PrincipalTest::siteLink() {
   site->setText(QStringLiteral("https://outra.example/x"));  // the caption is the link
   Click(site);
   QCOMPARE(w_->opened, std::vector<QString>({"https://www.kelunord.example", "https://outra.example/x"}));
+}
+
+// Both small dialogs: links opened by the desktop, Enter presses OK, Esc does nothing.
+void PrincipalTest::aboutBoxAndShortcutList() {
+  w_->stored.ExeMode = 2;
+  w_->Start();
+  ui::TFormPrincipal& m = w_->Main();
+  QStringList texts;
+  std::vector<bool> openAfterEsc, closedByEnter;
+  auto keys = [&](QWidget* d) {
+    QTest::keyClick(d, Qt::Key_Escape);
+    openAfterEsc.push_back(d->isVisible());
+    QTest::keyClick(d, Qt::Key_Return);
+    closedByEnter.push_back(!d->isVisible());
+    if (d->isVisible()) d->close();
+  };
+  auto about = w_->WhenModal([&](QWidget* d) {
+    texts << d->windowTitle();
+    Click(Child(d, "lblSite"));
+    Click(Child(d, "lblEmail"));
+    keys(d);
+  });
+  m.LbSobreClick();
+  auto shortcuts = w_->WhenModal([&](QWidget* d) {
+    texts << d->windowTitle();
+    for (int i = 1; i <= 8; ++i) texts << Child<QLabel>(d, QByteArray("Label" + QByteArray::number(i)).constData())->text();
+    keys(d);
+  });
+  m.Hep1Click();
+  QVERIFY(*about && *shortcuts);
+  QCOMPARE(openAfterEsc, std::vector<bool>({true, true}));
+  QCOMPARE(closedByEnter, std::vector<bool>({true, true}));
+  QCOMPARE(w_->opened, std::vector<QString>({"https://www.kelunord.example", "mailto:suporte@kelunord.example"}));
+  QCOMPARE(texts, QStringList({"Sobre", "Kelunord MONITOR - Lista de atalhos", "F1 - Lista de atalhos", "F2 - Start",
+                               "F3 - Stop", "F4 - Sobre", QString::fromUtf8("F5 - Configurações"),
+                               "F6 - Testar Impressora", "F7 - Ajuda", "F8 - Sair"}));
 }
 
 void PrincipalTest::help() {
