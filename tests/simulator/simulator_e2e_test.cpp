@@ -1,1 +1,211 @@
+// The virtual printer behind the real monitor: the README's worked sale,
+// restarts, a damaged state file; and the library's own frame (buffers,
+// port, power, forced results) called through its exports.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <sstream>
+
+#include "driver/UnitDeclaracoes.h"
+#include "monitor_process.h"
+#include "simulator/cp1252.h"
+
+namespace kelunord::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The lines of the fenced block that follows `marker` in the README.
+std::vector<std::string> ReadmeBlock(const std::string& marker) {
+  std::istringstream in(ReadFile(KELUNORD_SIMULATOR_README));
+  std::vector<std::string> lines;
+  bool seen = false, inside = false;
+  for (std::string l; std::getline(in, l);) {
+    if (!seen) {
+      seen = l == "<!-- worked-sale:" + marker + " -->";
+    } else if (l.rfind("```", 0) == 0) {
+      if (inside) return lines;
+      inside = true;
+    } else if (inside) {
+      lines.push_back(l);
+    }
+  }
+  ADD_FAILURE() << "no block " << marker << " in the README";
+  return lines;
+}
+
+// Fields separated by two blanks or more.
+std::vector<std::string> Columns(const std::string& line) {
+  std::vector<std::string> out;
+  std::regex gap("  +");
+  for (std::sregex_token_iterator it(line.begin(), line.end(), gap, -1), end; it != end; ++it)
+    if (!it->str().empty()) out.push_back(*it);
+  return out;
+}
+
+std::string WithoutClock(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)"), "<data hora>");
+}
+
+class VirtualPrinterE2E : public ::testing::Test {
+ protected:
+  void Start() {
+    monitor_ = std::make_unique<MonitorProcess>(prefix_);
+    ASSERT_TRUE(monitor_->WaitReady()) << monitor_->Stderr();
+  }
+  fs::path C(const std::string& name) const { return prefix_.driveC() / name; }
+  // Serves one request; the Status.txt line and the Retorno.txt line (or "<none>").
+  std::pair<std::string, std::string> Serve(const std::string& request) {
+    WriteFile(C("Zarovi32.tmp"), request);
+    fs::rename(C("Zarovi32.tmp"), C("Zarovi32.cmd"));
+    EXPECT_TRUE(WaitForRemoval(C("Zarovi32.cmd")));
+    if (!WaitForFile(C("Status.txt"), 5s)) return {"<no Status.txt>", ""};
+    std::string status = ReadFile(C("Status.txt"));
+    std::string answer = fs::exists(C("Retorno.txt")) ? ReadFile(C("Retorno.txt")) : "<none>";
+    for (auto* s : {&status, &answer})
+      if (s->size() >= 2 && s->substr(s->size() - 2) == "\r\n") s->resize(s->size() - 2);
+    return {status, answer};
+  }
+  std::string Tape() const { return fs::exists(prefix_.tapePath()) ? ReadFile(prefix_.tapePath()) : ""; }
+  fs::path StatePath() const { return prefix_.driveC() / "windows" / "system32" / "zarovi32.state"; }
+
+  TestPrefix prefix_;
+  std::unique_ptr<MonitorProcess> monitor_;
+};
+
+TEST_F(VirtualPrinterE2E, WorkedSaleOfTheReadme) {
+  Start();
+  const auto requests = ReadmeBlock("requests");
+  ASSERT_FALSE(requests.empty());
+  for (const std::string& line : requests) {
+    SCOPED_TRACE(line);
+    const auto fields = Columns(line);
+    ASSERT_GE(fields.size(), 2u);
+    const auto [status, answer] = Serve(simulator::Utf8ToCp1252(fields[0]));
+    EXPECT_EQ(status, fields[1]);
+    if (fields.size() > 2) EXPECT_EQ(answer, fields[2]);
+    else EXPECT_TRUE(answer.empty() || answer == "<none>") << answer;
+  }
+  std::string expected;
+  for (const std::string& l : ReadmeBlock("tape")) expected += l + "\n";
+  EXPECT_EQ(WithoutClock(Tape()), WithoutClock(expected));
+  EXPECT_EQ(monitor_->Stop(), 0);
+  EXPECT_EQ(monitor_->Stderr(), "");
+}
+
+TEST_F(VirtualPrinterE2E, RestartInTheMiddleOfADayKeepsTheReceiptAndCounters) {
+  const std::string rice = "89|1|ARROZ|01|I|1|2|10,00|$|0|";
+  Start();
+  EXPECT_EQ(Serve("3||").first, "6,0,0");
+  EXPECT_EQ(Serve(rice).first, "6,0,0");
+  EXPECT_EQ(monitor_->Stop(), 0);
+  ASSERT_TRUE(fs::exists(StatePath()));
+
+  Start();
+  EXPECT_EQ(Serve(rice).first, "6,0,0");
+  EXPECT_EQ(Serve("29|Dinheiro|fim|").first, "6,0,0");
+  EXPECT_EQ(Serve("88|").second, "00000000002000");
+  EXPECT_EQ(Serve("120|").second, "000001");  // one fiscal receipt
+  EXPECT_EQ(Serve("3||").first, "6,0,0");
+  EXPECT_EQ(Serve("55|").second, "000002");
+  const std::string tape = Tape();
+  EXPECT_NE(tape.find("001 1 ARROZ\n"), std::string::npos);
+  EXPECT_NE(tape.find("002 1 ARROZ\n"), std::string::npos);
+  EXPECT_NE(tape.find("COO:000002"), std::string::npos);
+}
+
+TEST_F(VirtualPrinterE2E, DamagedStateFileIsReportedAndKept) {
+  WriteFile(StatePath(), "kelunord virtual printer state 1\ncoo=7\n");
+  Start();
+  EXPECT_EQ(Serve("55|").first, "0,0,0");
+  EXPECT_EQ(Serve("3||").first, "0,0,0");
+  EXPECT_EQ(monitor_->Stop(), 0);
+  EXPECT_NE(monitor_->Stderr().find("virtual printer: state file"), std::string::npos);
+  EXPECT_EQ(ReadFile(StatePath()), "kelunord virtual printer state 1\ncoo=7\n");
+  EXPECT_EQ(Tape(), "");
+}
+
+// A zero-filled buffer of `size` characters plus the zero, with guard bytes
+// behind it that must survive the call.
+struct Buffer {
+  explicit Buffer(size_t size) : size(size), bytes(size + 1 + 16, '\x55') { std::fill_n(bytes.begin(), size + 1, '\0'); }
+  char* data() { return bytes.data(); }
+  std::string Text() const { return bytes.data(); }
+  bool Intact() const {
+    return std::memchr(bytes.data(), '\0', size + 1) && std::all_of(bytes.begin() + static_cast<long>(size) + 1, bytes.end(),
+                                                                  [](char c) { return c == '\x55'; });
+  }
+  size_t size;
+  std::vector<char> bytes;
+};
+
+TEST(VirtualPrinterLibrary, FrameBuffersPortPowerAndForcedAnswers) {
+  TestPrefix prefix;
+  setenv("KELUNORD_PREFIX", prefix.root().c_str(), 1);
+  prefix.SetIni("sistema", "retorno", "0");
+  driver::DriverLibrary library(KELUNORD_SIMULATOR_LIBRARY);
+  const driver::DriverApi& api = library.Api();
+  auto reload = [&](const char* section, const char* key, const char* value) {
+    prefix.SetIni(section, key, value);
+    api.Kelunord_FI_ReloadINIFile();
+  };
+  api.Kelunord_FI_ReloadINIFile();
+  ASSERT_EQ(api.Kelunord_FI_AbrePortaSerial(), 1);
+
+  // The printer test dialog's six queries, into buffers of its sizes.
+  Buffer serial(20), firmware(4), box(4), date(6), time(6), store(4), version(11);
+  EXPECT_EQ(api.Kelunord_FI_NumeroSerie(serial.data()), 1);
+  EXPECT_EQ(api.Kelunord_FI_VersaoFirmware(firmware.data()), 1);
+  EXPECT_EQ(api.Kelunord_FI_NumeroCaixa(box.data()), 1);
+  EXPECT_EQ(api.Kelunord_FI_DataHoraImpressora(date.data(), time.data()), 1);
+  EXPECT_EQ(api.Kelunord_FI_NumeroLoja(store.data()), 1);
+  EXPECT_EQ(api.Kelunord_FI_VersaoDll(version.data()), 1);
+  for (Buffer* b : {&serial, &firmware, &box, &date, &time, &store, &version}) {
+    EXPECT_TRUE(b->Intact());
+    EXPECT_FALSE(b->Text().empty());
+  }
+  EXPECT_TRUE(std::regex_match(date.Text(), std::regex(R"(\d{6})")));
+  EXPECT_TRUE(std::regex_match(time.Text(), std::regex(R"(\d{6})")));
+
+  // Off: printer functions -6, the library's own version still answers.
+  reload("simulador", "Ligada", "0");
+  EXPECT_EQ(api.Kelunord_FI_NumeroSerie(serial.data()), -6);
+  EXPECT_EQ(api.Kelunord_FI_VersaoDll(version.data()), 1);
+
+  // A port that does not open: -5 once the open port is closed.
+  reload("simulador", "Ligada", "1");
+  reload("sistema", "Porta", "COM12");
+  EXPECT_EQ(api.Kelunord_FI_NumeroSerie(serial.data()), 1);
+  api.Kelunord_FI_FechaPortaSerial();
+  EXPECT_EQ(api.Kelunord_FI_NumeroSerie(serial.data()), -5);
+  EXPECT_EQ(api.Kelunord_FI_AbrePortaSerial(), -5);
+  reload("sistema", "Porta", "com2");
+
+  // A forced result does not reach the printer; forced status values.
+  reload("simulador", "Resultado", "-2");
+  EXPECT_EQ(api.Kelunord_FI_LeituraX(), -2);
+  reload("simulador", "Resultado", "");
+  reload("simulador", "Status", "6,64,0");
+  int32_t a = 0, b = 0, c = 0;
+  EXPECT_EQ(api.Kelunord_FI_RetornoImpressora(&a, &b, &c), 1);
+  EXPECT_EQ(std::vector<int32_t>({a, b, c}), std::vector<int32_t>({6, 64, 0}));
+  EXPECT_EQ(ReadFile(prefix.tapePath().parent_path() / "journal.txt").find("LeituraX") != std::string::npos, true);
+  EXPECT_FALSE(fs::exists(prefix.tapePath()));
+
+  // Answers into the return file, the caller's buffer untouched.
+  reload("sistema", "retorno", "1");
+  char name[] = "R.txt";
+  api.Kelunord_FI_SetReturnFileName(name);
+  Buffer coo(6);
+  EXPECT_EQ(api.Kelunord_FI_NumeroCupom(coo.data()), 1);
+  EXPECT_EQ(coo.Text(), "");
+  EXPECT_EQ(ReadFile(prefix.driveC() / "R.txt"), "000000\r\n");
+  unsetenv("KELUNORD_PREFIX");
+}
+
+}  // namespace
+}  // namespace kelunord::testing
