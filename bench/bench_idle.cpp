@@ -1,0 +1,78 @@
+// Idle cost: CPU time per second of a headless monitor that has nothing to
+// do, over a watch directory holding 0, 1,000 and 20,000 other files, with
+// the wake and with --no-watch.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+
+using namespace kelunord::bench;
+using namespace std::chrono_literals;
+
+namespace {
+
+double PercentOfCore(std::chrono::nanoseconds cpu, std::chrono::duration<double> wall) {
+  return 100.0 * std::chrono::duration<double>(cpu).count() / wall.count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> sizes{0, 1000, 20000};
+  double windowSeconds = 10;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
+      windowSeconds = std::atof(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--monitor") && i + 1 < argc) {
+      SetMonitorProgram(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--files") && i + 1 < argc) {
+      sizes.clear();
+      for (char* p = std::strtok(argv[++i], ","); p; p = std::strtok(nullptr, ",")) sizes.push_back(std::atoi(p));
+    } else {
+      std::fprintf(stderr, "usage: bench_idle [--seconds S] [--files 0,1000,20000] [--monitor PROGRAM]\n");
+      return 2;
+    }
+  }
+  // A directory changed moments ago is scanned again at each lookup (see the
+  // README); the first column shows the stretch that follows a request.
+  const auto settle = 3500ms;
+  const auto window = std::chrono::duration<double>(windowSeconds);
+  try {
+    Prefix probe;
+    std::printf("%s\nidle window %.0f s, after the %.1f s that follow one request (settling)\n\n",
+                MachineText(probe.watchDir()).c_str(), windowSeconds,
+                std::chrono::duration<double>(settle).count());
+    std::printf("| other files | mode       | settling (%% core) | idle (%% core) | idle CPU (ms/s) | wake-ups/s |\n");
+    std::printf("|-------------|------------|-------------------|---------------|-----------------|------------|\n");
+    for (int files : sizes) {
+      for (bool wake : {true, false}) {
+        Prefix prefix;
+        prefix.AddOtherFiles(files);
+        Monitor monitor(prefix, wake ? std::vector<std::string>{} : std::vector<std::string>{"--no-watch"});
+        {
+          Client client(prefix.watchDir());
+          if (client.Request("45|", 10s) < 0ns) throw std::runtime_error("the monitor did not answer");
+        }
+        const auto c0 = monitor.CpuTime();
+        std::this_thread::sleep_for(settle);
+        const auto c1 = monitor.CpuTime();
+        const long s1 = monitor.VoluntarySwitches();
+        std::this_thread::sleep_for(window);
+        const auto c2 = monitor.CpuTime();
+        const long s2 = monitor.VoluntarySwitches();
+        std::printf("| %11d | %-10s | %17.3f | %13.3f | %15.3f | %10.1f |\n", files, wake ? "wake" : "--no-watch",
+                    PercentOfCore(c1 - c0, settle), PercentOfCore(c2 - c1, window),
+                    std::chrono::duration<double, std::milli>(c2 - c1).count() / windowSeconds,
+                    static_cast<double>(s2 - s1) / windowSeconds);
+        std::fflush(stdout);
+      }
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_idle: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

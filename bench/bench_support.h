@@ -1,0 +1,72 @@
+#pragma once
+// What the process benchmarks share: a throw-away prefix, the real monitor as
+// a child process, its CPU time, and a client that waits on directory events.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kelunord::bench {
+
+// A fresh prefix (the stand-in Windows machine) under $TMPDIR, removed at the end.
+class Prefix {
+ public:
+  Prefix();
+  ~Prefix();
+  Prefix(const Prefix&) = delete;
+  Prefix& operator=(const Prefix&) = delete;
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path watchDir() const { return root_ / "drive_c"; }
+  // Fills the watch directory with `count` unrelated files.
+  void AddOtherFiles(int count) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// The monitor program the benchmarks start: kelunord-monitor beside them,
+// unless another build is named (to compare with it).
+void SetMonitorProgram(const std::filesystem::path& program);
+
+// kelunord-monitor --headless on the prefix.
+class Monitor {
+ public:
+  Monitor(const Prefix& prefix, const std::vector<std::string>& extraArgs);
+  ~Monitor();  // SIGTERM and wait
+  Monitor(const Monitor&) = delete;
+  Monitor& operator=(const Monitor&) = delete;
+  pid_t pid() const { return pid_; }
+  // CPU time the process has used so far (user and system).
+  std::chrono::nanoseconds CpuTime() const;
+  // Times the process went to sleep of its own accord (waits and wake-ups).
+  long VoluntarySwitches() const;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A client of the watch directory: writes a request under a temporary name,
+// renames it to Zarovi32.cmd and waits for Status.txt, woken by inotify.
+class Client {
+ public:
+  explicit Client(const std::filesystem::path& dir);
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+  // One request; its round trip, or a negative duration on timeout.
+  std::chrono::nanoseconds Request(const std::string& text, std::chrono::milliseconds timeout);
+
+ private:
+  std::filesystem::path dir_;
+  int fd_ = -1;
+};
+
+// "Intel ... , 2 cores, Linux 6.1, ext4" for the report's header.
+std::string MachineText(const std::filesystem::path& dir);
+
+// Percentile (0..100) of sorted samples, in milliseconds.
+double PercentileMs(const std::vector<std::chrono::nanoseconds>& sorted, double p);
+
+}  // namespace kelunord::bench
