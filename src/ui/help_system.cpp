@@ -53,12 +53,12 @@ void ShowInPlatformViewer(const HelpRequest& request) {
       std::fprintf(stderr, "kelunord-monitor: help file not found: %s\n", qPrintable(request.file));
     return;
   }
-  const QString page = request.text.mid(request.text.lastIndexOf(QLatin1String("::/")) + 3);
 #ifdef Q_OS_WIN
   // The HTML Help viewer takes the topic request as it is; it has no
   // command-line form for the index, so the topic page is what the operator sees.
   if (request.kind == HelpRequest::Kind::Topic) QProcess::startDetached(QStringLiteral("hh.exe"), {request.text});
 #else
+  const QString page = request.text.mid(request.text.lastIndexOf(QLatin1String("::/")) + 3);
   // One viewer window per help action: the topic request opens it at the
   // page, and the operator finds the index there (a keyword request would
   // start a second viewer).
