@@ -28,7 +28,7 @@ void ProgramaAliquota(Ctx& c) {
 
 // Name and "1" when the form takes linked receipts ("0" or empty: it does not).
 void ProgramaFormaPagamentoMFD(Ctx& c) {
-  const std::string name = TextParam(c, 0, 16, true);
+  const std::string name = NameParam(c, 0, 16);
   const std::string linkable = c.p.Text(1);
   if (!linkable.empty() && linkable != "0" && linkable != "1") throw BadParameter{};
   RequireIdle(c);
@@ -42,7 +42,7 @@ void ProgramaFormaPagamentoMFD(Ctx& c) {
 }
 
 void Name(Ctx& c, std::vector<NamedTotal>& list, int32_t index, size_t maxLength, size_t nameArg) {
-  const std::string name = TextParam(c, nameArg, maxLength, true);
+  const std::string name = NameParam(c, nameArg, maxLength);
   if (index < 1 || index > static_cast<int32_t>(list.size())) throw BadParameter{};
   RequireIdle(c);
   list[static_cast<size_t>(index) - 1].name = name;
@@ -52,9 +52,9 @@ void NomeiaDepartamento(Ctx& c) { Name(c, c.s.departments, c.p.Int(0), 10, 1); }
 void NomeiaTotalizadorNaoSujeitoIcms(Ctx& c) { Name(c, c.s.totalizers, c.p.Int(0), 19, 1); }
 void NomeiaRelatorioGerencialMFD(Ctx& c) { Name(c, c.s.reports, IndexParam(c.p.Text(0), kMaxReports), 17, 1); }
 
-void AlteraSimboloMoeda(Ctx& c) { c.s.options.currency = TextParam(c, 0, 2, true); }
-void ProgramaMoedaSingular(Ctx& c) { c.s.options.singular = TextParam(c, 0, 19, true); }
-void ProgramaMoedaPlural(Ctx& c) { c.s.options.plural = TextParam(c, 0, 22, true); }
+void AlteraSimboloMoeda(Ctx& c) { c.s.options.currency = NameParam(c, 0, 2); }
+void ProgramaMoedaSingular(Ctx& c) { c.s.options.singular = NameParam(c, 0, 19); }
+void ProgramaMoedaPlural(Ctx& c) { c.s.options.plural = NameParam(c, 0, 22); }
 void ProgramaCaracterAutenticacao(Ctx& c) { c.s.options.authChar = TextParam(c, 0, 80, true); }
 void ProgramaIdAplicativoMFD(Ctx& c) { c.s.options.appId = TextParam(c, 0, 84, false); }
 

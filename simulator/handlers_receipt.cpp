@@ -80,7 +80,7 @@ void VendeItemDepartamento(Ctx& c) {
   const bool withSurcharge = !surcharge.empty() && Money(surcharge) > 0;
   if (!discount.empty()) Money(discount);
   item.department = IndexParam(c.p.Text(7), kMaxDepartments);
-  const std::string unitName = TextParam(c, 8, 2, false);
+  const std::string unitName = c.p.Text(8).empty() ? std::string() : NameParam(c, 8, 2);
   item.tax = ResolveTax(c.s, c.p.Text(2));
   if (c.s.departments[static_cast<size_t>(item.department) - 1].name.empty()) throw Refused{status::kUnknownName};
   if (!unitName.empty()) c.s.nextUnit = unitName;
@@ -89,7 +89,7 @@ void VendeItemDepartamento(Ctx& c) {
 }
 
 void AumentaDescricaoItem(Ctx& c) { c.s.nextDescription = TextParam(c, 0, kLongDescriptionLength, true); }
-void UsaUnidadeMedida(Ctx& c) { c.s.nextUnit = TextParam(c, 0, 2, true); }
+void UsaUnidadeMedida(Ctx& c) { c.s.nextUnit = NameParam(c, 0, 2); }
 
 void CancelaItemAnterior(Ctx& c) { CancelItem(c, DocKind::Fiscal, 0); }
 void CancelaItemGenerico(Ctx& c) { CancelItem(c, DocKind::Fiscal, NumberParam(c.p.Text(0), 3)); }

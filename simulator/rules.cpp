@@ -90,6 +90,13 @@ std::string TextParam(Ctx& c, size_t i, size_t maxLength, bool required) {
   return t;
 }
 
+std::string NameParam(Ctx& c, size_t i, size_t maxLength) {
+  std::string t = TextParam(c, i, maxLength, true);
+  for (char ch : t)
+    if (static_cast<unsigned char>(ch) < 0x20) throw BadParameter{};
+  return t;
+}
+
 int64_t Money(std::string_view text) {
   auto v = ParseFixed(text, 2, 14);
   if (!v) throw BadParameter{};

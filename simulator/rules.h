@@ -30,6 +30,9 @@ int32_t DocumentBits(const PrinterState& s);
 // --- parameters (BadParameter when malformed)
 // A text of at most maxLength bytes; `required` refuses an empty one.
 std::string TextParam(Ctx& c, size_t i, size_t maxLength, bool required);
+// A name the printer keeps and answers back (payment form, totalizer, unit...):
+// as TextParam, and no control characters, so answers keep their one line.
+std::string NameParam(Ctx& c, size_t i, size_t maxLength);
 // Money: two decimals, at most 12 digits before them.
 int64_t MoneyParam(Ctx& c, size_t i);
 int64_t Money(std::string_view text);

@@ -72,6 +72,13 @@ TEST(PrinterModel, CommandSequences) {
         {"ProgramaAliquota", {"2500", "0"}, 1, st::kRefused, st::kNotInThisState},  // not while a receipt is open
         {"CancelaCupom", {}}, {"ProgramaAliquota", {"2500", "0"}}, {"AbreCupom", {}},
         Sell({"5", "E", "2500", "I", "1", "2", "1,00", "$", "0"})}},
+      {"programmed payment forms, with or without linked receipts",
+       {Fails("ProgramaFormaPagamentoMFD", {"Vale\r\nRefeicao", ""}, -2, st::kInvalidParameter),
+        Fails("ProgramaFormaPagamentoMFD", {"Vale", "2"}, -2, st::kInvalidParameter),
+        {"ProgramaFormaPagamentoMFD", {"Vale", "1"}}, {"AbreCupom", {}}, Sell(),
+        {"IniciaFechamentoCupom", {"D", "$", "0"}}, {"EfetuaFormaPagamento", {"vale", "20,00"}},
+        {"TerminaFechamentoCupom", {""}}, {"AbreComprovanteNaoFiscalVinculado", {"VALE", "", ""}},
+        {"FechaComprovanteNaoFiscalVinculado", {}}}},
       {"item cancellations and discounts",
        {{"AbreCupom", {}}, Sell(), Refused("CancelaItemGenerico", {"002"}, st::kInvalidParameter),
         Fails("CancelaItemGenerico", {"dois"}, -2, st::kInvalidParameter), {"CancelaItemGenerico", {"001"}},
