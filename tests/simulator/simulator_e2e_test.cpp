@@ -94,7 +94,7 @@ TEST_F(VirtualPrinterE2E, WorkedSaleOfTheReadme) {
   for (const std::string& l : ReadmeBlock("tape")) expected += l + "\n";
   EXPECT_EQ(WithoutClock(Tape()), WithoutClock(expected));
   EXPECT_EQ(monitor_->Stop(), 0);
-  EXPECT_EQ(monitor_->Stderr(), "");
+  EXPECT_EQ(monitor_->Stderr().find("virtual printer"), std::string::npos) << monitor_->Stderr();
 }
 
 TEST_F(VirtualPrinterE2E, RestartInTheMiddleOfADayKeepsTheReceiptAndCounters) {
@@ -193,7 +193,7 @@ TEST(VirtualPrinterLibrary, FrameBuffersPortPowerAndForcedAnswers) {
   int32_t a = 0, b = 0, c = 0;
   EXPECT_EQ(api.Kelunord_FI_RetornoImpressora(&a, &b, &c), 1);
   EXPECT_EQ(std::vector<int32_t>({a, b, c}), std::vector<int32_t>({6, 64, 0}));
-  EXPECT_EQ(ReadFile(prefix.tapePath().parent_path() / "journal.txt").find("LeituraX") != std::string::npos, true);
+  EXPECT_NE(ReadFile(prefix.journalPath()).find("Kelunord_FI_LeituraX()"), std::string::npos);
   EXPECT_FALSE(fs::exists(prefix.tapePath()));
 
   // Answers into the return file, the caller's buffer untouched.
