@@ -34,7 +34,7 @@ DriverLibrary::~DriverLibrary() = default;
 
 std::string DefaultDriverPath() {
   if (const char* env = std::getenv("KELUNORD_DRIVER"); env && *env) return env;
-  return (platform::ExecutableDir() / platform::DefaultDriverFileName()).string();
+  return platform::DefaultDriverLibrary();
 }
 
 }  // namespace kelunord::driver

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #if defined(_WIN32) && !defined(_WIN64)
-#define KELUNORD_CALL __attribute__((stdcall))
+#define KELUNORD_CALL __stdcall
 #else
 #define KELUNORD_CALL
 #endif

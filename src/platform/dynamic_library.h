@@ -27,4 +27,10 @@ class DynamicLibrary {
 // File name of the virtual printer library on this platform.
 std::string DefaultDriverFileName();
 
+// The driver library to load when none is chosen: the virtual printer beside
+// the program (POSIX); on Windows its bare file name, which the loader looks
+// for in the program's directory first and then along the DLL search path,
+// where a maker's library installed in the system directory is found.
+std::string DefaultDriverLibrary();
+
 }  // namespace kelunord::platform

@@ -1,6 +1,5 @@
 // Intake, dispatch, status replies and the activity log of the bridge.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "bridge/UnitComandos.h"
 #include "bridge/run_control.h"
@@ -117,7 +116,8 @@ TEST_F(BridgeTest, EmptyFileIsDeletedAndNotAnswered) {
 
 TEST_F(BridgeTest, ReadOnlyFileIsReadEveryCycleButNeverExecuted) {
   WriteFile(W("Zarovi32.cmd"), "45|");
-  chmod(W("Zarovi32.cmd").c_str(), 0444);
+  fs::permissions(W("Zarovi32.cmd"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);  // the read-only attribute on Windows
   bridge.ProcessCommandFiles(dir.str());
   bridge.ProcessCommandFiles(dir.str());
   EXPECT_TRUE(Exists("Zarovi32.cmd"));

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "platform/paths.h"
+
 namespace kelunord::platform {
 
 DynamicLibrary::DynamicLibrary(const std::string& path) {
@@ -19,5 +21,7 @@ DynamicLibrary::~DynamicLibrary() {
 void* DynamicLibrary::Symbol(const std::string& name) const { return dlsym(handle_, name.c_str()); }
 
 std::string DefaultDriverFileName() { return "libzarovi32.so"; }
+
+std::string DefaultDriverLibrary() { return (ExecutableDir() / DefaultDriverFileName()).string(); }
 
 }  // namespace kelunord::platform

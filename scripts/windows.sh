@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The Windows build, cross-compiled with mingw-w64 on Debian:
+#  - x86-64: the core, kelunord-monitor (headless), kelunord-send, ZAROVI32.DLL
+#    and the tests, which run under Wine through CTest's cross-compiling emulator;
+#  - i686: the same programs built, and ZAROVI32.DLL's exports checked: every
+#    driver function under its plain name, none decorated (the 32-bit functions
+#    are __stdcall, as the maker's library exports them).
+# GoogleTest is built from Debian's sources with the same toolchain.
+# Runs headless (no display, no stdin) in a throw-away Wine prefix.
+# Usage: scripts/windows.sh   (KELUNORD_JOBS sets the build's parallel jobs)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src="$PWD"
+jobs="${KELUNORD_JOBS:-$(nproc)}"
+root="$src/build/windows"
+
+bash scripts/deps.sh windows
+
+wine_loader="$(command -v wine)"
+work="$(mktemp -d)"
+export WINEPREFIX="$work/wine"
+export WINEDEBUG=-all
+# No offers to install Wine's .NET and HTML engines, no display.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+  WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# GoogleTest for one architecture, installed under $root/gtest-<arch>.
+build_gtest() {
+  local arch="$1" dir="$root/gtest-$1"
+  if [ ! -f "$dir/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
+    echo "== GoogleTest ($arch)"
+    cmake -S /usr/src/googletest -B "$dir/build" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-$arch.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$dir/install" -DBUILD_GMOCK=ON >/dev/null
+    cmake --build "$dir/build" -j"$jobs" >/dev/null
+    cmake --install "$dir/build" >/dev/null
+  fi
+}
+
+echo "== Windows x86-64: build"
+build_gtest x86_64
+wine_env=(env "WINEPREFIX=$WINEPREFIX" WINEDEBUG=-all "WINEDLLOVERRIDES=$WINEDLLOVERRIDES" "$wine_loader")
+cmake -S . -B "$root/x86_64" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Debug -DKELUNORD_BUILD_GUI=OFF -DKELUNORD_BUILD_TESTS=ON \
+  -DGTest_DIR="$root/gtest-x86_64/install/lib/cmake/GTest" \
+  "-DCMAKE_CROSSCOMPILING_EMULATOR=$(IFS=';'; echo "${wine_env[*]}")" >/dev/null
+echo "== Wine prefix"
+# One persistent server with its helper processes started here, away from the
+# test runner's pipes: each test then starts in a moment, and no helper
+# process outlives a test holding its output open.
+wineserver -p </dev/null >/dev/null 2>&1
+"$wine_loader" wineboot --init </dev/null >/dev/null 2>&1
+cmake --build "$root/x86_64" -j"$jobs"
+
+echo "== Windows x86-64: tests under Wine"
+ctest --test-dir "$root/x86_64" --output-on-failure -j1 </dev/null
+
+echo "== Windows i686: build"
+cmake -S . -B "$root/i686" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DKELUNORD_BUILD_GUI=OFF -DKELUNORD_BUILD_TESTS=OFF >/dev/null
+cmake --build "$root/i686" -j"$jobs"
+
+echo "== Windows i686: ZAROVI32.DLL exports"
+dll="$root/i686/bin/ZAROVI32.DLL"
+expected="$(sed -n 's/^KELUNORD_DRIVER_FN([^,]*, *\([A-Za-z0-9_]*\),.*/\1/p' src/driver/driver_functions.def | sort)"
+# objdump -p lists the export table as "[ordinal] name" lines after "[Ordinal/Name Pointer] Table".
+exported="$(i686-w64-mingw32-objdump -p "$dll" |
+  sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[[[:space:]]*[0-9]*\][[:space:]]*//p' | sort)"
+decorated="$(grep -E '@|^_' <<<"$exported" || true)"
+missing="$(comm -23 <(echo "$expected") <(echo "$exported"))"
+if [ -n "$decorated" ] || [ -n "$missing" ] || [ "$(wc -l <<<"$expected")" -ne 274 ]; then
+  [ -z "$decorated" ] || printf 'decorated exports:\n%s\n' "$decorated"
+  [ -z "$missing" ] || printf 'missing exports:\n%s\n' "$missing"
+  echo "ZAROVI32.DLL (i686) exports are wrong" >&2
+  exit 1
+fi
+echo "ZAROVI32.DLL (i686): all $(wc -l <<<"$expected") functions exported undecorated"

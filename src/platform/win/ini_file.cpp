@@ -1,0 +1,42 @@
+#include "platform/ini_file.h"
+
+#include <windows.h>
+#undef WriteProfileString  // the API's own macro would rename ours
+
+#include <vector>
+
+namespace kelunord::platform {
+namespace {
+
+bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+}  // namespace
+
+void WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value) {
+  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
+    throw IniWriteError("line break refused in INI section, key or value for " + file);
+  if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file.c_str()))
+    throw IniWriteError("cannot write key " + key + " of [" + section + "] in " + file + " (error " +
+                        std::to_string(GetLastError()) + ")");
+}
+
+std::optional<std::string> ReadProfileString(const std::string& file, const std::string& section,
+                                             const std::string& key) {
+  // The profile call hands back its default for a missing key; a default no
+  // value can hold tells the two apart.
+  static const char kMissing[] = "\x01kelunord-missing\x01";
+  std::vector<char> buf(256);
+  for (;;) {
+    DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), kMissing, buf.data(),
+                                       static_cast<DWORD>(buf.size()), file.c_str());
+    if (n + 1 < buf.size()) {
+      std::string value(buf.data(), n);
+      if (value == kMissing) return std::nullopt;
+      return value;
+    }
+    buf.resize(buf.size() * 4);  // truncated
+  }
+}
+
+}  // namespace kelunord::platform

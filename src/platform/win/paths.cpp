@@ -1,0 +1,40 @@
+#include "platform/paths.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace kelunord::platform {
+namespace fs = std::filesystem;
+
+// Windows paths are the machine's own: nothing to map.
+fs::path PrefixDir() { return {}; }
+
+fs::path ToHostPath(const std::string& path) { return fs::path(path); }
+
+fs::path ExecutableDir() {
+  std::string exe = ExecutablePath();
+  size_t slash = exe.find_last_of("\\/");
+  return fs::path(slash == std::string::npos ? std::string() : exe.substr(0, slash));
+}
+
+std::string ExecutablePath() {
+  std::string buf(MAX_PATH, '\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return {};
+    if (n < buf.size()) return buf.substr(0, n);
+    buf.resize(buf.size() * 2);  // truncated: a long path
+  }
+}
+
+std::string SystemDirectory() {
+  char buf[MAX_PATH + 1] = {};
+  UINT n = GetSystemDirectoryA(buf, MAX_PATH);
+  if (n == 0 || n > MAX_PATH) return {};
+  std::string dir(buf);  // up to the first zero
+  if (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  return dir;
+}
+
+}  // namespace kelunord::platform
