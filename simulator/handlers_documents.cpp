@@ -182,6 +182,7 @@ void PrintLinkedAgain(Ctx& c, std::string_view title) {
   RequirePaper(c);
   RequireNoDocument(c);
   if (c.s.lastLinkedTape.empty()) throw Refused{status::kNotInThisState};
+  c.tape.Rule('=');
   c.tape.Center(title);
   c.tape.Append(c.s.lastLinkedTape);
 }

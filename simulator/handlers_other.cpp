@@ -70,7 +70,11 @@ void ImprimeDepartamentos(Ctx& c) {
 
 void ImprimeClicheMFD(Ctx& c) {
   RequirePaper(c);
+  RequireNoDocument(c);
+  c.tape.Rule('=');
   for (const char* line : identity::kHeader) c.tape.Center(line);
+  c.tape.Rule('=');
+  c.tape.Blank();
 }
 
 void CupomAdicionalMFD(Ctx& c) {
