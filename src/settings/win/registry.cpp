@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "platform/case_insensitive.h"
+
 namespace kelunord::settings {
 namespace {
 
@@ -60,6 +62,18 @@ class Key {
 
 std::string FullName(RootKey root, const std::string& key) { return RootName(root) + "\\" + KeyPath(key); }
 
+bool IsRunKey(RootKey root, const std::string& key) {
+  return root == RootKey::LocalMachine &&
+         platform::EqualsIgnoringAsciiCase(KeyPath(key), "Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+}
+
+// The Run key holds command lines. A program path with blanks goes in quotes,
+// or Windows would try "C:\Program.exe" and the like first.
+std::string RunCommandLine(const std::string& path) {
+  if (path.find_first_of(" \t") == std::string::npos || (!path.empty() && path.front() == '"')) return path;
+  return "\"" + path + "\"";
+}
+
 class WindowsRegistry final : public Registry {
  public:
   std::optional<RegValue> Read(RootKey root, const std::string& key, const std::string& name,
@@ -105,8 +119,9 @@ class WindowsRegistry final : public Registry {
       throw RegistryError("cannot open the registry key " + FullName(root, key) + ": " + ErrorText(r));
     LONG r;
     if (value.type == RegType::String) {
-      r = RegSetValueExA(k.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.text.c_str()),
-                         static_cast<DWORD>(value.text.size() + 1));
+      const std::string text = IsRunKey(root, key) ? RunCommandLine(value.text) : value.text;
+      r = RegSetValueExA(k.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                         static_cast<DWORD>(text.size() + 1));
     } else {
       DWORD n = value.number;
       r = RegSetValueExA(k.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), sizeof n);

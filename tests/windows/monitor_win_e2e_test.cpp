@@ -1,0 +1,209 @@
+// kelunord-monitor on Windows, end to end: the headless monitor with the
+// virtual printer DLL serves real command files in a directory of the
+// machine, named by the registry; it leaves a file alone while a client still
+// writes it; --set stores typed registry values, the Run key value and the
+// driver INI keys.
+#include <gtest/gtest.h>
+#include <windows.h>
+#undef WriteProfileString
+
+#include <algorithm>
+
+#include "child_process.h"
+#include "platform/case_insensitive.h"
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+#include "raw_registry.h"
+#include "settings/UnitFunctionsUtils.h"
+#include "temp_dir.h"
+
+namespace kelunord::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using settings::RootKey;
+
+constexpr const char* kSettingsPath = "Software\\Kelunord\\VuvAvirer";
+constexpr const char* kRunPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+std::string FileText(const fs::path& p) {
+  std::error_code ec;
+  if (!fs::exists(p, ec)) return {};
+  try {
+    return ReadFile(p);
+  } catch (const std::exception&) {
+    return {};  // replaced at this very moment: look again
+  }
+}
+
+// What a program printed, its line ends as "\n".
+std::string Lines(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class MonitorOnWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DeleteKeyTree("Software\\Kelunord", "VuvAvirer");
+    settings::WriteRegString(RootKey::LocalMachine, settings::kSettingsKey, "Path", watch.str());
+    settings::WriteRegBool(RootKey::LocalMachine, settings::kSettingsKey, "ArqLog", true);
+    SetIni("simulador", "Journal", (out.path() / "journal.txt").string());
+    SetIni("simulador", "Bobina", (out.path() / "bobina.txt").string());
+    SetIni("simulador", "Status", "6,0,0");
+    fs::remove(LogPath());
+  }
+  void TearDown() override {
+    DeleteKeyTree("Software\\Kelunord", "VuvAvirer");
+    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kRunPath, settings::kRunValueName);
+    for (const char* key : {"Journal", "Bobina", "Status"}) SetIni("simulador", key, "");
+  }
+
+  static fs::path Monitor() { return platform::ExecutableDir() / "kelunord-monitor.exe"; }
+  static fs::path LogPath() { return platform::ExecutableDir() / "KelunordMonitor.log"; }
+  static std::string IniPath() { return platform::SystemDirectory() + "\\zarovi32.ini"; }
+  static void SetIni(const char* section, const char* key, const std::string& value) {
+    platform::WriteProfileString(IniPath(), section, key, value);
+  }
+  static std::string Ini(const char* key) {
+    return platform::ReadProfileString(IniPath(), "sistema", key).value_or("(missing)");
+  }
+  fs::path W(const char* name) const { return watch.path() / name; }
+  std::string Journal() const { return FileText(out.path() / "journal.txt"); }
+  std::string Log() const { return FileText(LogPath()); }
+
+  // Starts the headless monitor and waits until it serves.
+  std::unique_ptr<ChildProcess> StartMonitor() {
+    auto p = std::make_unique<ChildProcess>(Monitor(), std::vector<std::string>{"--headless"});
+    EXPECT_TRUE(WaitUntil([&] { return Journal().find("Kelunord_FI_AbrePortaSerial()") != std::string::npos; }))
+        << p->Stderr();
+    return p;
+  }
+  bool Answered(const char* line) {
+    return WaitUntil([&] { return FileText(W("Status.txt")) == line; });
+  }
+
+  TempDir watch, out;
+};
+
+TEST_F(MonitorOnWindows, ServesTheRegistrysDirectoryAndStopsWithTheShutdownDuties) {
+  auto monitor = StartMonitor();
+  EXPECT_EQ(Ini("retorno"), "1");
+  EXPECT_EQ(Ini("ConfigRede"), "2");
+
+  WriteFile(W("Zarovi32.cmd"), "45|");
+  EXPECT_TRUE(Answered("6,0,0\r\n"));
+  EXPECT_FALSE(fs::exists(W("Zarovi32.cmd")));
+  fs::remove(W("Status.txt"));
+  WriteFile(W("ZAROVI32.CMD"), "45|\r\n");  // any case: the file system ignores it
+  EXPECT_TRUE(Answered("6,0,0\r\n"));
+  WriteFile(W("Zarovi32.cmd"), "0|");  // unassigned
+  EXPECT_TRUE(Answered("0,0,0\r\n"));
+
+  ASSERT_TRUE(monitor->PostQuit());
+  EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
+  EXPECT_EQ(Ini("retorno"), "0");
+  EXPECT_EQ(Ini("ConfigRede"), "0");
+  EXPECT_EQ(Count(Journal(), "Kelunord_FI_LeituraX()"), 2u);
+  EXPECT_NE(Journal().rfind("Kelunord_FI_FechaPortaSerial()"), std::string::npos);
+  EXPECT_NE(Log().find("Abrindo Arquivo...........: \"Zarovi32.cmd\""), std::string::npos) << Log();
+}
+
+TEST_F(MonitorOnWindows, FileStillOpenForWritingIsLeftUntilTheClientClosesIt) {
+  auto monitor = StartMonitor();
+  HANDLE client = CreateFileA(W("Zarovi32.cmd").string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(client, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  ::WriteFile(client, "4", 1, &n, nullptr);
+  // The monitor meets the sharing violation at least twice, and reads nothing.
+  EXPECT_TRUE(WaitUntil([&] { return Count(Log(), "Erro de leitura ..........: COD001") >= 2; })) << Log();
+  ::WriteFile(client, "5|", 2, &n, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return Count(Log(), "Erro de leitura ..........: COD003") >= 3; })) << Log();
+  EXPECT_TRUE(fs::exists(W("Zarovi32.cmd")));
+  EXPECT_FALSE(fs::exists(W("Status.txt")));
+  EXPECT_EQ(Log().find("Conteudo do arquivo"), std::string::npos);
+  CloseHandle(client);
+
+  EXPECT_TRUE(Answered("6,0,0\r\n"));
+  EXPECT_EQ(Count(Journal(), "Kelunord_FI_LeituraX()"), 1u);
+  EXPECT_NE(Log().find("Conteudo do arquivo.......: \"45|\""), std::string::npos) << Log();
+  ASSERT_TRUE(monitor->PostQuit());
+  EXPECT_EQ(monitor->Wait(), 0);
+}
+
+TEST_F(MonitorOnWindows, ReadOnlyCommandFileIsReadEveryCycleAndNeverExecuted) {
+  WriteFile(W("Zarovi32.cmd"), "45|");
+  ASSERT_TRUE(SetFileAttributesA(W("Zarovi32.cmd").string().c_str(), FILE_ATTRIBUTE_READONLY));
+  auto monitor = StartMonitor();
+  EXPECT_TRUE(WaitUntil([&] { return Count(Log(), "Arquivo deletado..........: NAO") >= 2; })) << Log();
+  EXPECT_FALSE(fs::exists(W("Status.txt")));
+  EXPECT_EQ(Journal().find("Kelunord_FI_LeituraX"), std::string::npos);
+
+  SetFileAttributesA(W("Zarovi32.cmd").string().c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_TRUE(Answered("6,0,0\r\n"));
+  EXPECT_EQ(Count(Journal(), "Kelunord_FI_LeituraX()"), 1u);
+  ASSERT_TRUE(monitor->PostQuit());
+  EXPECT_EQ(monitor->Wait(), 0);
+}
+
+TEST_F(MonitorOnWindows, SetStoresTypedRegistryValuesTheRunKeyAndTheIniKeys) {
+  std::string stdoutText, stderrText;
+  ASSERT_EQ(RunProgram(Monitor(),
+                       {"--set", "COM=COM3", "Path=" + watch.str(), "ExeMode=2", "AutoStart=1", "ArqLog=0",
+                        "RunAtStartup=1"},
+                       nullptr, &stderrText),
+            0)
+      << stderrText;
+  const struct {
+    const char* key;
+    const char* name;
+    DWORD type;
+    std::string bytes;
+  } cases[] = {
+      {kSettingsPath, "COM", REG_SZ, SzBytes("COM3")},
+      {kSettingsPath, "Path", REG_SZ, SzBytes(watch.str())},
+      {kSettingsPath, "ExeMode", REG_DWORD, DwordBytes(2)},
+      {kSettingsPath, "AutoStart", REG_DWORD, DwordBytes(1)},
+      {kSettingsPath, "ArqLog", REG_DWORD, DwordBytes(0)},
+      {kRunPath, settings::kRunValueName, REG_SZ, SzBytes(Monitor().string())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto raw = ReadRaw(c.key, c.name);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->type, c.type);
+    EXPECT_TRUE(platform::EqualsIgnoringAsciiCase(raw->bytes, c.bytes)) << raw->bytes;
+  }
+  EXPECT_EQ(Ini("Path"), watch.str());
+  EXPECT_EQ(Ini("Porta"), "COM3");
+
+  ASSERT_EQ(RunProgram(Monitor(), {"--settings"}, &stdoutText), 0);
+  for (const std::string line : {"COM=COM3\n", "ExeMode=2\n", "AutoStart=1\n", "ArqLog=0\n", "RunAtStartup=1\n"})
+    EXPECT_NE(Lines(stdoutText).find(line), std::string::npos) << stdoutText;
+
+  EXPECT_EQ(RunProgram(Monitor(), {"--set", "ExeMode=two"}), 2);
+  EXPECT_EQ(ReadRaw(kSettingsPath, "ExeMode")->bytes, DwordBytes(2));
+  ASSERT_EQ(RunProgram(Monitor(), {"--set", "RunAtStartup=0"}), 0);
+  EXPECT_FALSE(ReadRaw(kRunPath, settings::kRunValueName));
+}
+
+TEST_F(MonitorOnWindows, ValuesOfAnotherTypeLoadAsDefaults) {
+  ASSERT_TRUE(WriteRaw(kSettingsPath, "ExeMode", REG_SZ, SzBytes("2")));
+  ASSERT_TRUE(WriteRaw(kSettingsPath, "AutoStart", REG_DWORD, DwordBytes(5)));
+  ASSERT_TRUE(WriteRaw(kSettingsPath, "COM", REG_SZ, SzBytes("")));
+  ASSERT_TRUE(WriteRaw(kSettingsPath, "ArqLog", REG_BINARY, DwordBytes(1)));
+  std::string text;
+  ASSERT_EQ(RunProgram(Monitor(), {"--settings"}, &text), 0);
+  for (const std::string line : {"COM=COM1\n", "ExeMode=1\n", "AutoStart=1\n", "ArqLog=0\n", "RunAtStartup=0\n"})
+    EXPECT_NE(Lines(text).find(line), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace kelunord::testing

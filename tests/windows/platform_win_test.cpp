@@ -1,0 +1,212 @@
+// The Win32 platform layer: sharing modes of the command file, deletion,
+// replies replaced whole, modification times, profile files, paths and the
+// driver library loader.
+#include <gtest/gtest.h>
+#include <windows.h>
+#undef WriteProfileString
+
+#include <thread>
+
+#include "driver/UnitDeclaracoes.h"
+#include "platform/dynamic_library.h"
+#include "platform/files.h"
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+#include "temp_dir.h"
+
+namespace kelunord::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+// A handle a client holds on a file.
+struct Held {
+  HANDLE h;
+  Held(const fs::path& p, DWORD access, DWORD share)
+      : h(CreateFileA(p.string().c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~Held() { Close(); }
+  void Close() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    h = INVALID_HANDLE_VALUE;
+  }
+};
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(WinFiles, CommandFileOpensOnlyWhenNoClientWritesAndDeletesOnlyWhenNobodyHoldsIt) {
+  const struct {
+    const char* client;
+    DWORD access, share;
+    bool readable, deletable;
+  } cases[] = {
+      {"writing, sharing reads", GENERIC_WRITE, FILE_SHARE_READ, false, false},
+      {"writing, sharing everything", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false,
+       true},
+      {"reading", GENERIC_READ, FILE_SHARE_READ, true, false},
+      {"reading, sharing deletion", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.client);
+    TempDir dir;
+    const fs::path cmd = dir.path() / "Zarovi32.cmd";
+    WriteFile(cmd, "45|");
+    Held client(cmd, c.access, c.share);
+    ASSERT_NE(client.h, INVALID_HANDLE_VALUE);
+    if (c.readable) {
+      EXPECT_EQ(ReadFileShared(cmd.string()), "45|");
+    } else {
+      EXPECT_THROW(ReadFileShared(cmd.string()), FileOpenError);
+    }
+    EXPECT_EQ(DeleteFileAt(cmd.string()), c.deletable);
+    client.Close();
+    if (!c.deletable) {
+      EXPECT_EQ(ReadFileShared(cmd.string()), "45|");  // once the client let go
+      EXPECT_TRUE(DeleteFileAt(cmd.string()));
+    }
+    EXPECT_FALSE(FileExists(cmd.string()));
+  }
+}
+
+TEST(WinFiles, ReadOnlyMissingAndDirectoryEntriesAreNotDeletedOrCountedAsFiles) {
+  TempDir dir;
+  const fs::path ro = dir.path() / "Zarovi32.cmd";
+  WriteFile(ro, "45|");
+  ASSERT_TRUE(SetFileAttributesA(ro.string().c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(DeleteFileAt(ro.string()));
+  EXPECT_EQ(ReadFileShared(ro.string()), "45|");
+  EXPECT_FALSE(DeleteFileAt((dir.path() / "missing.cmd").string()));
+  fs::create_directory(dir.path() / "Rerivu.cmd");
+  EXPECT_TRUE(FileExists(ro.string()));
+  EXPECT_TRUE(FileExists((dir.path() / "ZAROVI32.CMD").string()));  // the file system ignores case
+  EXPECT_FALSE(FileExists((dir.path() / "Rerivu.cmd").string()));
+  EXPECT_FALSE(FileExists((dir.path() / "missing.cmd").string()));
+  SetFileAttributesA(ro.string().c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(WinFiles, ReplyReplacesTheOldOneWholeOnceClientsLetGoOfIt) {
+  TempDir dir;
+  const fs::path reply = dir.path() / "Status.txt";
+  WriteFileReplacing(reply.string(), "first\r\n");  // created
+  EXPECT_EQ(ReadFile(reply), "first\r\n");
+  // A client reading the old reply keeps it from being replaced, whatever it
+  // shares; it lets go a moment later, and the replacement waits for that.
+  const DWORD shares[] = {FILE_SHARE_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
+  for (DWORD share : shares) {
+    SCOPED_TRACE(share);
+    auto reader = std::make_unique<Held>(reply, GENERIC_READ, share);
+    ASSERT_NE(reader->h, INVALID_HANDLE_VALUE);
+    std::thread release([&] {
+      Sleep(100);
+      reader->Close();
+    });
+    const std::string text = "reply " + std::to_string(share) + "\r\n";
+    EXPECT_NO_THROW(WriteFileReplacing(reply.string(), text));
+    release.join();
+    EXPECT_EQ(ReadFile(reply), text);
+  }
+  const std::string before = ReadFile(reply);
+  {
+    Held reader(reply, GENERIC_READ, FILE_SHARE_READ);  // never lets go
+    EXPECT_THROW(WriteFileReplacing(reply.string(), "never\r\n"), FileIoError);
+  }
+  EXPECT_EQ(ReadFile(reply), before);
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Status.txt"});  // no temporary file left behind
+  EXPECT_THROW(WriteFileReplacing((dir.path() / "missing" / "Status.txt").string(), "x"), FileOpenError);
+}
+
+TEST(WinFiles, AppendCreatesThenAppends) {
+  TempDir dir;
+  const fs::path log = dir.path() / "KelunordMonitor.log";
+  AppendToFile(log.string(), "a\r\n");
+  AppendToFile(log.string(), "b\r\n");
+  EXPECT_EQ(ReadFile(log), "a\r\nb\r\n");
+  EXPECT_EQ(ReadFileBytes(log.string()), "a\r\nb\r\n");
+  EXPECT_THROW(ReadFileBytes((dir.path() / "missing").string()), FileOpenError);
+}
+
+TEST(WinFiles, ModificationTimeIsLocalAtTwoSecondPrecision) {
+  const struct {
+    SYSTEMTIME local;
+    const char* text;
+  } cases[] = {
+      {{2024, 3, 0, 5, 7, 8, 9, 500}, "05/03/2024 07:08:08"},
+      {{2023, 12, 0, 31, 23, 59, 58, 0}, "31/12/2023 23:59:58"},
+      {{2025, 1, 0, 1, 0, 0, 1, 0}, "01/01/2025 00:00:00"},
+  };
+  TempDir dir;
+  const fs::path cmd = dir.path() / "Zarovi32.cmd";
+  WriteFile(cmd, "45|");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    FILETIME local{}, utc{};
+    ASSERT_TRUE(SystemTimeToFileTime(&c.local, &local));
+    ASSERT_TRUE(LocalFileTimeToFileTime(&local, &utc));
+    {
+      Held h(cmd, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ);
+      ASSERT_TRUE(SetFileTime(h.h, nullptr, nullptr, &utc));
+    }
+    EXPECT_EQ(FileModifiedText(cmd.string()), c.text);
+  }
+  EXPECT_EQ(FileModifiedText((dir.path() / "missing").string()), "");
+}
+
+TEST(WinProfile, WritesAndReadsKeysThroughTheProfileCalls) {
+  TempDir dir;
+  const std::string ini = (dir.path() / "zarovi32.ini").string();
+  EXPECT_EQ(ReadProfileString(ini, "sistema", "retorno"), std::nullopt);  // no file
+  WriteProfileString(ini, "sistema", "retorno", "1");
+  WriteProfileString(ini, "sistema", "Path", "C:\\Pdv\\");
+  WriteProfileString(ini, "sistema", "Porta", "");
+  WriteProfileString(ini, "SISTEMA", "RETORNO", "0");  // same key, any case
+  const struct {
+    const char* key;
+    std::optional<std::string> value;
+  } cases[] = {{"retorno", "0"}, {"Path", "C:\\Pdv\\"}, {"Porta", ""}, {"ConfigRede", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(ReadProfileString(ini, "sistema", c.key), c.value);
+  }
+  const std::string text = ReadFile(ini);
+  EXPECT_NE(text.find("[sistema]"), std::string::npos) << text;
+  EXPECT_NE(text.find("Path=C:\\Pdv\\"), std::string::npos) << text;
+  EXPECT_THROW(WriteProfileString(ini, "sistema", "Path", "C:\\\r\n[x]"), IniWriteError);
+  EXPECT_EQ(ReadProfileString(ini, "sistema", "Path"), "C:\\Pdv\\");
+}
+
+TEST(WinPaths, AreTheMachinesOwn) {
+  char sys[MAX_PATH] = {};
+  GetSystemDirectoryA(sys, MAX_PATH);
+  EXPECT_EQ(SystemDirectory(), sys);
+  EXPECT_NE(SystemDirectory().back(), '\\');
+  const std::string exe = ExecutablePath();
+  EXPECT_EQ(fs::path(exe).filename(), "windows_tests.exe");
+  EXPECT_EQ(ExecutableDir(), fs::path(exe).parent_path());
+  EXPECT_TRUE(fs::exists(ExecutableDir() / "ZAROVI32.DLL"));
+  EXPECT_EQ(ToHostPath("C:\\\\Zarovi32.cmd"), fs::path("C:\\\\Zarovi32.cmd"));
+  EXPECT_TRUE(PrefixDir().empty());
+}
+
+TEST(WinDriverLibrary, LoadsTheVirtualPrinterByNameAndRefusesIncompleteLibraries) {
+  EXPECT_EQ(driver::DefaultDriverPath(), "ZAROVI32.DLL");  // found beside the program by the loader
+  driver::DriverLibrary lib(driver::DefaultDriverPath());
+  EXPECT_NE(lib.Api().Kelunord_FI_LeituraX, nullptr);
+  EXPECT_NE(lib.Api().Kelunord_FIR_AbreCupomRestaurante, nullptr);
+  try {
+    driver::DriverLibrary incomplete("kernel32.dll");
+    ADD_FAILURE() << "kernel32.dll taken as a driver library";
+  } catch (const driver::DriverLoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("Kelunord_FI_LeituraX"), std::string::npos);
+  }
+  EXPECT_THROW(driver::DriverLibrary("C:\\no\\such\\ZAROVI32.DLL"), driver::DriverLoadError);
+}
+
+}  // namespace
+}  // namespace kelunord::platform
