@@ -47,7 +47,7 @@ void Row(const char* mode, int n, const Figures& f) {
 
 int main(int argc, char** argv) {
   int requests = 2000, pollRequests = 200, otherFiles = 0;
-  std::string request = "45|";
+  std::string request = "61|";  // serial number: a query, the printer writes nothing but the return file
   for (int i = 1; i < argc; ++i) {
     auto next = [&] { return i + 1 < argc ? argv[++i] : ""; };
     if (!std::strcmp(argv[i], "--requests")) requests = std::atoi(next());

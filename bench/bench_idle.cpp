@@ -36,17 +36,17 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  // A directory changed moments ago is scanned again at each lookup (see the
-  // README); the first column shows the stretch that follows a request.
+  // The first column is the stretch right after a request, when the
+  // directory has just changed; the others are the idle window after it.
   const auto settle = 3500ms;
   const auto window = std::chrono::duration<double>(windowSeconds);
   try {
     Prefix probe;
-    std::printf("%s\nidle window %.0f s, after the %.1f s that follow one request (settling)\n\n",
+    std::printf("%s\nidle window %.0f s, after the %.1f s that follow one request\n\n",
                 MachineText(probe.watchDir()).c_str(), windowSeconds,
                 std::chrono::duration<double>(settle).count());
-    std::printf("| other files | mode       | settling (%% core) | idle (%% core) | idle CPU (ms/s) | wake-ups/s |\n");
-    std::printf("|-------------|------------|-------------------|---------------|-----------------|------------|\n");
+    std::printf("| other files | mode       | after a request (%% core) | idle (%% core) | idle CPU (ms/s) | wake-ups/s |\n");
+    std::printf("|-------------|------------|--------------------------|---------------|-----------------|------------|\n");
     for (int files : sizes) {
       for (bool wake : {true, false}) {
         Prefix prefix;
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(window);
         const auto c2 = monitor.CpuTime();
         const long s2 = monitor.VoluntarySwitches();
-        std::printf("| %11d | %-10s | %17.3f | %13.3f | %15.3f | %10.1f |\n", files, wake ? "wake" : "--no-watch",
+        std::printf("| %11d | %-10s | %24.3f | %13.3f | %15.3f | %10.1f |\n", files, wake ? "wake" : "--no-watch",
                     PercentOfCore(c1 - c0, settle), PercentOfCore(c2 - c1, window),
                     std::chrono::duration<double, std::milli>(c2 - c1).count() / windowSeconds,
                     static_cast<double>(s2 - s1) / windowSeconds);

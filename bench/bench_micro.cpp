@@ -57,13 +57,16 @@ void BM_DispatchCall(benchmark::State& state) {
 BENCHMARK(BM_DispatchCall)->DenseRange(0, 2);
 
 // Dispatch with its status reply: Status.txt written under a temporary name
-// and renamed into place.
+// and renamed into place, after the old one was removed as the intake does
+// (renaming over an existing file makes ext4 write the data out at once).
 void BM_DispatchWithReply(benchmark::State& state) {
   testing::RecordingDriver drv;
   testing::TempDir dir;
   bridge::CommandBridge bridge(drv.Api(), bridge::ActivityLog("/dev/null"));
   bridge::ParseRequest(kRequests[state.range(0)], bridge.Comando());
+  const fs::path status = dir.path() / "Status.txt";
   for (auto _ : state) {
+    fs::remove(status);
     bridge.Dispatch(dir.str());
     drv.calls.clear();
   }
