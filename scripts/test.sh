@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, then the core
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# Windows build with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -16,3 +17,6 @@ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKELUNORD_SANITIZE=ON -DKELUN
 cmake --build build/asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j"$jobs" -L core
+
+echo "== Windows build (mingw-w64, tests under Wine)"
+KELUNORD_JOBS="$jobs" bash scripts/windows.sh

@@ -52,6 +52,7 @@ echo "== Wine prefix"
 # One persistent server with its helper processes started here, away from the
 # test runner's pipes: each test then starts in a moment, and no helper
 # process outlives a test holding its output open.
+mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 "$wine_loader" wineboot --init </dev/null >/dev/null 2>&1
 cmake --build "$root/x86_64" -j"$jobs"
