@@ -1,10 +1,10 @@
 // kelunord-monitor: the windows where a display is present, else the headless host.
-#include <cstdlib>
 #include <iostream>
 
 #include "app/headless_host.h"
 #include "app/options.h"
 #include "app/settings_cli.h"
+#include "platform/display.h"
 
 #ifdef KELUNORD_WITH_GUI
 #include "ui/gui_entry.h"
@@ -27,9 +27,7 @@ int main(int argc, char** argv) {
   }
   if (options.showSettings || !options.set.empty()) return RunSettingsCommand(options);
 #ifdef KELUNORD_WITH_GUI
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (!options.headless && ((display && *display) || (wayland && *wayland)))
+  if (!options.headless && kelunord::platform::DisplayAvailable())
     return kelunord::ui::RunGui(argc, argv, options.driver);
 #endif
   return RunHeadless(options);
