@@ -51,6 +51,7 @@ size_t Count(const std::string& text, const std::string& what) {
 class MonitorOnWindows : public ::testing::Test {
  protected:
   void SetUp() override {
+    iniBefore = fs::exists(IniPath()) ? std::optional<std::string>(ReadFile(IniPath())) : std::nullopt;
     DeleteKeyTree("Software\\Kelunord", "VuvAvirer");
     settings::WriteRegString(RootKey::LocalMachine, settings::kSettingsKey, "Path", watch.str());
     settings::WriteRegBool(RootKey::LocalMachine, settings::kSettingsKey, "ArqLog", true);
@@ -61,8 +62,9 @@ class MonitorOnWindows : public ::testing::Test {
   }
   void TearDown() override {
     DeleteKeyTree("Software\\Kelunord", "VuvAvirer");
-    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kRunPath, settings::kRunValueName);
-    for (const char* key : {"Journal", "Bobina", "Status"}) SetIni("simulador", key, "");
+    DeleteRaw(kRunPath, settings::kRunValueName);
+    if (iniBefore) WriteFile(IniPath(), *iniBefore);  // the machine's driver INI file as it was
+    else fs::remove(IniPath());
   }
 
   static fs::path Monitor() { return platform::ExecutableDir() / "kelunord-monitor.exe"; }
@@ -90,6 +92,7 @@ class MonitorOnWindows : public ::testing::Test {
   }
 
   TempDir watch, out;
+  std::optional<std::string> iniBefore;
 };
 
 TEST_F(MonitorOnWindows, ServesTheRegistrysDirectoryAndStopsWithTheShutdownDuties) {

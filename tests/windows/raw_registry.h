@@ -49,6 +49,13 @@ inline bool KeyExists(const char* key) {
   return true;
 }
 
+inline void DeleteRaw(const char* key, const char* name) {
+  HKEY h;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS | kProgramView, &h) != ERROR_SUCCESS) return;
+  RegDeleteValueA(h, name);
+  RegCloseKey(h);
+}
+
 // Removes HKEY_LOCAL_MACHINE\parent\name with everything below it.
 inline void DeleteKeyTree(const char* parent, const char* name) {
   HKEY h;
