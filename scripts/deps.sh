@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libjpeg-dev)
 if [ "${1:-runtime}" = windows ]; then
-  packages=(cmake g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64 wine64 googletest)
+  packages=(cmake make g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64 wine wine64 googletest)
 elif [ "${1:-runtime}" = test ]; then
   packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth)
 fi
