@@ -125,8 +125,10 @@ void CommandBridge::WriteStatusReply(int32_t result, const std::string& watchDir
     else
       api_.Kelunord_FI_RetornoImpressora(&values[0], &values[1], &values[2]);
   }
-  WriteStatusFile(watchDir, StatusLine(result, flags_.legacyMode, flags_.extendedStatus, values));
+  // A legacy client reads retorno.txt as soon as Status.txt appears, so the
+  // return values are in place before the status that announces them.
   if (result == driver::kSuccess && flags_.legacyMode) RewriteLegacyReturn(watchDir);
+  WriteStatusFile(watchDir, StatusLine(result, flags_.legacyMode, flags_.extendedStatus, values));
 }
 
 void CommandBridge::WriteStatusFile(const std::string& watchDir, const std::string& line) {

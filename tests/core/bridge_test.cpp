@@ -154,6 +154,18 @@ TEST_F(BridgeTest, LegacyReturnRewriteFailureIsCod004AndStatusStays) {
   EXPECT_EQ(log.substr(log.size() - 36), "Erro ao gravar arquivo ...: COD004\r\n");
 }
 
+TEST_F(BridgeTest, LegacyReturnValuesAreInPlaceBeforeTheStatusAnnouncesThem) {
+  drv.onCall = [&](DriverFnId id) {
+    if (id == DriverFnId::Kelunord_FI_LeituraX) WriteFile(W("Retorno.tmp"), "1,2");
+  };
+  fs::create_directory(W("Status.txt"));  // the status cannot be written ...
+  WriteFile(W("Rerivu.cmd"), "XY6|");
+  bridge.ProcessCommandFiles(dir.str());
+  EXPECT_EQ(ReadFile(W("retorno.txt")), "12");  // ... but the return values were already there
+  std::string log = Log();
+  EXPECT_EQ(log.substr(log.size() - 36), "Erro de leitura ..........: COD002\r\n");
+}
+
 TEST_F(BridgeTest, FailedLegacyCallKeepsTheDriversTmpFile) {
   drv.results[DriverFnId::Kelunord_FI_LeituraX] = 0;
   drv.onCall = [&](DriverFnId id) {
