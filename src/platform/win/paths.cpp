@@ -15,7 +15,9 @@ fs::path ToHostPath(const std::string& path) { return fs::path(path); }
 fs::path ExecutableDir() {
   std::string exe = ExecutablePath();
   size_t slash = exe.find_last_of("\\/");
-  return fs::path(slash == std::string::npos ? std::string() : exe.substr(0, slash));
+  if (slash == std::string::npos) return {};
+  if (slash == 2 && exe[1] == ':') ++slash;  // "C:\", not the drive-relative "C:"
+  return fs::path(exe.substr(0, slash));
 }
 
 std::string ExecutablePath() {
