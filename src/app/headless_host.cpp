@@ -10,8 +10,7 @@
 
 #include "bridge/run_control.h"
 #include "driver/driver_ini.h"
-#include "platform/case_insensitive.h"
-#include "platform/dir_watch.h"
+#include "bridge/command_file_wake.h"
 #include "platform/event_wait.h"
 #include "platform/paths.h"
 #include "settings/settings_store.h"
@@ -35,7 +34,7 @@ ServeLoop::ServeLoop(bridge::RunControl& control, HeadlessTimer& timer, const st
     : control_(control), timer_(timer), watchDir_(watchDir) {
   if (!wake) return;
   try {
-    watch_ = std::make_unique<platform::DirectoryWatch>();
+    wake_ = std::make_unique<bridge::CommandFileWake>();
   } catch (const std::system_error& e) {
     // Out of watch instances, say: the timer alone still serves.
     std::cerr << "kelunord-monitor: no file-system wake (" << e.what() << "); polling only" << std::endl;
@@ -46,27 +45,11 @@ ServeLoop::ServeLoop(bridge::RunControl& control, HeadlessTimer& timer, const st
 
 ServeLoop::~ServeLoop() = default;
 
-bool ServeLoop::Watching() const { return watch_ && watch_->Armed(); }
+bool ServeLoop::Watching() const { return wake_ && wake_->Watching(); }
 
-bool ServeLoop::EnsureWatch() {
-  if (!watch_) return false;
-  try {
-    return watch_->Watch(platform::ToHostPath(watchDir_)) == platform::DirectoryWatch::Arm::Armed;
-  } catch (const std::exception&) {
-    return false;  // a Path that does not map: the timer's cycles meet the same fault
-  }
-}
-
-bool ServeLoop::TakeWake() {
-  platform::DirectoryWatch::Changes changes = watch_->Take();
-  bool wake = changes.overflow;
-  for (const std::string& name : changes.appeared)
-    wake = wake || platform::EqualsIgnoringAsciiCase(name, bridge::kCurrentCommandFile) ||
-           platform::EqualsIgnoringAsciiCase(name, bridge::kLegacyCommandFile);
-  // A directory that went away may already be back (a new one in its place).
-  if (changes.lost && EnsureWatch()) wake = true;
-  return wake;
-}
+// Watches the current Path; true when a new watch began, after which a cycle
+// must look for what appeared while nothing watched.
+bool ServeLoop::EnsureWatch() { return wake_ && wake_->Follow(watchDir_); }
 
 ServeLoop::Outcome ServeLoop::RunOnce(intptr_t stopHandle, int maxWaitMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(maxWaitMs, 0));
@@ -83,13 +66,13 @@ ServeLoop::Outcome ServeLoop::RunOnce(intptr_t stopHandle, int maxWaitMs) {
       stopAt = static_cast<int>(handles.size());
       handles.push_back(stopHandle);
     }
-    if (watch_) {
+    if (wake_) {
       watchAt = static_cast<int>(handles.size());
-      handles.push_back(watch_->WaitHandle());
+      handles.push_back(wake_->WaitHandle());
     }
     const int ready = platform::WaitForAny(handles, timeout);
     if (ready >= 0 && ready == stopAt) return Outcome::Stop;
-    bool due = ready >= 0 && ready == watchAt && TakeWake();
+    bool due = ready >= 0 && ready == watchAt && wake_->Take(watchDir_);
     if (timer_.Enabled() && timer_.MillisecondsToTick() == 0) {
       EnsureWatch();  // the Path may have changed or its directory come back; this cycle looks anyway
       due = true;

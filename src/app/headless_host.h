@@ -7,8 +7,8 @@
 #include "app/options.h"
 #include "bridge/run_control.h"
 
-namespace kelunord::platform {
-class DirectoryWatch;
+namespace kelunord::bridge {
+class CommandFileWake;
 }
 
 namespace kelunord::app {
@@ -55,15 +55,12 @@ class ServeLoop {
   bool Watching() const;
 
  private:
-  // Watches the current Path; true when a new watch began, after which a
-  // cycle must look for what appeared while nothing watched.
   bool EnsureWatch();
-  bool TakeWake();
 
   bridge::RunControl& control_;
   HeadlessTimer& timer_;
   const std::string& watchDir_;
-  std::unique_ptr<platform::DirectoryWatch> watch_;
+  std::unique_ptr<bridge::CommandFileWake> wake_;
 };
 
 }  // namespace kelunord::app

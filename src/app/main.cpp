@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   if (options.showSettings || !options.set.empty()) return RunSettingsCommand(options);
 #ifdef KELUNORD_WITH_GUI
   if (!options.headless && kelunord::platform::DisplayAvailable())
-    return kelunord::ui::RunGui(argc, argv, options.driver);
+    return kelunord::ui::RunGui(argc, argv, options.driver, !options.noWatch);
 #endif
   return RunHeadless(options);
 }

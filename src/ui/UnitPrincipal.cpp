@@ -14,6 +14,7 @@
 #include "ui/form_helpers.h"
 #include "ui/help_system.h"
 #include "ui/image_list.h"
+#include "ui/qt_command_wake.h"
 #include "ui/qt_poll_timer.h"
 #include "ui/shell_seam.h"
 #include "ui/tray_icon.h"
@@ -64,6 +65,14 @@ TFormPrincipal::TFormPrincipal(PrincipalDeps deps, QWidget* parent)
   ui_->LbSiteKelunord->setText(QString::fromUtf8(kSiteKelunord));
   ApplyLooks();
   ConnectHandlers();
+  if (deps_.fileWake) {
+    try {
+      wake_ = new QtCommandWake([this] { return status_.Path; }, [this] { return Running(); },
+                                [this] { TimerSearchFileTimer(); }, this);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kelunord-monitor: no file-system wake (%s); polling only\n", e.what());
+    }
+  }
 }
 
 TFormPrincipal::~TFormPrincipal() { tray_->Remove(); }
@@ -208,7 +217,10 @@ void TFormPrincipal::ImgSTOPClick() {
   control_.Stop();  // timer off, then the port closed
 }
 
-void TFormPrincipal::TimerSearchFileTimer() { control_.TimerSearchFileTimer(status_.Path); }
+void TFormPrincipal::TimerSearchFileTimer() {
+  if (wake_) wake_->Follow();  // the Path may have changed, or its directory come back
+  control_.TimerSearchFileTimer(status_.Path);
+}
 
 // ---- the flows around the dialogs that need the printer ----
 

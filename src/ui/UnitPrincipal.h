@@ -20,6 +20,7 @@ class TFormPrincipal;
 namespace kelunord::ui {
 
 class QtPollTimer;
+class QtCommandWake;
 class TTrayIcon;
 class TFormAutoTeste;
 class TFromAbout;
@@ -95,6 +96,7 @@ class TFormPrincipal : public QMainWindow {
   settings::TStatus status_;
   bridge::CommandBridge bridge_;
   QtPollTimer* timer_;
+  QtCommandWake* wake_ = nullptr;
   bridge::RunControl control_;
   TTrayIcon* tray_;
   bool showMainForm_ = true;  // cleared when the tray icon goes up

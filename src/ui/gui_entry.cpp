@@ -15,7 +15,7 @@
 
 namespace kelunord::ui {
 
-int RunGui(int argc, char** argv, const std::string& driverPath) {
+int RunGui(int argc, char** argv, const std::string& driverPath, bool fileWake) {
   QApplication app(argc, argv);
   InitUiResources();
   QApplication::setApplicationName(QStringLiteral("Kelunord MONITOR"));
@@ -34,7 +34,9 @@ int RunGui(int argc, char** argv, const std::string& driverPath) {
     return 1;
   }
 
-  ApplicationForms forms(ProgramDeps(library->Api()));
+  PrincipalDeps deps = ProgramDeps(library->Api());
+  deps.fileWake = fileWake;
+  ApplicationForms forms(std::move(deps));
   QObject::connect(&forms.FormPrincipal(), &TFormPrincipal::ApplicationEnding, &app, &QCoreApplication::quit,
                    Qt::QueuedConnection);
   forms.FormPrincipal().FormCreate();

@@ -34,6 +34,8 @@ struct PrincipalDeps {
   bridge::ActivityLog log;
   // Whether the desktop has a notification area.
   std::function<bool()> trayAvailable;
+  // Run a job cycle as soon as a command file appears (off: the 50 ms ticks alone).
+  bool fileWake = false;
 };
 
 // The program's own: the loaded driver library, the registry-backed settings
