@@ -33,18 +33,6 @@ constexpr char kCodabar[] = "CODABAR", kCode128[] = "CODE128", kCode39[] = "CODE
                kUpca[] = "UPC-A", kUpce[] = "UPC-E", kEan13[] = "EAN-13", kEan8[] = "EAN-8", kMsi[] = "MSI",
                kPlessey[] = "PLESSEY", kIsbn[] = "ISBN", kItf[] = "ITF";
 
-// A short printed document under a new COO.
-template <class Body>
-void PrintDocument(Ctx& c, std::string_view title, Body body) {
-  RequirePaper(c);
-  RequireNoDocument(c);
-  const int32_t coo = NextCoo(c);
-  PrintHeader(c, "COO:" + Padded(coo, 6));
-  c.tape.Center(title);
-  c.tape.Rule('-');
-  body(c.tape);
-  PrintFooter(c);
-}
 
 void ImprimeConfiguracoesImpressora(Ctx& c) {
   PrintDocument(c, "CONFIGURAÇÕES", [&](Tape& t) {

@@ -56,18 +56,6 @@ void DayBody(Tape& t, const PrinterState& s) {
   t.Columns("GRANDE TOTAL", Amount(c.grandTotal));
 }
 
-// A printed reading: header, title, body, footer, under a new COO.
-template <class Body>
-void PrintReading(Ctx& c, std::string_view title, Body body) {
-  RequirePaper(c);
-  RequireNoDocument(c);
-  const int32_t coo = NextCoo(c);
-  PrintHeader(c, "COO:" + Padded(coo, 6));
-  c.tape.Center(title);
-  c.tape.Rule('-');
-  body(c.tape);
-  PrintFooter(c);
-}
 
 // The same reading into the return file, as Windows-1252 lines.
 template <class Body>
@@ -82,13 +70,13 @@ void SendReading(Ctx& c, std::string_view title, Body body) {
 }
 
 void LeituraX(Ctx& c) {
-  PrintReading(c, "LEITURA X", [&](Tape& t) { DayBody(t, c.s); });
+  PrintDocument(c, "LEITURA X", [&](Tape& t) { DayBody(t, c.s); });
 }
 void LeituraXSerial(Ctx& c) {
   SendReading(c, "LEITURA X", [&](Tape& t) { DayBody(t, c.s); });
 }
 void MapaResumo(Ctx& c) {
-  PrintReading(c, "MAPA RESUMO", [&](Tape& t) { DayBody(t, c.s); });
+  PrintDocument(c, "MAPA RESUMO", [&](Tape& t) { DayBody(t, c.s); });
 }
 
 // Closes the day: the day's figures go into the fiscal memory as a new
@@ -102,7 +90,7 @@ void Reduce(Ctx& c) {
   Reduction r;
   r.number = static_cast<int32_t>(s.reductions.size()) + 1;
   r.movementDate = s.day.date ? s.day.date : c.env.today;
-  PrintReading(c, "REDUÇÃO Z", [&](Tape& t) {
+  PrintDocument(c, "REDUÇÃO Z", [&](Tape& t) {
     t.Columns("MOVIMENTO DO DIA", ShownDate(r.movementDate));
     t.Columns("CONTADOR DE REDUÇÕES Z", Padded(r.number, 4));
     t.Rule('-');
@@ -206,7 +194,7 @@ void MemoryReadout(Ctx& c) {
   const Range range = ReadRange(c, ByDate, WithType);
   auto body = [&](Tape& t) { MemoryBody(t, c.s, range); };
   if (Serial) SendReading(c, "LEITURA DA MEMÓRIA FISCAL", body);
-  else PrintReading(c, "LEITURA DA MEMÓRIA FISCAL", body);
+  else PrintDocument(c, "LEITURA DA MEMÓRIA FISCAL", body);
 }
 
 constexpr HandlerRow kRows[] = {

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "simulator/model_context.h"
+#include "simulator/tape.h"
+#include "simulator/values.h"
 
 namespace kelunord::simulator {
 
@@ -70,5 +72,19 @@ std::string Amount(int64_t cents);
 std::string Currency(const PrinterState& s);
 void PrintHeader(Ctx& c, std::string_view counters);
 void PrintFooter(Ctx& c);
+
+// A short printed document (a reading, a report): header, title, body,
+// footer, under a new COO.
+template <class Body>
+void PrintDocument(Ctx& c, std::string_view title, Body body) {
+  RequirePaper(c);
+  RequireNoDocument(c);
+  const int32_t coo = NextCoo(c);
+  PrintHeader(c, "COO:" + Padded(coo, 6));
+  c.tape.Center(title);
+  c.tape.Rule('-');
+  body(c.tape);
+  PrintFooter(c);
+}
 
 }  // namespace kelunord::simulator
