@@ -121,7 +121,8 @@ bool LastReceiptOfThisMovement(const PrinterState& s) {
 void OpenLinkedForPayment(Ctx& c, size_t valueArg, size_t cooArg) {
   const std::string form = TextParam(c, 0, kFormLength, true);
   const std::string valueText = c.p.Text(valueArg), cooText = c.p.Text(cooArg);
-  const std::optional<int64_t> value = valueText.empty() ? std::nullopt : std::optional(Money(valueText));
+  const bool valueGiven = !valueText.empty();
+  const int64_t value = valueGiven ? Money(valueText) : 0;
   const int32_t coo = cooText.empty() ? 0 : NumberParam(cooText, 6);
   RequirePaper(c);
   RequireNoDocument(c);
@@ -132,7 +133,7 @@ void OpenLinkedForPayment(Ctx& c, size_t valueArg, size_t cooArg) {
   for (Payment& p : c.s.last.payments)
     if (SameName(p.form, form) && !p.linked && !payment) payment = &p;
   if (f < 0 || !c.s.forms[static_cast<size_t>(f)].linkable || !payment) throw Refused{status::kUnknownName};
-  const int64_t amount = value.value_or(payment->value);
+  const int64_t amount = valueGiven ? value : payment->value;
   if (amount <= 0 || amount > payment->value) throw Refused{status::kAmountRefused};
   payment->linked = true;
   OpenLinked(c, "COMPROVANTE CRÉDITO OU DÉBITO");

@@ -206,8 +206,8 @@ void EstornoFormasPagamento(Ctx& c) {
   c.tape.Center("ESTORNO DE FORMA DE PAGAMENTO");
   c.tape.Rule('-');
   c.tape.Columns("COO do cupom", Padded(last.coo, 6));
-  c.tape.Columns(Cp1252ToUtf8(source->form), "-" + Amount(value));
-  c.tape.Columns(Cp1252ToUtf8(c.s.forms[static_cast<size_t>(toForm)].name), "+" + Amount(value));
+  c.tape.Columns(Cp1252ToUtf8(source->form), Amount(value).insert(0, 1, '-'));
+  c.tape.Columns(Cp1252ToUtf8(c.s.forms[static_cast<size_t>(toForm)].name), Amount(value).insert(0, 1, '+'));
   PrintFooter(c);
 }
 

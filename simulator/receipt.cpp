@@ -46,7 +46,7 @@ std::string AdjustmentLabel(char surchargeOrDiscount) {
 }
 
 std::string Signed(char surchargeOrDiscount, int64_t amount) {
-  return (surchargeOrDiscount == 'D' ? "-" : "+") + Amount(amount);
+  return Amount(amount).insert(0, 1, surchargeOrDiscount == 'D' ? '-' : '+');
 }
 
 // The change leaves the drawer in the change form.
@@ -175,7 +175,7 @@ void RegisterNonFiscal(Ctx& c, int totalizer, int64_t value) {
 void CancelItem(Ctx& c, DocKind kind, int32_t number) {
   Document& d = AtStage(c, kind, Stage::Registering);
   Item& item = LiveItem(d, number);
-  c.tape.Columns("cancelamento item " + Padded(item.number, 3), "-" + Amount(item.Net()));
+  c.tape.Columns("cancelamento item " + Padded(item.number, 3), Amount(item.Net()).insert(0, 1, '-'));
   item.cancelled = true;
 }
 

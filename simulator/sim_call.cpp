@@ -226,7 +226,7 @@ int32_t Call(DriverFnId id, std::vector<Arg>& args) {
     o = st.model->Handle(id, args);
     if (statusQuery && !st.config.status.empty()) {
       o.ints = st.config.status;
-      if (o.ints.size() == 3 && args.size() == 4) o.ints.push_back(0);
+      if (args.size() == 4) o.ints.resize(4);  // three configured values: the fourth is 0
     }
     if (forced) o.result = 1;
   }

@@ -78,9 +78,12 @@ std::string FormatFixed(int64_t units, int decimals) {
   std::string s = std::to_string(units / p);
   if (decimals > 0) {
     std::string f = std::to_string(units % p);
-    s += "," + std::string(static_cast<size_t>(decimals) - f.size(), '0') + f;
+    s += ',';
+    s.append(static_cast<size_t>(decimals) - f.size(), '0');
+    s += f;
   }
-  return negative ? "-" + s : s;
+  if (negative) s.insert(0, 1, '-');
+  return s;
 }
 
 std::string Padded(int64_t value, int width) {
