@@ -18,6 +18,11 @@ struct IniWriteError : std::runtime_error {
 void WriteProfileString(const std::string& file, const std::string& section,
                         const std::string& key, const std::string& value);
 
+// Throws IniWriteError when the section, key or value holds CR or LF: such a
+// write would add lines of its own to the file. Both writers call it first.
+void CheckProfileEntry(const std::string& file, const std::string& section, const std::string& key,
+                       const std::string& value);
+
 // Reads the value of key in [section]; nullopt when the file, section or key is missing.
 std::optional<std::string> ReadProfileString(const std::string& file, const std::string& section,
                                              const std::string& key);

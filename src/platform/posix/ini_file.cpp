@@ -46,14 +46,11 @@ std::optional<std::string> KeyOf(const std::string& line) {
   return Trim(line.substr(0, eq));
 }
 
-bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
-
 }  // namespace
 
 void WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value) {
-  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
-    throw IniWriteError("line break refused in INI section, key or value for " + file);
+  CheckProfileEntry(file, section, key, value);
   std::vector<std::string> lines;
   if (FileExists(file)) {
     try {

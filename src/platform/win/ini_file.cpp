@@ -6,16 +6,10 @@
 #include <vector>
 
 namespace kelunord::platform {
-namespace {
-
-bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
-
-}  // namespace
 
 void WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value) {
-  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
-    throw IniWriteError("line break refused in INI section, key or value for " + file);
+  CheckProfileEntry(file, section, key, value);
   if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file.c_str()))
     throw IniWriteError("cannot write key " + key + " of [" + section + "] in " + file + " (error " +
                         std::to_string(GetLastError()) + ")");
