@@ -11,6 +11,8 @@
 #include "bridge/run_control.h"
 #include "driver/driver_ini.h"
 #include "bridge/command_file_wake.h"
+#include "http/bridge_executor.h"
+#include "http/http_interface.h"
 #include "platform/event_wait.h"
 #include "platform/paths.h"
 #include "settings/settings_store.h"
@@ -61,7 +63,7 @@ ServeLoop::Outcome ServeLoop::RunOnce(intptr_t stopHandle, int maxWaitMs) {
       timeout = timeout < 0 ? leftMs : std::min(timeout, leftMs);
     }
     std::vector<intptr_t> handles;
-    int stopAt = -1, watchAt = -1;
+    int stopAt = -1, watchAt = -1, httpAt = -1;
     if (stopHandle != -1) {
       stopAt = static_cast<int>(handles.size());
       handles.push_back(stopHandle);
@@ -70,8 +72,16 @@ ServeLoop::Outcome ServeLoop::RunOnce(intptr_t stopHandle, int maxWaitMs) {
       watchAt = static_cast<int>(handles.size());
       handles.push_back(wake_->WaitHandle());
     }
+    if (http_) {
+      httpAt = static_cast<int>(handles.size());
+      handles.push_back(http_->WaitHandle());
+    }
     const int ready = platform::WaitForAny(handles, timeout);
     if (ready >= 0 && ready == stopAt) return Outcome::Stop;
+    if (ready >= 0 && ready == httpAt && timer_.Enabled()) {
+      http_->RunPending(1);  // then a due tick gets its cycle before the next request
+      if (timer_.MillisecondsToTick() != 0) continue;
+    }
     bool due = ready >= 0 && ready == watchAt && wake_->Take(watchDir_);
     if (timer_.Enabled() && timer_.MillisecondsToTick() == 0) {
       EnsureWatch();  // the Path may have changed or its directory come back; this cycle looks anyway
@@ -110,6 +120,20 @@ int RunHeadless(const Options& options) {
     return 1;
   }
 
+  // A non-loopback address without a token is refused before anything starts.
+  const settings::HttpSettings httpSettings = settings::LoadHttpSettings();
+  if (std::string why = settings::HttpRefusal(httpSettings); !why.empty()) {
+    std::cerr << "kelunord-monitor: " << why << std::endl;
+    return 2;
+  }
+  std::unique_ptr<http::HttpInterface> httpInterface;
+  try {
+    httpInterface = http::StartHttpInterface(httpSettings, http::BridgeExecutor(bridge, status.Path));
+  } catch (const std::exception& e) {
+    std::cerr << "kelunord-monitor: " << e.what() << std::endl;
+    return 1;
+  }
+
   HeadlessTimer timer;
   bridge::RunControl control(bridge, timer);
   ServeLoop loop(control, timer, status.Path, !options.noWatch);  // watching before the first tick
@@ -120,9 +144,16 @@ int RunHeadless(const Options& options) {
     control.Stop();
     return 1;
   }
+  if (httpInterface) {
+    httpInterface->SetBridgeState(true, status.Path);
+    loop.ServeHttp(&httpInterface->Queue());
+    std::cout << "Kelunord MONITOR: HTTP http://" << httpSettings.HttpBind << ":" << httpSettings.HttpPort << "/"
+              << std::endl;
+  }
 
   while (loop.RunOnce(stop.WaitHandle(), -1) != ServeLoop::Outcome::Stop) {
   }
+  if (httpInterface) httpInterface->SetBridgeState(false, status.Path);  // what still waits gets 503
 
   // Shutdown duties, as a confirmed close of the window performs them.
   api.Kelunord_FI_FechaPortaSerial();
