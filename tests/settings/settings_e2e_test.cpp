@@ -91,5 +91,27 @@ TEST(SettingsE2E, BadSetIsRefusedAndWritesNothing) {
   EXPECT_FALSE(JournalHas(prefix, "Kelunord_FI_ReloadINIFile()"));
 }
 
+TEST(SettingsE2E, HeadlessThatCannotOpenThePortHandsTheDriverBack) {
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"sistema", "Porta", "COM12"},  // no such port
+      {"simulador", "Ligada", "0"},   // the printer is off
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    TestPrefix prefix;
+    prefix.SetIni(c.section, c.key, c.value);
+    std::string err;
+    EXPECT_EQ(RunMonitor(prefix, {}, nullptr, &err), 1);
+    EXPECT_NE(err.find("porta de comunica"), std::string::npos) << err;
+    const std::string ini = ReadFile(prefix.iniPath());
+    EXPECT_NE(ini.find("retorno=0\r\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("ConfigRede=0\r\n"), std::string::npos) << ini;
+  }
+}
+
 }  // namespace
 }  // namespace kelunord::testing
