@@ -29,6 +29,11 @@ bool RequestQueue::Accepting() const {
   return accepting_;
 }
 
+size_t RequestQueue::Waiting() const {
+  std::lock_guard lock(mutex_);
+  return jobs_.size();
+}
+
 size_t RequestQueue::RunPending(size_t limit) {
   size_t done = 0;
   while (done < limit) {

@@ -36,6 +36,8 @@ class RequestQueue {
   // stays ready while more wait.
   size_t RunPending(size_t limit = kQueueCapacity);
 
+  size_t Waiting() const;
+
   // Ready while jobs wait.
   intptr_t WaitHandle() const { return wake_.Handle(); }
 
