@@ -4,17 +4,19 @@
 #include <vector>
 
 #include "send/http_send.h"
+#include "send/list_commands.h"
 #include "send/send_request.h"
 
 int main(int argc, char** argv) {
   using namespace kelunord::send;
+  if (IsListRequest(argc, argv)) return RunList(argc, argv, std::cout, std::cerr);
   std::vector<std::string> args(argv, argv + argc);
   const HttpSendOptions http = TakeHttpOptions(args);  // --url and --key
   std::vector<char*> rest;
   for (auto& a : args) rest.push_back(a.data());
   SendOptions options = ParseSendOptions(static_cast<int>(rest.size()), rest.data());
   if (options.help) {
-    std::cout << SendUsageText() << HttpUsageText();
+    std::cout << SendUsageText() << ListUsageText() << HttpUsageText();
     return kExitSuccess;
   }
   if (options.error.empty()) options.error = http.error;
