@@ -24,8 +24,9 @@ HttpSendOptions TakeHttpOptions(std::vector<std::string>& args);
 std::string HttpUsageText();
 
 // Sends the request, prints the status line and the return values as the
-// file transport does. Exit status as RunSend; an answer of the interface
-// that is not a reply (401, 409, 503, ...) is kExitError with its message.
+// file transport does. Exit status as RunSend: no answer after sending, or
+// 409 (a key whose outcome is unknown), kExitUnknown; 503 (stopped or busy,
+// not run) kExitTimeout; any other refusal (400, 401, ...) kExitError.
 int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::ostream& out, std::ostream& err);
 
 }  // namespace kelunord::send

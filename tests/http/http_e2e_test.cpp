@@ -58,6 +58,17 @@ std::string FileRequest(const fs::path& dir, const std::string& text, const char
   return line.substr(0, line.find("\r\n"));
 }
 
+// Waits until the interface answers (a restarted monitor's journal already
+// shows the first run's port open).
+bool WaitHttp(int port) {
+  httplib::Client client("127.0.0.1", port);
+  for (int i = 0; i < 500; ++i) {
+    if (client.Get("/v1/status")) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
 struct Reply {
   int code = 0;
   json body;
@@ -171,8 +182,8 @@ TEST(HttpE2E, ASaleOverHttpMakesTheSameCallsAndAnswersAsInFiles) {
   }
   EXPECT_EQ(httpLines, fileLines);
   EXPECT_EQ(httpReturns, fileReturns);
-  const auto fileCalls = DriverCalls(filePrefix), httpCalls = DriverCalls(httpPrefix);
-  // The HTTP run adds kelunord-send's requests after the sale.
+  auto fileCalls = DriverCalls(filePrefix), httpCalls = DriverCalls(httpPrefix);
+  fileCalls.pop_back();  // the port closed at the end; the HTTP run goes on with kelunord-send's requests
   ASSERT_GE(httpCalls.size(), fileCalls.size());
   EXPECT_EQ(std::vector<std::string>(httpCalls.begin(), httpCalls.begin() + static_cast<long>(fileCalls.size())),
             fileCalls);
@@ -239,7 +250,7 @@ TEST(HttpE2E, ARetryAfterAKillDuringTheCallIsRefusedAndTheDriverRunsOnce) {
   }
   prefix.SetIni("simulador", "Demora", "0");
   MonitorProcess restarted(prefix);
-  ASSERT_TRUE(restarted.WaitReady()) << restarted.Stderr();
+  ASSERT_TRUE(WaitHttp(port)) << restarted.Stderr();
   httplib::Client client("127.0.0.1", port);
   for (int retry = 0; retry < 2; ++retry) {
     Reply r = Post(client, sale, "venda-1");
@@ -336,7 +347,7 @@ TEST(HttpE2E, AbusiveRequestsAreAnsweredWithErrorsWhileFilesAreServed) {
     EXPECT_EQ(FileRequest(prefix.driveC(), "45|"), "6,0,0");  // the bridge keeps serving files
   }
   slowClient.join();
-  EXPECT_EQ(slow, "(closed)");
+  EXPECT_EQ(slow.substr(0, 12), "HTTP/1.1 400") << slow;  // after the header time-out
   EXPECT_EQ(FileRequest(prefix.driveC(), "45|"), "6,0,0");
   // The status tells the sources apart.
   httplib::Client client("127.0.0.1", port);

@@ -26,18 +26,21 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
   if (!http.token.empty()) headers.emplace("Authorization", "Bearer " + http.token);
   auto result = client.Post("/v1/requests", headers, body, "application/json");
   if (!result) {
-    const bool late = result.error() == httplib::Error::Read;
-    err << "kelunord-send: " << (late ? "no reply within " + std::to_string(options.timeoutMs) + " ms"
-                                      : "cannot reach " + http.url + ": " + httplib::to_string(result.error()))
+    // Sent but not answered: the monitor may have run it.
+    const bool sent = result.error() == httplib::Error::Read;
+    err << "kelunord-send: "
+        << (sent ? "the monitor took the request, but no reply came within " + std::to_string(options.timeoutMs) + " ms"
+                 : "cannot reach " + http.url + ": " + httplib::to_string(result.error()))
         << "\n";
-    return late ? kExitTimeout : kExitError;
+    return sent ? kExitUnknown : kExitError;
   }
   const json reply = json::parse(result->body, nullptr, false);
   if (result->status != 200 || !reply.is_object() || !reply.contains("statusLine")) {
     const std::string why = reply.is_object() && reply.contains("error") ? reply["error"].get<std::string>()
                                                                         : result->body;
     err << "kelunord-send: HTTP " << result->status << ": " << why << "\n";
-    return kExitError;
+    // 503: stopped or busy, the request did not run; 409: a key whose outcome is unknown.
+    return result->status == 503 ? kExitTimeout : result->status == 409 ? kExitUnknown : kExitError;
   }
   const std::string line = reply["statusLine"].get<std::string>();
   out << line << "\n";
