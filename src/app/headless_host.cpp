@@ -122,6 +122,12 @@ int RunHeadless(const Options& options) {
   bridge::CommandBridge bridge(api, bridge::ActivityLog());
   settings::TStatus status;
   settings::LoadSettings(status, bridge.Flags().logEnabled);
+  // A non-loopback address without a token is refused before anything starts.
+  const settings::HttpSettings httpSettings = settings::LoadHttpSettings();
+  if (std::string why = settings::HttpRefusal(httpSettings); !why.empty()) {
+    std::cerr << "kelunord-monitor: " << why << std::endl;
+    return 2;
+  }
 
   // Stop requests (SIGINT, SIGTERM; on Windows Ctrl-C and the console's
   // close) arrive through a handle, between job cycles.
@@ -134,22 +140,18 @@ int RunHeadless(const Options& options) {
     return 1;
   }
 
-  // A non-loopback address without a token is refused before anything starts.
-  const settings::HttpSettings httpSettings = settings::LoadHttpSettings();
-  if (std::string why = settings::HttpRefusal(httpSettings); !why.empty()) {
-    std::cerr << "kelunord-monitor: " << why << std::endl;
-    return 2;
-  }
   std::unique_ptr<http::HttpInterface> httpInterface;
   try {
-    httpInterface = http::StartHttpInterface(httpSettings, http::BridgeExecutor(bridge, status.Path));
+    httpInterface = http::StartHttpInterface(httpSettings, http::BridgeExecutor(bridge, status.Path), status.Path);
   } catch (const std::exception& e) {
     std::cerr << "kelunord-monitor: " << e.what() << std::endl;
+    HandDriverBack();
     return 1;
   }
 
   HeadlessTimer timer;
   bridge::RunControl control(bridge, timer);
+  control.SetCompanion(httpInterface.get());
   ServeLoop loop(control, timer, status.Path, !options.noWatch);  // watching before the first tick
   std::cout << "Kelunord MONITOR: watch directory " << status.Path << " ("
             << platform::ToHostPath(status.Path).string() << ")" << std::endl;
@@ -160,15 +162,14 @@ int RunHeadless(const Options& options) {
     return 1;
   }
   if (httpInterface) {
-    httpInterface->SetBridgeState(true, status.Path);
-    loop.ServeHttp(&httpInterface->Queue());
+    loop.ServeHttp(&httpInterface->Queue());  // at once, not only after the next cycle
     std::cout << "Kelunord MONITOR: HTTP http://" << httpSettings.HttpBind << ":" << httpSettings.HttpPort << "/"
               << std::endl;
   }
 
   while (loop.RunOnce(stop.WaitHandle(), -1) != ServeLoop::Outcome::Stop) {
   }
-  if (httpInterface) httpInterface->SetBridgeState(false, status.Path);  // what still waits gets 503
+  if (httpInterface) httpInterface->RunStateChanged(false);  // what still waits gets 503
 
   // Shutdown duties, as a confirmed close of the window performs them.
   api.Kelunord_FI_FechaPortaSerial();

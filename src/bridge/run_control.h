@@ -22,6 +22,16 @@ class PollTimer {
 // "Não foi possível abrir a porta de comunicação "COM1"" (UTF-8).
 std::string PortMessage(const std::string& port);
 
+// Work that shares the bridge's thread with the job cycles (the HTTP
+// interface's queue): told of every Start and Stop, and given a turn after
+// every job cycle, so whatever host drives the timer serves it too.
+class CycleCompanion {
+ public:
+  virtual ~CycleCompanion() = default;
+  virtual void RunStateChanged(bool running) = 0;
+  virtual void AfterCycle() = 0;
+};
+
 class RunControl {
  public:
   RunControl(CommandBridge& bridge, PollTimer& timer) : bridge_(bridge), timer_(timer) {}
@@ -38,9 +48,13 @@ class RunControl {
   // on again whatever happened.
   void TimerSearchFileTimer(const std::string& watchDir);
 
+  // nullptr: none. The companion must outlive its turns.
+  void SetCompanion(CycleCompanion* companion) { companion_ = companion; }
+
  private:
   CommandBridge& bridge_;
   PollTimer& timer_;
+  CycleCompanion* companion_ = nullptr;
 };
 
 }  // namespace kelunord::bridge

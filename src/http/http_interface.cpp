@@ -16,8 +16,9 @@ std::filesystem::path DefaultStoreDir() {
 }
 
 HttpInterface::HttpInterface(const settings::HttpSettings& settings, Executor executor,
-                             const std::filesystem::path& storeDir)
-    : store_(storeDir), api_(settings, queue_, store_, log_, std::move(executor)) {
+                             const std::string& watchDir, const std::filesystem::path& storeDir)
+    : watchDir_(watchDir),
+      store_(storeDir), api_(settings, queue_, store_, log_, std::move(executor)) {
   if (std::string why = settings::HttpRefusal(settings); !why.empty()) throw HttpRefused(why);
   server_ = std::make_unique<HttpServer>(api_, settings.HttpBind, static_cast<uint16_t>(settings.HttpPort));
 }
@@ -27,14 +28,15 @@ HttpInterface::~HttpInterface() {
   server_.reset();
 }
 
-void HttpInterface::SetBridgeState(bool running, const std::string& watchDir) {
-  api_.SetWatchDir(watchDir);
+void HttpInterface::RunStateChanged(bool running) {
+  if (running) api_.SetWatchDir(watchDir_);
   queue_.SetAccepting(running);
 }
 
-std::unique_ptr<HttpInterface> StartHttpInterface(const settings::HttpSettings& settings, Executor executor) {
+std::unique_ptr<HttpInterface> StartHttpInterface(const settings::HttpSettings& settings, Executor executor,
+                                                  const std::string& watchDir) {
   if (settings.HttpPort == 0) return nullptr;
-  return std::make_unique<HttpInterface>(settings, std::move(executor));
+  return std::make_unique<HttpInterface>(settings, std::move(executor), watchDir);
 }
 
 }  // namespace kelunord::http

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bridge/run_control.h"
 #include "http/api.h"
 #include "http/bridge_call.h"
 #include "http/http_server.h"
@@ -27,24 +28,28 @@ struct HttpRefused : std::runtime_error {
 // %ProgramData%\Kelunord\VuvAvirer\http-keys.
 std::filesystem::path DefaultStoreDir();
 
-class HttpInterface {
+// As the run control's companion it hears of Start and Stop (stopped:
+// requests get 503) and runs the waiting requests after every job cycle; a
+// host may also run them as soon as the queue's handle turns ready.
+class HttpInterface : public bridge::CycleCompanion {
  public:
-  // Listens as the settings say. Throws HttpRefused or ListenError.
-  HttpInterface(const settings::HttpSettings& settings, Executor executor,
+  // Listens as the settings say. watchDir is the Path setting as stored, read
+  // on the bridge's thread at every Start. Throws HttpRefused or ListenError.
+  HttpInterface(const settings::HttpSettings& settings, Executor executor, const std::string& watchDir,
                 const std::filesystem::path& storeDir = DefaultStoreDir());
   // Answers what still waits with 503, then closes the server.
-  ~HttpInterface();
+  ~HttpInterface() override;
+
+  void RunStateChanged(bool running) override;
+  void AfterCycle() override { queue_.RunPending(); }
 
   // The bridge's thread runs the waiting requests from here between job
   // cycles; its handle turns ready when one waits.
   RequestQueue& Queue() { return queue_; }
   RequestLog& Log() { return log_; }
 
-  // The host tells whether the bridge runs (stopped: requests get 503) and
-  // which directory it watches.
-  void SetBridgeState(bool running, const std::string& watchDir);
-
  private:
+  const std::string& watchDir_;
   RequestQueue queue_;
   IdempotencyStore store_;
   RequestLog log_;
@@ -53,6 +58,7 @@ class HttpInterface {
 };
 
 // Starts the interface when HttpPort is set; nullptr when it is off.
-std::unique_ptr<HttpInterface> StartHttpInterface(const settings::HttpSettings& settings, Executor executor);
+std::unique_ptr<HttpInterface> StartHttpInterface(const settings::HttpSettings& settings, Executor executor,
+                                                  const std::string& watchDir);
 
 }  // namespace kelunord::http
