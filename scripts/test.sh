@@ -8,9 +8,12 @@ bash scripts/deps.sh test
 jobs="$(nproc)"
 
 echo "== build and test"
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test --output-on-failure -j"$jobs"
+
+echo "== Debian package (built from the test build, installed, served, purged)"
+KELUNORD_JOBS="$jobs" bash scripts/package-check.sh build/test
 
 echo "== sanitizers (core tests)"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKELUNORD_SANITIZE=ON -DKELUNORD_BUILD_GUI=OFF >/dev/null
