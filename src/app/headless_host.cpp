@@ -14,6 +14,7 @@
 #include "http/bridge_executor.h"
 #include "http/http_interface.h"
 #include "platform/event_wait.h"
+#include "app/service_notify.h"
 #include "platform/paths.h"
 #include "settings/settings_store.h"
 
@@ -167,8 +168,10 @@ int RunHeadless(const Options& options) {
               << std::endl;
   }
 
+  NotifyReady();
   while (loop.RunOnce(stop.WaitHandle(), -1) != ServeLoop::Outcome::Stop) {
   }
+  NotifyStopping();
   if (httpInterface) httpInterface->RunStateChanged(false);  // what still waits gets 503
 
   // Shutdown duties, as a confirmed close of the window performs them.
