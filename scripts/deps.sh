@@ -10,6 +10,8 @@ elif [ "${1:-runtime}" = test ]; then
   packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth)
   # The Debian package and its checks (scripts/package-check.sh).
   packages+=(dpkg-dev file adduser lintian desktop-file-utils appstream systemd)
+  # The fuzz targets (fuzz/): clang with its libFuzzer and sanitizer runtimes.
+  packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()
