@@ -203,9 +203,13 @@ void TFormPrincipal::ImgSTARTClick() {
   SetTrayState(1);
   ui_->LbRunning->show();
   ui_->LBStopped->hide();
-  if (control_.Start()) return;
-  shell::ShowBox(this, {BoxIcon::Error, QStringLiteral("Error"), QString::fromStdString(bridge::PortMessage(status_.COM)),
-                        BoxButtons::Ok});
+  std::string message = bridge::PortMessage(status_.COM);
+  try {
+    if (control_.Start(status_.Path)) return;
+  } catch (const bridge::WatchDirectoryInUse& e) {
+    message = e.what();  // another monitor serves the directory: shown like the port message
+  }
+  shell::ShowBox(this, {BoxIcon::Error, QStringLiteral("Error"), QString::fromStdString(message), BoxButtons::Ok});
   ImgSTOPClick();
 }
 

@@ -44,7 +44,7 @@ TEST(ResolveCaseless, FindsAnEntryInAnotherCaseAndReplacesIt) {
   TempDir dir;
   WriteFile(dir.path() / "ZAROVI32.CMD", "45|");
   EXPECT_TRUE(FileExists((dir.path() / "Zarovi32.cmd").string()));
-  EXPECT_EQ(ReadFileShared((dir.path() / "zarovi32.cmd").string()), "45|");
+  EXPECT_EQ(ReadFileShared((dir.path() / "zarovi32.cmd").string(), 3).bytes, "45|");
   WriteFileReplacing((dir.path() / "zarovi32.CMD").string(), "new");
   EXPECT_EQ(ReadFile(dir.path() / "ZAROVI32.CMD"), "new");  // one entry, its spelling kept
   EXPECT_TRUE(DeleteFileAt((dir.path() / "Zarovi32.Cmd").string()));
