@@ -1,16 +1,17 @@
 #pragma once
-// Operator messages for the driver library's result codes.
+// Operator messages for the driver library's result codes, with no toolkit:
+// the windows show them in message boxes, the help pages list them.
 #include <cstdint>
 #include <span>
 
-#include "ui/shell_seam.h"
+#include "operator/message_view.h"
 
-namespace kelunord::ui {
+namespace kelunord::op {
 
 struct ResultMessage {
   int32_t code;
   const char* caption;  // UTF-8
-  BoxIcon icon;
+  MessageKind kind;
   const char* text;     // UTF-8
 };
 
@@ -20,4 +21,4 @@ std::span<const ResultMessage> ResultMessages();
 // The message of a code, or null when the code has none (1 included).
 const ResultMessage* FindResultMessage(int32_t code);
 
-}  // namespace kelunord::ui
+}  // namespace kelunord::op
