@@ -156,7 +156,14 @@ int RunHeadless(const Options& options) {
   ServeLoop loop(control, timer, status.Path, !options.noWatch);  // watching before the first tick
   std::cout << "Kelunord MONITOR: watch directory " << status.Path << " ("
             << platform::ToHostPath(status.Path).string() << ")" << std::endl;
-  if (!control.Start()) {
+  bool started = false;
+  try {
+    started = control.Start(status.Path);
+  } catch (const bridge::WatchDirectoryInUse& e) {
+    std::cerr << e.what() << std::endl;  // the other monitor keeps the driver INI keys as they are
+    return 1;
+  }
+  if (!started) {
     std::cerr << bridge::PortMessage(status.COM) << std::endl;
     control.Stop();
     HandDriverBack();

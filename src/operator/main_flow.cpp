@@ -88,8 +88,13 @@ void MainFlow::FormDestroy() {
 void MainFlow::ImgSTARTClick() {
   view_.ShowRunLook(RunLook::Running);
   SetTrayState(RunLook::Running);
-  if (control_.Start()) return;
-  view_.ShowMessage(PortMessage(status_.COM));
+  Message refusal = PortMessage(status_.COM);
+  try {
+    if (control_.Start(status_.Path)) return;
+  } catch (const bridge::WatchDirectoryInUse& e) {
+    refusal.text = e.what();  // another monitor serves the directory: shown like the port message
+  }
+  view_.ShowMessage(refusal);
   ImgSTOPClick();
 }
 

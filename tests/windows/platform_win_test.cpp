@@ -61,14 +61,14 @@ TEST(WinFiles, CommandFileOpensOnlyWhenNoClientWritesAndDeletesOnlyWhenNobodyHol
     Held client(cmd, c.access, c.share);
     ASSERT_NE(client.h, INVALID_HANDLE_VALUE);
     if (c.readable) {
-      EXPECT_EQ(ReadFileShared(cmd.string()), "45|");
+      EXPECT_EQ(ReadFileShared(cmd.string(), 1 << 20).bytes, "45|");
     } else {
-      EXPECT_THROW(ReadFileShared(cmd.string()), FileOpenError);
+      EXPECT_THROW(ReadFileShared(cmd.string(), 1 << 20), FileOpenError);
     }
     EXPECT_EQ(DeleteFileAt(cmd.string()), c.deletable);
     client.Close();
     if (!c.deletable) {
-      EXPECT_EQ(ReadFileShared(cmd.string()), "45|");  // once the client let go
+      EXPECT_EQ(ReadFileShared(cmd.string(), 1 << 20).bytes, "45|");  // once the client let go
       EXPECT_TRUE(DeleteFileAt(cmd.string()));
     }
     EXPECT_FALSE(FileExists(cmd.string()));
@@ -81,7 +81,7 @@ TEST(WinFiles, ReadOnlyMissingAndDirectoryEntriesAreNotDeletedOrCountedAsFiles) 
   WriteFile(ro, "45|");
   ASSERT_TRUE(SetFileAttributesA(ro.string().c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_FALSE(DeleteFileAt(ro.string()));
-  EXPECT_EQ(ReadFileShared(ro.string()), "45|");
+  EXPECT_EQ(ReadFileShared(ro.string(), 1 << 20).bytes, "45|");
   EXPECT_FALSE(DeleteFileAt((dir.path() / "missing.cmd").string()));
   fs::create_directory(dir.path() / "Rerivu.cmd");
   EXPECT_TRUE(FileExists(ro.string()));
