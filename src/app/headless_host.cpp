@@ -11,7 +11,6 @@
 #include "bridge/run_control.h"
 #include "driver/driver_ini.h"
 #include "bridge/command_file_wake.h"
-#include "http/bridge_executor.h"
 #include "http/http_interface.h"
 #include "platform/event_wait.h"
 #include "app/service_notify.h"
@@ -143,7 +142,7 @@ int RunHeadless(const Options& options) {
 
   std::unique_ptr<http::HttpInterface> httpInterface;
   try {
-    httpInterface = http::StartHttpInterface(httpSettings, http::BridgeExecutor(bridge, status.Path), status.Path);
+    httpInterface = http::StartHttpInterface(httpSettings, bridge, status.Path);
   } catch (const std::exception& e) {
     std::cerr << "kelunord-monitor: " << e.what() << std::endl;
     HandDriverBack();

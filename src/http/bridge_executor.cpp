@@ -80,7 +80,8 @@ Executor BridgeExecutor(bridge::CommandBridge& bridge, const std::string& watchD
     outcome.statusLine = sink.line_;
     if (const bridge::CommandRow* row = bridge::FindCommandRow(cmd.Numero)) outcome.function = std::string(row->name);
     if (request.legacy) {
-      if (sink.legacyDone_) outcome.returnLines = {sink.legacyReturn_};
+      // One line with no line end; an empty one is no line at all.
+      if (sink.legacyDone_ && !sink.legacyReturn_.empty()) outcome.returnLines = {sink.legacyReturn_};
     } else if (platform::FileExists(returnPath)) {
       outcome.returnLines = Lines(platform::ReadFileBytes(returnPath));
     }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bridge/UnitComandos.h"
 #include "bridge/run_control.h"
 #include "http/api.h"
 #include "http/bridge_call.h"
@@ -33,9 +34,10 @@ std::filesystem::path DefaultStoreDir();
 // host may also run them as soon as the queue's handle turns ready.
 class HttpInterface : public bridge::CycleCompanion {
  public:
-  // Listens as the settings say. watchDir is the Path setting as stored, read
-  // on the bridge's thread at every Start. Throws HttpRefused or ListenError.
-  HttpInterface(const settings::HttpSettings& settings, Executor executor, const std::string& watchDir,
+  // Listens as the settings say, and serves requests through this bridge;
+  // its file requests appear in the status too. watchDir is the Path setting
+  // as stored, read on the bridge's thread. Throws HttpRefused or ListenError.
+  HttpInterface(const settings::HttpSettings& settings, bridge::CommandBridge& bridge, const std::string& watchDir,
                 const std::filesystem::path& storeDir = DefaultStoreDir());
   // Answers what still waits with 503, then closes the server.
   ~HttpInterface() override;
@@ -49,7 +51,12 @@ class HttpInterface : public bridge::CycleCompanion {
   RequestLog& Log() { return log_; }
 
  private:
+  BridgeOutcome RunHttpRequest(const BridgeRequest& request);
+
+  bridge::CommandBridge& bridge_;
   const std::string& watchDir_;
+  Executor executor_;
+  bool inHttpRequest_ = false;  // bridge's thread only
   RequestQueue queue_;
   IdempotencyStore store_;
   RequestLog log_;
@@ -58,7 +65,7 @@ class HttpInterface : public bridge::CycleCompanion {
 };
 
 // Starts the interface when HttpPort is set; nullptr when it is off.
-std::unique_ptr<HttpInterface> StartHttpInterface(const settings::HttpSettings& settings, Executor executor,
-                                                  const std::string& watchDir);
+std::unique_ptr<HttpInterface> StartHttpInterface(const settings::HttpSettings& settings,
+                                                  bridge::CommandBridge& bridge, const std::string& watchDir);
 
 }  // namespace kelunord::http

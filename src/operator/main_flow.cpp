@@ -3,7 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include "http/bridge_executor.h"
 #include "operator/texts.h"
 #include "settings/http_settings.h"
 
@@ -50,8 +49,7 @@ void MainFlow::CreateSequence() {
 }
 
 void MainFlow::StartHttp() {
-  http_ = http::StartHttpInterface(settings::LoadHttpSettings(), http::BridgeExecutor(bridge_, status_.Path),
-                                   status_.Path);
+  http_ = http::StartHttpInterface(settings::LoadHttpSettings(), bridge_, status_.Path);
   control_.SetCompanion(http_.get());
 }
 
