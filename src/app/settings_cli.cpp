@@ -181,10 +181,11 @@ int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, co
     TStatus status;
     bool logEnabled = false;
     settings::LoadSettings(status, logEnabled);
-    HttpSettings http = settings::LoadHttpSettings();
+    const HttpSettings httpBefore = settings::LoadHttpSettings();
+    HttpSettings http = httpBefore;
     ApplyAssignments(assignments, status, http);
     settings::ApplyConfirmedSettings(status, logEnabled, library.Api());
-    settings::SaveHttpSettings(http);
+    if (http != httpBefore) settings::SaveHttpSettings(http);  // written only when --set names them
   } catch (const std::exception& e) {
     err << "kelunord-monitor: " << e.what() << "\n";
     return 1;

@@ -12,6 +12,8 @@ struct HttpSettings {
   std::string HttpBind = "127.0.0.1";  // address the interface listens on
   std::string HttpTokenDigest;          // SHA-256 of the token (hex); empty: no token
   std::string HttpOrigins;              // origins allowed to call from a browser, separated by blanks or commas
+
+  bool operator==(const HttpSettings&) const = default;
 };
 
 inline constexpr uint32_t kHighestPort = 65535;
