@@ -106,8 +106,11 @@ std::string CommandBridge::ReadCommandFile(const std::string& watchDir, const ch
     state = {};  // gone, or not an ordinary file: not there
     return {};
   }
-  const std::optional<platform::FileStamp> seenBefore = state.seen;
-  state.seen = stamp;
+  const Clock::time_point now = clock_();
+  if (state.seen != stamp) {
+    state.seen = stamp;
+    state.seenSince = now;
+  }
   platform::DeleteFileAt(WatchPath(watchDir, kStatusFile));
   platform::DeleteFileAt(WatchPath(watchDir, kReturnFile));
   // The entry is logged whole at the end, so a repeated failure can be kept quiet.
@@ -142,8 +145,10 @@ std::string CommandBridge::ReadCommandFile(const std::string& watchDir, const ch
     LogIntake(entry + failed, state, *stamp, kReadFailed);
     return {};  // opened but not read whole: dropped now, read again next cycle
   }
-  if (!read.writersExcluded && (seenBefore != stamp || platform::StampOf(path) != stamp))
-    return {};  // no lease to tell whether a writer is still at it: only a file that kept still is read
+  // Nothing told whether a writer is still at it: only a file that kept still
+  // for the settle time, and through the read, is taken.
+  if (!read.writersExcluded && (now - state.seenSince < kUnguardedSettleTime || platform::StampOf(path) != stamp))
+    return {};
   std::string text = ToRequestText(read.bytes);
   entry += logtext::kConteudo + Quoted(text) + "\r\n";
   if (!platform::DeleteFileAt(path)) {

@@ -26,6 +26,10 @@ inline constexpr const char* kLegacyReturnFile = "retorno.txt";
 // A command file larger than this is never read into memory: it is removed
 // unexecuted and answered with the failure reply.
 inline constexpr size_t kMaxRequestBytes = 1 << 20;
+// A command file read where no writer can be excluded (see SharedRead) is
+// taken only once it has kept still this long: a slow writer that pauses for
+// less between its writes is never read half-written.
+inline constexpr std::chrono::milliseconds kUnguardedSettleTime{250};
 // Room reserved for Status.txt before a driver call: the longest line (four
 // values of eleven characters, three commas, CR LF) fits.
 inline constexpr size_t kStatusRoom = 64;
@@ -103,6 +107,7 @@ class CommandBridge {
   struct CommandFileState {
     RepeatFilter repeats;
     std::optional<platform::FileStamp> seen;  // at the last cycle that found the file
+    Clock::time_point seenSince{};            // when that stamp was first seen
   };
 
   void HandleRequest(const std::string& watchDir, bool legacy);

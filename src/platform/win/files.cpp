@@ -45,6 +45,8 @@ constexpr DWORD kNotOrdinary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE
 // symlink or junction a client put there): the point itself is opened and
 // refused, as are devices and directories.
 HANDLE OpenRegular(const std::string& path, DWORD share, size_t limit) {
+  const DWORD attr = GetFileAttributesA(path.c_str());
+  if (attr != INVALID_FILE_ATTRIBUTES && (attr & kNotOrdinary)) throw FileNotRegular("not an ordinary file: " + path);
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) throw FileOpenError(ErrorText("cannot open", path, GetLastError()));
