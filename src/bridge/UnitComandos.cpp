@@ -201,11 +201,14 @@ DispatchResult CommandBridge::Execute() {
 
 int32_t CommandBridge::Dispatch(ReplySink& sink) {
   sink.Reserve();
+  const auto start = std::chrono::steady_clock::now();
   const DispatchResult r = Execute();
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   // A legacy client reads retorno.txt as soon as Status.txt appears, so the
   // return values are in place before the status that announces them.
   if (r.result == driver::kSuccess && flags_.legacyMode) sink.LegacyReturn();
   sink.Status(StatusLine(r.result, flags_.legacyMode, flags_.extendedStatus, r.values), &r);
+  if (observer_) observer_({flags_.legacyMode, cmd_.Numero, r.result, ms});
   return r.result;
 }
 

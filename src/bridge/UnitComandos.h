@@ -48,6 +48,15 @@ std::string StatusLine(int32_t result, bool legacyMode, bool extendedStatus,
 // with nothing between them, every "," removed.
 std::string LegacyReturnText(const std::string& tmpBytes);
 
+// One dispatched request, for whoever follows the bridge's work (the HTTP
+// interface's status page).
+struct DispatchRecord {
+  bool legacy = false;
+  int32_t number = 0;  // the command number called (after a legacy translation)
+  int32_t result = -1;
+  double ms = 0;       // the driver call and the status query
+};
+
 class CommandBridge {
  public:
   using Clock = RepeatFilter::Clock;
@@ -91,6 +100,8 @@ class CommandBridge {
     if (flags_.logEnabled && !quiet_) log_.Write(line);
   }
   void SetClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
+  // Told of every request dispatched, after its answer; runs on the bridge's thread.
+  void SetDispatchObserver(std::function<void(const DispatchRecord&)> observer) { observer_ = std::move(observer); }
 
  private:
   struct CommandFileState {
@@ -119,6 +130,7 @@ class CommandBridge {
   std::array<char, 261> returnFileName_{};
   CommandFileState current_, legacy_;
   std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
+  std::function<void(const DispatchRecord&)> observer_;
 };
 
 // Path of a bridge file: the directory text as stored, a backslash, the name.

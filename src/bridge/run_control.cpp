@@ -24,11 +24,13 @@ bool RunControl::Start(const std::string& watchDir) {
   }
   if (bridge_.Api().Kelunord_FI_AbrePortaSerial() != driver::kSuccess) return false;
   timer_.SetEnabled(true);
+  if (companion_) companion_->RunStateChanged(true);
   return true;
 }
 
 void RunControl::Stop() {
   timer_.SetEnabled(false);
+  if (companion_) companion_->RunStateChanged(false);
   bridge_.Api().Kelunord_FI_FechaPortaSerial();
   lock_.reset();
 }
@@ -54,6 +56,7 @@ void RunControl::TimerSearchFileTimer(const std::string& watchDir) {
     // A cycle that fails (a vanished watch directory, another monitor that
     // took it meanwhile) ends quietly; the next tick tries again.
   }
+  if (companion_) companion_->AfterCycle();  // answers its requests itself, failures included
   timer_.SetEnabled(true);
 }
 

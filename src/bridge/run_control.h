@@ -31,6 +31,16 @@ struct WatchDirectoryInUse : std::runtime_error {
   explicit WatchDirectoryInUse(const std::string& watchDir);
 };
 
+// Work that shares the bridge's thread with the job cycles (the HTTP
+// interface's queue): told of every Start and Stop, and given a turn after
+// every job cycle, so whatever host drives the timer serves it too.
+class CycleCompanion {
+ public:
+  virtual ~CycleCompanion() = default;
+  virtual void RunStateChanged(bool running) = 0;
+  virtual void AfterCycle() = 0;
+};
+
 class RunControl {
  public:
   RunControl(CommandBridge& bridge, PollTimer& timer);
@@ -51,6 +61,9 @@ class RunControl {
   // on again whatever happened.
   void TimerSearchFileTimer(const std::string& watchDir);
 
+  // nullptr: none. The companion must outlive its turns.
+  void SetCompanion(CycleCompanion* companion) { companion_ = companion; }
+
  private:
   // Holds the directory's lock, taking it when the directory (back again, or
   // made anew) has none held by this monitor; false while that cannot be.
@@ -58,6 +71,7 @@ class RunControl {
 
   CommandBridge& bridge_;
   PollTimer& timer_;
+  CycleCompanion* companion_ = nullptr;
   std::unique_ptr<platform::DirectoryLock> lock_;
 };
 
