@@ -44,5 +44,40 @@ TEST(SettingsCommandLine, AssignmentsAreCheckedAndApplied) {
   }
 }
 
+TEST(SettingsCommandLine, HttpSettingsAreCheckedAndTheTokenNeverShown) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;  // part of the message; empty when accepted
+    const char* shown;  // the Http lines afterwards, when accepted
+  } cases[] = {
+      {{"HttpPort=8080", "HttpBind=0.0.0.0", "HttpToken=s3cret", "HttpOrigins=https://pdv.example"}, "",
+       "HttpPort=8080\nHttpBind=0.0.0.0\nHttpToken=(definido)\nHttpOrigins=https://pdv.example\n"},
+      {{"httpport=0", "HttpToken="}, "", "HttpPort=0\nHttpBind=127.0.0.1\nHttpToken=\nHttpOrigins=\n"},
+      {{"HttpPort=65536"}, "for HttpPort", ""},
+      {{"HttpPort=-1"}, "for HttpPort", ""},
+      {{"HttpBind="}, "for HttpBind", ""},
+      {{"HttpBind=127.0.0.1 x"}, "for HttpBind", ""},
+      {{"HttpToken=a\nb"}, "for HttpToken", ""},
+      {{"HttpOrigins=a\r\nb"}, "for HttpOrigins", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    settings::TStatus status;
+    settings::HttpSettings http;
+    std::string error = ApplyAssignments(c.args, status, http);
+    EXPECT_EQ(error.find("s3cret"), std::string::npos);
+    EXPECT_EQ(error.find("a\nb"), std::string::npos);  // a token's text stays out of the message
+    if (*c.error) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_EQ(error, "");
+    std::ostringstream out;
+    PrintHttpSettings(http, out);
+    EXPECT_EQ(out.str(), c.shown);
+    EXPECT_EQ(out.str().find("s3cret"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace kelunord::app
