@@ -9,10 +9,20 @@
 #ifdef KELUNORD_WITH_GUI
 #include "ui/gui_entry.h"
 #endif
+#ifdef KELUNORD_WITH_WINUI
+#include "winui/gui_entry.h"
+#endif
 
 int main(int argc, char** argv) {
   using namespace kelunord::app;
   Options options = ParseOptions(argc, argv);
+#ifdef KELUNORD_WITH_WINUI
+  // A GUI-subsystem program: the modes without windows use the console of
+  // the command line that started them.
+  if (options.headless || options.help || options.version || options.showSettings || !options.set.empty() ||
+      !options.error.empty())
+    kelunord::winui::UseParentConsole(options.headless);
+#endif
   if (!options.error.empty()) {
     std::cerr << "kelunord-monitor: " << options.error << "\n" << UsageText();
     return 2;
@@ -29,6 +39,10 @@ int main(int argc, char** argv) {
 #ifdef KELUNORD_WITH_GUI
   if (!options.headless && kelunord::platform::DisplayAvailable())
     return kelunord::ui::RunGui(argc, argv, options.driver, !options.noWatch);
+#endif
+#ifdef KELUNORD_WITH_WINUI
+  if (!options.headless && kelunord::platform::DisplayAvailable())
+    return kelunord::winui::RunGui(options.driver, !options.noWatch);
 #endif
   return RunHeadless(options);
 }
