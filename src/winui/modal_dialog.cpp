@@ -11,6 +11,32 @@ HFONT MakeFont(const LOGFONTA& base, LONG height, bool bold, bool underline) {
   return CreateFontIndirectA(&lf);
 }
 
+// The resource script gives every control in pixels, turned into dialog units
+// for a dialog font of 6 x 13 pixels per 4 x 8 units. Where the font comes out
+// otherwise (Wine's dialog face is wider), the controls go back to their pixels.
+void PlaceControlsAtTheirPixels(HWND dialog) {
+  RECT unit{0, 0, 4, 8};
+  MapDialogRect(dialog, &unit);
+  const int cx = unit.right, cy = unit.bottom;
+  if ((cx == 6 && cy == 13) || cx <= 0 || cy <= 0) return;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    char kind[16] = {};
+    GetClassNameA(child, kind, sizeof kind);
+    // A picture keeps its picture's size; a drop-down's window height is its
+    // list's, in pixels already.
+    const LONG_PTR type = GetWindowLongPtrA(child, GWL_STYLE) & SS_TYPEMASK;
+    const bool picture = lstrcmpiA(kind, "Static") == 0 && (type == SS_BITMAP || type == SS_ICON);
+    const bool dropDown = lstrcmpiA(kind, "ComboBox") == 0;
+    const int width = picture ? r.right - r.left : MulDiv(r.right - r.left, 6, cx);
+    const int height = picture ? r.bottom - r.top : dropDown ? 200 : MulDiv(r.bottom - r.top, 13, cy);
+    SetWindowPos(child, nullptr, MulDiv(r.left, 6, cx), MulDiv(r.top, 13, cy), width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
 void Centre(HWND hwnd, int width, int height) {
   RECT work{};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
@@ -56,6 +82,7 @@ INT_PTR ModalDialog::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   if (OnMessage(msg, wp, lp, result)) return result;
   switch (msg) {
     case WM_INITDIALOG:
+      PlaceControlsAtTheirPixels(hwnd_);
       OnInit();
       return TRUE;
     case WM_CLOSE:  // the title-bar button
