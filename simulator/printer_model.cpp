@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/files.h"
+#include "platform/plain_files.h"
 #include "simulator/status_bits.h"
 #include "simulator/values.h"
 
@@ -108,7 +108,7 @@ Outcome PrinterModel::Handle(DriverFnId id, const std::vector<Arg>& args) {
   bits_ = 0;
   if (!tape.Empty() && !config_.tape.empty()) {
     try {
-      platform::AppendToFile(config_.tape, tape.Text());
+      platform::AppendToPlainFile(config_.tape, tape.Text());
     } catch (const std::exception& e) {
       Complain(std::string("paper tape: ") + e.what());
     }

@@ -5,11 +5,12 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "driver/driver_ini.h"
 #include "platform/case_insensitive.h"
-#include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/plain_files.h"
 #include "platform/paths.h"
 #include "simulator/printer_model.h"
 
@@ -32,6 +33,7 @@ struct SimConfig {
   std::string journal;
   std::string bobina = kDefaultTape;
   std::string papel;  // "0": paper out, "1": paper near its end
+  int demoraMs = 0;   // how long each command takes, for clients' time-outs
 };
 
 struct SimState {
@@ -94,6 +96,7 @@ void LoadConfig(SimState& st) {
   if (auto v = read("simulador", "Journal")) c.journal = *v;
   if (auto v = read("simulador", "Bobina")) c.bobina = *v;
   if (auto v = read("simulador", "Papel")) c.papel = *v;
+  c.demoraMs = std::clamp(ParseInt(read("simulador", "Demora")).value_or(0), 0, 60000);
   st.config = c;
   st.loaded = true;
   if (!st.model) st.model = std::make_unique<PrinterModel>(StateFilePath());
@@ -133,7 +136,7 @@ std::string Escaped(const char* text) {
 bool WriteReturnFile(const SimState& st, const std::string& bytes) {
   const std::string name = st.returnFileName.empty() ? "Retorno.txt" : st.returnFileName;
   try {
-    platform::WriteFileReplacing(st.config.path + "\\" + name, bytes);
+    platform::ReplacePlainFile(st.config.path + "\\" + name, bytes);
     return true;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "virtual printer: %s\n", e.what());
@@ -187,7 +190,7 @@ int32_t Call(DriverFnId id, std::vector<Arg>& args) {
   const auto& info = driver::kDriverFunctions[static_cast<size_t>(id)];
   if (!st.config.journal.empty()) {
     try {
-      platform::AppendToFile(st.config.journal, JournalLine(info.name, args) + "\n");
+      platform::AppendToPlainFile(st.config.journal, JournalLine(info.name, args) + "\n");
     } catch (const std::exception& e) {
       std::fprintf(stderr, "virtual printer: journal: %s\n", e.what());
     }
@@ -221,6 +224,8 @@ int32_t Call(DriverFnId id, std::vector<Arg>& args) {
     if (!st.config.ligada) return -6;
     // A function called while the port is closed opens it for itself.
     if (!st.portOpen && !ValidPort(st.config.porta)) return -5;
+    if (info.commandNumber >= 0 && st.config.demoraMs > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(st.config.demoraMs));
     const bool forced = st.config.resultado && info.commandNumber >= 0;
     if (forced && *st.config.resultado != 1) return *st.config.resultado;  // the printer is not reached
     o = st.model->Handle(id, args);

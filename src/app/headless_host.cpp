@@ -85,6 +85,20 @@ ServeLoop::Outcome ServeLoop::RunOnce(intptr_t stopHandle, int maxWaitMs) {
   }
 }
 
+namespace {
+
+// The driver INI keys back to "0", so that other programs using the library
+// get its answers in their own arguments again.
+void HandDriverBack() {
+  try {
+    driver::WriteClosingDriverKeys();
+  } catch (const std::exception& e) {
+    std::cerr << "kelunord-monitor: " << e.what() << "\n";
+  }
+}
+
+}  // namespace
+
 int RunHeadless(const Options& options) {
   std::unique_ptr<driver::DriverLibrary> library;
   try {
@@ -118,6 +132,7 @@ int RunHeadless(const Options& options) {
   if (!control.Start()) {
     std::cerr << bridge::PortMessage(status.COM) << std::endl;
     control.Stop();
+    HandDriverBack();
     return 1;
   }
 
@@ -126,11 +141,7 @@ int RunHeadless(const Options& options) {
 
   // Shutdown duties, as a confirmed close of the window performs them.
   api.Kelunord_FI_FechaPortaSerial();
-  try {
-    driver::WriteClosingDriverKeys();
-  } catch (const std::exception& e) {
-    std::cerr << "kelunord-monitor: " << e.what() << "\n";
-  }
+  HandDriverBack();
   return 0;
 }
 

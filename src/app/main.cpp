@@ -5,6 +5,7 @@
 #include "app/options.h"
 #include "app/settings_cli.h"
 #include "platform/display.h"
+#include "settings/startup_command.h"
 
 #ifdef KELUNORD_WITH_GUI
 #include "ui/gui_entry.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     std::cout << "Kelunord MONITOR 2.15\n";
     return 0;
   }
+  kelunord::settings::SetStartupDriver(options.driver);  // the login start entry repeats it
   if (options.showSettings || !options.set.empty()) return RunSettingsCommand(options);
 #ifdef KELUNORD_WITH_GUI
   if (!options.headless && kelunord::platform::DisplayAvailable())

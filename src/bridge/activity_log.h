@@ -1,5 +1,6 @@
 #pragma once
-// The activity log "KelunordMonitor.log" beside the executable, and its lines.
+// The activity log "KelunordMonitor.log" (beside the executable on Windows, in
+// the prefix on Linux), and its lines.
 #include <string>
 
 namespace kelunord::bridge {
@@ -19,7 +20,7 @@ inline constexpr const char* kCod004 = "Erro ao gravar arquivo ...: COD004";
 
 class ActivityLog {
  public:
-  // The log file of the running program: the executable's directory.
+  // The log file of the running program: platform::ActivityLogDir().
   ActivityLog();
   explicit ActivityLog(std::string path) : path_(std::move(path)) {}
 

@@ -33,7 +33,9 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileReplacing(const std::string& path, const std::string& bytes);
 
 // Appends bytes, creating the file when missing. Throws on failure.
-void AppendToFile(const std::string& path, const std::string& bytes);
+// ownerAndGroupOnly: a file created here is readable by its owner and group
+// only (POSIX mode 0640), for files that hold what clients sent.
+void AppendToFile(const std::string& path, const std::string& bytes, bool ownerAndGroupOnly = false);
 
 // The file's last-modification time as a local date-time text at two-second
 // precision; empty when the file cannot be examined.

@@ -12,11 +12,18 @@ namespace kelunord::platform {
 // On Windows: empty (paths are used as they are). Created on first use.
 std::filesystem::path PrefixDir();
 
+// The prefix when KELUNORD_PREFIX is not set (not created here).
+std::filesystem::path DefaultPrefixDir();
+
 // Maps a path as the program forms it to a path of this host.
 std::filesystem::path ToHostPath(const std::string& path);
 
 // The directory of the running executable.
 std::filesystem::path ExecutableDir();
+
+// Where the program keeps its activity log: beside the executable on Windows;
+// the prefix on Linux, since an installed program's directory is not writable.
+std::filesystem::path ActivityLogDir();
 
 // The full path of the running executable, as the Run key stores it.
 std::string ExecutablePath();

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "driver/driver_ini.h"
-#include "ui/result_messages.h"
+#include "operator/result_messages.h"
 #include "ui/shell_seam.h"
 #include "ui_UnitInformacoes.h"
 
@@ -78,8 +78,9 @@ void TFormAutoTeste::RunGuarded() {
 
 void TFormAutoTeste::CheckDriverResult(int32_t code) {
   if (code == driver::kSuccess) return;
-  if (const ResultMessage* m = FindResultMessage(code))
-    shell::ShowBox(this, {m->icon, QString::fromUtf8(m->caption), QString::fromUtf8(m->text), BoxButtons::Ok});
+  if (const op::ResultMessage* m = op::FindResultMessage(code))
+    shell::ShowBox(this, {m->kind == op::MessageKind::Error ? BoxIcon::Error : BoxIcon::Information,
+                          QString::fromUtf8(m->caption), QString::fromUtf8(m->text), BoxButtons::Ok});
   throw TestAborted{};
 }
 

@@ -147,6 +147,7 @@ void TFormPrincipal::ConnectHandlers() {
   ui_->LbSiteKelunord->setCursor(Qt::PointingHandCursor);
 
   connect(tray_, &TTrayIcon::ShowWindowRequested, this, &TFormPrincipal::ShowFromTray);
+  connect(tray_, &TTrayIcon::Appeared, this, &TFormPrincipal::NotificationAreaAppeared);
 }
 
 // Hover look: yellow, bold and underlined while the pointer is on it; white
@@ -170,6 +171,9 @@ bool TFormPrincipal::Guarded(const std::function<void()>& handler) {
 // ---- start-up ----
 
 void TFormPrincipal::FormCreate() {
+  // A message shown during start-up (the port message of an auto start) is
+  // placed over the window, which must already be where it will appear.
+  CenterOnScreen(this);
   try {
     CreateSequence();
   } catch (const std::exception& e) {
@@ -195,6 +199,12 @@ void TFormPrincipal::AddTrayIcon() {
 }
 
 void TFormPrincipal::SetTrayState(int state) { tray_->SetTrayState(state); }
+
+// The window stayed on screen for want of a notification area; in the
+// tray-only mode it goes there now.
+void TFormPrincipal::NotificationAreaAppeared() {
+  if (status_.ExeMode == 1) hide();
+}
 
 // ---- run control ----
 

@@ -73,6 +73,8 @@ class TFormPrincipal : public QMainWindow {
   void TimerSearchFileTimer();
   // Shows the window (double click on the tray icon).
   void ShowFromTray();
+  // A notification area came up after the start.
+  void NotificationAreaAppeared();
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // FormClose

@@ -9,6 +9,10 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "operator/help_choice.h"
+#include "platform/paths.h"
+#include "ui/shell_seam.h"
+
 namespace kelunord::ui {
 
 HelpSystem& HelpSystem::Application() {
@@ -48,9 +52,18 @@ void HelpSystem::Hand(const HelpRequest& request) {
 
 void ShowInPlatformViewer(const HelpRequest& request) {
   if (!QFileInfo::exists(request.file)) {
-    // HTML Help would say so in its own window; here the operator's terminal does.
-    if (request.kind == HelpRequest::Kind::Topic)
-      std::fprintf(stderr, "kelunord-monitor: help file not found: %s\n", qPrintable(request.file));
+    // No maker's help file: our pages in the browser, or where we looked. The
+    // topic request decides; the keyword request would open a second page.
+    if (request.kind != HelpRequest::Kind::Topic) return;
+    QString topic = request.text.mid(request.text.lastIndexOf(QLatin1String("::/")) + 3);
+    if (const qsizetype dot = topic.lastIndexOf(QLatin1Char('.')); dot >= 0) topic.truncate(dot);
+    const op::HelpChoice choice = op::ChooseHelp(request.file.toStdString(), topic.toStdString(),
+                                                 op::HelpPageDirs(platform::ExecutableDir()));
+    if (choice.kind == op::HelpChoice::Kind::NotFound)
+      shell::ShowBox(nullptr, {BoxIcon::Information, QStringLiteral("Kelunord MONITOR"),
+                               QString::fromStdString(choice.message), BoxButtons::Ok});
+    else
+      shell::OpenDocument(QUrl::fromLocalFile(QString::fromStdString(choice.path.string())).toString());
     return;
   }
 #ifdef Q_OS_WIN

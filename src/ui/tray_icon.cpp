@@ -1,6 +1,7 @@
 #include "ui/tray_icon.h"
 
 #include <QMenu>
+#include <QTimer>
 
 namespace kelunord::ui {
 
@@ -10,7 +11,12 @@ TTrayIcon::TTrayIcon(QIcon iconStopped, QIcon iconRunning, QMenu* popup, std::fu
       iconStopped_(std::move(iconStopped)),
       iconRunning_(std::move(iconRunning)),
       popup_(popup),
-      available_(std::move(available)) {}
+      available_(std::move(available)),
+      watch_(new QTimer(this)) {
+  // Qt tells nobody when a notification area comes up; it is looked for.
+  watch_->setInterval(1000);
+  connect(watch_, &QTimer::timeout, this, &TTrayIcon::CheckAvailable);
+}
 
 TTrayIcon::~TTrayIcon() { Remove(); }
 
@@ -28,7 +34,22 @@ bool TTrayIcon::Add() {
   // later (a desktop panel that starts after the program).
   icon_->show();
   shown_ = available_();
+  if (shown_) watch_->stop();
+  else watch_->start();
   return shown_;
+}
+
+void TTrayIcon::SetWatchInterval(int ms) { watch_->setInterval(ms); }
+
+void TTrayIcon::CheckAvailable() {
+  if (!added_ || shown_) {
+    watch_->stop();
+    return;
+  }
+  if (!available_()) return;
+  watch_->stop();
+  shown_ = true;
+  emit Appeared();
 }
 
 void TTrayIcon::SetTrayState(int state) {
@@ -39,6 +60,7 @@ void TTrayIcon::SetTrayState(int state) {
 
 void TTrayIcon::Remove() {
   if (icon_) icon_->hide();
+  watch_->stop();
   shown_ = false;
   added_ = false;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QMenu;
+class QTimer;
 
 namespace kelunord::ui {
 
@@ -43,17 +44,25 @@ class TTrayIcon : public QObject {
   // window, a single click does nothing.
   void HandleActivation(QSystemTrayIcon::ActivationReason reason);
 
+  // How often an icon added without a notification area looks for one.
+  void SetWatchInterval(int ms);
+
  signals:
   void ShowWindowRequested();
+  // A notification area appeared after the icon was added (a desktop panel
+  // that starts after the program, as at login): the icon is now shown.
+  void Appeared();
 
  private:
   void Apply();
+  void CheckAvailable();
 
   QIcon iconStopped_;
   QIcon iconRunning_;
   QMenu* popup_;
   std::function<bool()> available_;
   QSystemTrayIcon* icon_ = nullptr;
+  QTimer* watch_;
   bool added_ = false;
   bool shown_ = false;
   bool running_ = false;

@@ -15,13 +15,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kHeader = "Windows Registry Editor Version 5.00\r\n\r\n";
 
-// The activity log lies beside the program and is shared by every run.
-class ActivityLogFile {
- public:
-  ActivityLogFile() { fs::remove(path()); }
-  ~ActivityLogFile() { fs::remove(path()); }
-  static fs::path path() { return BuiltProgram("KelunordMonitor.log"); }
-};
 
 bool JournalHas(const TestPrefix& prefix, const std::string& line) {
   auto lines = prefix.JournalLines();
@@ -32,7 +25,7 @@ TEST(SettingsE2E, HeadlessServesTheDirectoryOfSystemRegAndLogsWhenArqLogIsOn) {
   for (bool arqLog : {true, false}) {
     SCOPED_TRACE(arqLog ? "ArqLog on" : "ArqLog off");
     TestPrefix prefix;
-    ActivityLogFile log;
+    const fs::path log = prefix.root() / "KelunordMonitor.log";  // in the prefix, owner and group only
     const fs::path dir = prefix.driveC() / "PDV" / "Caixa 1";
     fs::create_directories(dir);
     WriteFile(prefix.root() / "system.reg", std::string(kHeader) +
@@ -47,12 +40,11 @@ TEST(SettingsE2E, HeadlessServesTheDirectoryOfSystemRegAndLogsWhenArqLogIsOn) {
     EXPECT_EQ(ReadFile(dir / "Status.txt"), "6,0,0\r\n");
     EXPECT_EQ(monitor.Stop(), 0);
     if (arqLog) {
-      ASSERT_TRUE(fs::exists(log.path()));
-      EXPECT_NE(ReadFile(log.path()).find("Conteudo do arquivo.......: \"45|\""),
-                std::string::npos)
-          << ReadFile(log.path());
+      ASSERT_TRUE(fs::exists(log));
+      EXPECT_NE(ReadFile(log).find("Conteudo do arquivo.......: \"45|\""), std::string::npos) << ReadFile(log);
+      EXPECT_EQ(fs::status(log).permissions() & (fs::perms::group_write | fs::perms::others_all), fs::perms::none);
     } else {
-      EXPECT_FALSE(fs::exists(log.path()));
+      EXPECT_FALSE(fs::exists(log));
     }
   }
 }
@@ -77,7 +69,11 @@ TEST(SettingsE2E, SetChangesTheSettingsAsTheDialogDoesAndSettingsShowsThem) {
   EXPECT_NE(ini.find("Path=C:\\PDV\r\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("Porta=COM2\r\n"), std::string::npos) << ini;
   const std::string entry = ReadFile(prefix.root() / "config" / "autostart" / "Vuv Avirer.desktop");
-  EXPECT_NE(entry.find("\nExec=" + BuiltProgram("kelunord-monitor").string()), std::string::npos) << entry;
+  // The test prefix is not the default one, so the login start names it.
+  EXPECT_NE(entry.find("\nExec=env KELUNORD_PREFIX=" + prefix.root().string() + " " +
+                       BuiltProgram("kelunord-monitor").string() + "\n"),
+            std::string::npos)
+      << entry;
 
   std::string out;
   ASSERT_EQ(RunMonitor(prefix, {"--set", "ArqLog=0", "--settings"}, &out), 0);
@@ -93,6 +89,28 @@ TEST(SettingsE2E, BadSetIsRefusedAndWritesNothing) {
   EXPECT_FALSE(fs::exists(prefix.root() / "system.reg"));
   EXPECT_EQ(ReadFile(prefix.iniPath()), ini);
   EXPECT_FALSE(JournalHas(prefix, "Kelunord_FI_ReloadINIFile()"));
+}
+
+TEST(SettingsE2E, HeadlessThatCannotOpenThePortHandsTheDriverBack) {
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"sistema", "Porta", "COM12"},  // no such port
+      {"simulador", "Ligada", "0"},   // the printer is off
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    TestPrefix prefix;
+    prefix.SetIni(c.section, c.key, c.value);
+    std::string err;
+    EXPECT_EQ(RunMonitor(prefix, {}, nullptr, &err), 1);
+    EXPECT_NE(err.find("porta de comunica"), std::string::npos) << err;
+    const std::string ini = ReadFile(prefix.iniPath());
+    EXPECT_NE(ini.find("retorno=0\r\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("ConfigRede=0\r\n"), std::string::npos) << ini;
+  }
 }
 
 }  // namespace

@@ -155,7 +155,10 @@ TEST(RunKey, IsTheAutostartEntryWithTheProgramInExec) {
     SettingsEnv env;
     settings::SetRunAtStartup("Vuv Avirer", c.path, true);
     const std::string entry = ReadFile(env.autostart() / "Vuv Avirer.desktop");
-    EXPECT_NE(entry.find("\nExec=" + std::string(c.exec) + "\n"), std::string::npos) << entry;
+    // The prefix of these tests is not the default one: the entry names it.
+    EXPECT_NE(entry.find("\nExec=env KELUNORD_PREFIX=" + env.prefix().string() + " " + c.exec + "\n"),
+              std::string::npos)
+        << entry;
     EXPECT_EQ(settings::ReadRegString(RootKey::LocalMachine, settings::kRunKey, "Vuv Avirer", ""), c.path);
     EXPECT_EQ(Loaded(), "COM=COM1 Path=C:\\ ExeMode=1 AutoStart=0 ArqLog=0 RunAtStartup=1 ");
     settings::SetRunAtStartup("Vuv Avirer", c.path, false);

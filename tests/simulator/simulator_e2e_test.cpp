@@ -9,6 +9,9 @@
 #include <regex>
 #include <sstream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "driver/UnitDeclaracoes.h"
 #include "monitor_process.h"
 #include "simulator/cp1252.h"
@@ -204,6 +207,99 @@ TEST(VirtualPrinterLibrary, FrameBuffersPortPowerAndForcedAnswers) {
   EXPECT_EQ(api.Kelunord_FI_NumeroCupom(coo.data()), 1);
   EXPECT_EQ(coo.Text(), "");
   EXPECT_EQ(ReadFile(prefix.driveC() / "R.txt"), "000000\r\n");
+  unsetenv("KELUNORD_PREFIX");
+}
+
+// What fd 2 receives while it lives.
+class StderrCapture {
+ public:
+  StderrCapture() : saved_(dup(2)) {
+    int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+  }
+  std::string Stop() {
+    if (saved_ >= 0) {
+      dup2(saved_, 2);
+      close(saved_);
+      saved_ = -1;
+    }
+    return ReadFile(file_);
+  }
+  ~StderrCapture() { Stop(); }
+
+ private:
+  TempDir dir_;
+  fs::path file_ = dir_.path() / "stderr";
+  int saved_;
+};
+
+// The tape, the journal and the return file lie where clients write too: a
+// link planted there must never make the printer write into another file.
+TEST(VirtualPrinterLibrary, NeverWritesThroughALinkPlantedInItsPlace) {
+  TestPrefix prefix;
+  setenv("KELUNORD_PREFIX", prefix.root().c_str(), 1);
+  prefix.SetIni("sistema", "retorno", "1");
+  const fs::path journal = prefix.root() / "journal-link.txt";
+  const fs::path tape = prefix.driveC() / "bobina.txt";
+  const fs::path answer = prefix.driveC() / "R.txt";
+  prefix.SetIni("simulador", "Bobina", "C:\\bobina.txt");
+  driver::DriverLibrary library(KELUNORD_SIMULATOR_LIBRARY);
+  const driver::DriverApi& api = library.Api();
+  api.Kelunord_FI_ReloadINIFile();
+  char name[] = "R.txt";
+  api.Kelunord_FI_SetReturnFileName(name);
+  ASSERT_EQ(api.Kelunord_FI_AbrePortaSerial(), 1);
+
+  const struct {
+    const char* what;
+    fs::path entry;  // the name the printer writes
+    bool hardLink;   // a second name of the outside file instead of a symbolic link
+    int32_t result;  // of the call that writes there
+    const char* says;
+  } cases[] = {
+      {"tape", tape, false, 1, "paper tape"},
+      {"tape as a second name", tape, true, 1, "paper tape"},
+      {"journal", journal, false, 1, "journal"},
+      {"return file", answer, false, -8, "R.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path outside = prefix.root() / "outside.txt";
+    WriteFile(outside, "root only\n");
+    fs::remove(c.entry);
+    if (c.hardLink)
+      fs::create_hard_link(outside, c.entry);
+    else
+      fs::create_symlink(outside, c.entry);
+    if (c.entry == journal) {
+      prefix.SetIni("simulador", "Journal", journal.string());
+      api.Kelunord_FI_ReloadINIFile();
+    }
+    StderrCapture err;
+    const int32_t result = c.entry == answer ? [&] {
+      Buffer coo(6);
+      return api.Kelunord_FI_NumeroCupom(coo.data());
+    }() : api.Kelunord_FI_LeituraX();
+    const std::string said = err.Stop();
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(ReadFile(outside), "root only\n");
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_NE(said.find("refused"), std::string::npos) << said;
+    EXPECT_EQ(fs::is_symlink(c.entry), !c.hardLink);
+    fs::remove(c.entry);
+    fs::remove(outside);
+    if (c.entry == journal) {
+      prefix.SetIni("simulador", "Journal", prefix.journalPath().string());
+      api.Kelunord_FI_ReloadINIFile();
+    }
+  }
+  // With the links gone, all three are written again.
+  EXPECT_EQ(api.Kelunord_FI_LeituraX(), 1);
+  Buffer coo(6);
+  EXPECT_EQ(api.Kelunord_FI_NumeroCupom(coo.data()), 1);
+  EXPECT_NE(ReadFile(tape).find("LEITURA X"), std::string::npos);
+  EXPECT_EQ(ReadFile(answer).size(), 8u);
   unsetenv("KELUNORD_PREFIX");
 }
 

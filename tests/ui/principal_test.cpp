@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -58,6 +60,9 @@ class PrincipalTest : public QObject {
   void startup_data();
   void startup();
   void startupIniFailureShowsTheWindow();
+  void startupMessageOverACentredWindow();
+  void notificationAreaAppearsLater_data();
+  void notificationAreaAppearsLater();
   void startAndStopLooks();
   void startWithPortFailure();
   void timerServesCommandFiles();
@@ -143,6 +148,54 @@ void PrincipalTest::startupIniFailureShowsTheWindow() {
   QVERIFY(m.isVisible());
   QVERIFY(!m.Tray().Added());
   QVERIFY(!m.Running());
+}
+
+// A port message during start-up is placed over the window, which is already
+// in the middle of the screen although it was never shown.
+void PrincipalTest::startupMessageOverACentredWindow() {
+  w_->stored.ExeMode = 1;
+  w_->stored.AutoStart = true;
+  w_->driver.results[driver::DriverFnId::Kelunord_FI_AbrePortaSerial] = -5;
+  QPoint centreAtPortOpen;
+  w_->driver.onCall = [&, inner = w_->driver.onCall](driver::DriverFnId id) {
+    inner(id);
+    if (id == driver::DriverFnId::Kelunord_FI_AbrePortaSerial) centreAtPortOpen = w_->Main().geometry().center();
+  };
+  w_->Start();
+  QCOMPARE(w_->boxes.size(), size_t(1));
+  const QPoint screen = QGuiApplication::primaryScreen()->availableGeometry().center();
+  QVERIFY2((centreAtPortOpen - screen).manhattanLength() <= 2,
+           qPrintable(QStringLiteral("window centre %1,%2").arg(centreAtPortOpen.x()).arg(centreAtPortOpen.y())));
+}
+
+// A notification area that comes up after the start (the login race): the
+// tray-only window goes there, and minimizing hides it again from then on.
+void PrincipalTest::notificationAreaAppearsLater_data() {
+  QTest::addColumn<int>("exeMode");
+  QTest::addColumn<bool>("hidden");
+  QTest::newRow("tray only goes to the tray") << 1 << true;
+  QTest::newRow("window stays") << 2 << false;
+}
+
+void PrincipalTest::notificationAreaAppearsLater() {
+  QFETCH(int, exeMode);
+  QFETCH(bool, hidden);
+  w_->stored.ExeMode = exeMode;
+  w_->trayAvailable = false;
+  w_->Start();
+  ui::TFormPrincipal& m = w_->Main();
+  m.Tray().SetWatchInterval(10);
+  QVERIFY(m.isVisible());
+  QVERIFY(!m.Tray().Shown());
+  w_->trayAvailable = true;
+  QTRY_VERIFY(m.Tray().Shown());
+  QCOMPARE(m.isHidden(), hidden);
+  m.Tray().HandleActivation(QSystemTrayIcon::DoubleClick);
+  QVERIFY(m.isVisible());
+  m.showMinimized();
+  QTest::qWait(0);
+  QCoreApplication::processEvents();
+  QCOMPARE(m.isHidden(), hidden);
 }
 
 void PrincipalTest::startAndStopLooks() {

@@ -69,6 +69,7 @@ class SettingsFlowTest : public QObject {
   void failureStopsTheFlow();
   void folderBrowser();
   void tabOrderAndButtons();
+  void typedPortIsNotAListEntry();
   void realStoreAndDriverIni();
 };
 
@@ -253,6 +254,32 @@ void SettingsFlowTest::tabOrderAndButtons() {
   QCOMPARE(Child<QWidget>(&d, "GbPorta")->property("title").toString(), QString::fromUtf8(" Porta de comunicação: "));
   QStringList ports;
   for (int i = 0; i < Child<QComboBox>(&d, "cbPorta")->count(); ++i) ports << Child<QComboBox>(&d, "cbPorta")->itemText(i);
+  QCOMPARE(ports, QStringList({"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"}));
+}
+
+// A port typed into the box is stored as the setting; the list keeps COM1 to COM9.
+void SettingsFlowTest::typedPortIsNotAListEntry() {
+  ui::TFormPrincipal& m = Up(false);
+  QStringList ports;
+  QString shownNextTime;
+  auto typed = w_->WhenModal([&](QWidget* d) {
+    auto* box = Child<QComboBox>(d, "cbPorta");
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), "/dev/ttyUSB0");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    if (d->isVisible()) Child<QPushButton>(d, "BtnOK")->click();
+  });
+  m.LbConfiguracoesClick();
+  auto reopened = w_->WhenModal([&](QWidget* d) {
+    auto* box = Child<QComboBox>(d, "cbPorta");
+    shownNextTime = box->currentText();
+    for (int i = 0; i < box->count(); ++i) ports << box->itemText(i);
+    Child<QPushButton>(d, "BtnCancelar")->click();
+  });
+  m.LbConfiguracoesClick();
+  QVERIFY(*typed && *reopened);
+  QCOMPARE(m.Status().COM, std::string("/dev/ttyUSB0"));
+  QCOMPARE(shownNextTime, QStringLiteral("/dev/ttyUSB0"));
   QCOMPARE(ports, QStringList({"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"}));
 }
 

@@ -22,6 +22,17 @@ void* DynamicLibrary::Symbol(const std::string& name) const { return dlsym(handl
 
 std::string DefaultDriverFileName() { return "libzarovi32.so"; }
 
-std::string DefaultDriverLibrary() { return (ExecutableDir() / DefaultDriverFileName()).string(); }
+// Beside the program (the build tree), else in the installed program's private
+// library directory, given relative to the program's directory at build time.
+std::string DefaultDriverLibrary() {
+  const std::filesystem::path beside = ExecutableDir() / DefaultDriverFileName();
+#ifdef KELUNORD_PRIVATE_LIBDIR
+  const std::filesystem::path installed = ExecutableDir() / KELUNORD_PRIVATE_LIBDIR / DefaultDriverFileName();
+  std::error_code ec;
+  if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(installed, ec))
+    return installed.lexically_normal().string();
+#endif
+  return beside.string();
+}
 
 }  // namespace kelunord::platform

@@ -138,9 +138,9 @@ void WriteFileReplacing(const std::string& path, const std::string& bytes) {
   }
 }
 
-void AppendToFile(const std::string& path, const std::string& bytes) {
+void AppendToFile(const std::string& path, const std::string& bytes, bool ownerAndGroupOnly) {
   fs::path p = ResolveCaseless(ToHostPath(path));
-  Fd f(::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  Fd f(::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, ownerAndGroupOnly ? 0640 : 0666));
   if (f.fd < 0) throw FileOpenError(ErrnoText("cannot open", p));
   if (::write(f.fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
     throw FileIoError(ErrnoText("cannot write", p));

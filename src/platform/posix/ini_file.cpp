@@ -1,9 +1,17 @@
 #include "platform/ini_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/case_insensitive.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 
 namespace kelunord::platform {
 namespace {
@@ -46,15 +54,87 @@ std::optional<std::string> KeyOf(const std::string& line) {
   return Trim(line.substr(0, eq));
 }
 
+std::string ErrnoText(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + std::strerror(errno);
+}
+
+// The file a name stands for: a symbolic link is followed to its target, so
+// that the write lands there and the link stays a link.
+std::filesystem::path FollowLinks(std::filesystem::path p) {
+  namespace fs = std::filesystem;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(p, ec)) return p;
+    fs::path target = fs::read_symlink(p, ec);
+    if (ec) throw IniWriteError("cannot follow " + p.string() + ": " + ec.message());
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  throw IniWriteError("too many symbolic links: " + p.string());
+}
+
+// Replaces the file's content in one step (temporary file and rename beside
+// it) with the old file's permissions and owner. A file without any write
+// bit is read-only, as the attribute is on Windows: refused, also for root.
+void ReplaceIniFile(const std::filesystem::path& target, const std::string& text) {
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) throw IniWriteError(ErrnoText("cannot examine", target));
+  if (exists && !S_ISREG(old.st_mode)) throw IniWriteError("not a regular file: " + target.string());
+  if (exists && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    throw IniWriteError("read-only file: " + target.string());
+  if (exists && ::access(target.c_str(), W_OK) != 0) throw IniWriteError(ErrnoText("cannot write", target));
+  std::string tmp = (target.parent_path() / ".kelunord-ini-XXXXXX").string();
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) throw IniWriteError(ErrnoText("cannot write", target));
+  auto fail = [&](const char* what) {
+    const int saved = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    errno = saved;
+    throw IniWriteError(ErrnoText(what, target));
+  };
+  mode_t mode;
+  if (exists) {
+    mode = old.st_mode & 07777;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) fail("cannot write");
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(fd, mode) != 0) fail("cannot write");
+  for (size_t done = 0; done < text.size();) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail("cannot write");
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) fail("cannot write");
+  if (::close(fd) != 0) {
+    const int saved = errno;
+    ::unlink(tmp.c_str());
+    errno = saved;
+    throw IniWriteError(ErrnoText("cannot write", target));
+  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    const int saved = errno;
+    ::unlink(tmp.c_str());
+    errno = saved;
+    throw IniWriteError(ErrnoText("cannot replace", target));
+  }
+}
+
 }  // namespace
 
 void WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value) {
   CheckProfileEntry(file, section, key, value);
+  const std::filesystem::path target = FollowLinks(ResolveCaseless(ToHostPath(file)));
   std::vector<std::string> lines;
-  if (FileExists(file)) {
+  std::error_code ec;
+  if (std::filesystem::exists(target, ec)) {
     try {
-      lines = SplitLines(ReadFileBytes(file));
+      lines = SplitLines(ReadFileBytes(target.string()));
     } catch (const std::exception& e) {
       throw IniWriteError(e.what());
     }
@@ -87,11 +167,7 @@ void WriteProfileString(const std::string& file, const std::string& section, con
   }
   std::string text;
   for (const auto& l : lines) text += l + "\r\n";
-  try {
-    WriteFileReplacing(file, text);
-  } catch (const std::exception& e) {
-    throw IniWriteError(e.what());
-  }
+  ReplaceIniFile(target, text);
 }
 
 std::optional<std::string> ReadProfileString(const std::string& file, const std::string& section,

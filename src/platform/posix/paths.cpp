@@ -10,15 +10,18 @@
 namespace kelunord::platform {
 namespace fs = std::filesystem;
 
+fs::path DefaultPrefixDir() {
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return fs::path(x) / "kelunord-monitor";
+  const char* home = std::getenv("HOME");
+  return fs::path(home && *home ? home : "/tmp") / ".local/share/kelunord-monitor";
+}
+
 fs::path PrefixDir() {
   fs::path prefix;
   if (const char* p = std::getenv("KELUNORD_PREFIX"); p && *p) {
     prefix = p;
-  } else if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
-    prefix = fs::path(x) / "kelunord-monitor";
   } else {
-    const char* home = std::getenv("HOME");
-    prefix = fs::path(home && *home ? home : "/tmp") / ".local/share/kelunord-monitor";
+    prefix = DefaultPrefixDir();
   }
   // The machine comes with its system directory, made once per process; a
   // prefix that cannot be made shows up at the first file access.
@@ -57,6 +60,8 @@ fs::path ToHostPath(const std::string& path) {
 }
 
 fs::path ExecutableDir() { return fs::path(ExecutablePath()).parent_path(); }
+
+fs::path ActivityLogDir() { return PrefixDir(); }
 
 std::string ExecutablePath() {
   std::error_code ec;

@@ -107,7 +107,7 @@ void WriteFileReplacing(const std::string& path, const std::string& bytes) {
   }
 }
 
-void AppendToFile(const std::string& path, const std::string& bytes) {
+void AppendToFile(const std::string& path, const std::string& bytes, bool) {
   Handle f(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f.ok()) throw FileOpenError(ErrorText("cannot open", path, GetLastError()));

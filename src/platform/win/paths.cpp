@@ -20,6 +20,10 @@ fs::path ExecutableDir() {
   return fs::path(exe.substr(0, slash));
 }
 
+fs::path DefaultPrefixDir() { return {}; }
+
+fs::path ActivityLogDir() { return ExecutableDir(); }
+
 std::string ExecutablePath() {
   std::string buf(MAX_PATH, '\0');
   for (;;) {

@@ -57,13 +57,18 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-std::string ExecValueForPath(std::string_view path) {
+std::string ExecValueForPath(std::string_view path) { return ExecValueForCommand({std::string(path)}); }
+
+std::string ExecValueForCommand(const std::vector<std::string>& argv) {
   std::string arg;
-  if (path.find_first_of(kReserved) == std::string_view::npos) {
-    arg = path;
-  } else {
-    arg = "\"";
-    for (char c : path) {
+  for (const std::string& word : argv) {
+    if (!arg.empty()) arg += ' ';
+    if (!word.empty() && word.find_first_of(kReserved) == std::string_view::npos) {
+      arg += word;
+      continue;
+    }
+    arg += "\"";
+    for (char c : word) {
       if (kEscapedInQuotes.find(c) != std::string_view::npos) arg += '\\';
       arg += c;
     }
@@ -77,32 +82,64 @@ std::string ExecValueForPath(std::string_view path) {
   return EscapeString(doubled);
 }
 
-std::string PathFromExecValue(std::string_view value) {
-  const std::string line = UnescapeString(value);
-  if (line.empty() || line.front() != '"') {
-    if (line.find_first_of(" \t") != std::string::npos) return line;
-    return UndoublePercent(line);
-  }
-  std::string arg;
-  for (size_t i = 1; i < line.size(); ++i) {
-    char c = line[i];
-    if (c == '\\' && i + 1 < line.size() && kEscapedInQuotes.find(line[i + 1]) != std::string_view::npos) {
-      arg += line[++i];
-    } else if (c == '"') {
-      if (!Trim(std::string_view(line).substr(i + 1)).empty()) return line;
-      return UndoublePercent(arg);
-    } else {
-      arg += c;
+// The words of an Exec command line, quotes and their escapes removed, "%%"
+// undoubled; nullopt when a quote is not closed.
+std::optional<std::vector<std::string>> ExecWords(const std::string& line) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t') {
+      ++i;
+      continue;
     }
+    std::string word;
+    if (line[i] == '"') {
+      bool closed = false;
+      for (++i; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '\\' && i + 1 < line.size() && kEscapedInQuotes.find(line[i + 1]) != std::string_view::npos) {
+          word += line[++i];
+        } else if (c == '"') {
+          closed = true;
+          ++i;
+          break;
+        } else {
+          word += c;
+        }
+      }
+      if (!closed) return std::nullopt;
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
+    }
+    words.push_back(UndoublePercent(word));
   }
-  return line;  // no closing quote
+  return words;
 }
 
-std::string AutostartEntryText(std::string_view name, std::string_view path) {
+std::string PathFromExecValue(std::string_view value) {
+  const std::string line = UnescapeString(value);
+  std::optional<std::vector<std::string>> words = ExecWords(line);
+  if (!words) return line;
+  auto program = words->begin();
+  if (program != words->end() && *program == "env") {  // the variables of a configured start
+    ++program;
+    while (program != words->end() && program->find('=') != std::string::npos) ++program;
+  }
+  if (words->end() - program != 1) return line;  // a person added options: the line as written
+  return *program;
+}
+
+std::string AutostartEntryText(std::string_view name, std::string_view path, const StartupEnvironment& env) {
+  std::vector<std::string> argv;
+  if (!env.empty()) {
+    argv.push_back("env");
+    for (const auto& [var, value] : env) argv.push_back(var + "=" + value);
+  }
+  argv.emplace_back(path);
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=" + EscapeString(name) + "\n"
-         "Exec=" + ExecValueForPath(path) + "\n"
+         "Exec=" + ExecValueForCommand(argv) + "\n"
          "Terminal=false\n";
 }
 

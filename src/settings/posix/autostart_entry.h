@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kelunord::settings::posix {
 
@@ -12,12 +14,19 @@ namespace kelunord::settings::posix {
 // entry string.
 std::string ExecValueForPath(std::string_view path);
 
+// The Exec value of a whole command line, each word quoted as above.
+std::string ExecValueForCommand(const std::vector<std::string>& argv);
+
 // The program path back from an Exec value. An Exec that is not a single
 // argument (a person added options) gives its command line as written.
 std::string PathFromExecValue(std::string_view value);
 
+// Variables the started program needs to find the machine it was configured
+// on (a prefix or driver other than the defaults); started through env(1).
+using StartupEnvironment = std::vector<std::pair<std::string, std::string>>;
+
 // The whole file for the value `name` with the program `path`.
-std::string AutostartEntryText(std::string_view name, std::string_view path);
+std::string AutostartEntryText(std::string_view name, std::string_view path, const StartupEnvironment& env = {});
 
 // The Exec value (still encoded) in the [Desktop Entry] group; nullopt when
 // there is none.

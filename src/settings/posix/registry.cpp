@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "settings/posix/autostart_entry.h"
 #include "settings/posix/reg_document.h"
+#include "settings/startup_command.h"
 
 namespace kelunord::settings {
 namespace {
@@ -164,6 +165,21 @@ std::optional<RegValue> ReadAutostart(const std::string& name) {
   return RegValue::Text(exec ? posix::PathFromExecValue(*exec) : std::string());
 }
 
+// The login start runs the program the way this run was configured: a prefix
+// other than the default one and a driver other than the virtual printer.
+posix::StartupEnvironment StartupEnvironmentOfThisRun() {
+  posix::StartupEnvironment env;
+  std::error_code ec;
+  if (const char* p = std::getenv("KELUNORD_PREFIX"); p && *p) {
+    const fs::path prefix = fs::absolute(p, ec);
+    if (prefix.lexically_normal() != platform::DefaultPrefixDir().lexically_normal())
+      env.emplace_back("KELUNORD_PREFIX", prefix.lexically_normal().string());
+  }
+  const std::string driver = StartupDriver();
+  if (!driver.empty()) env.emplace_back("KELUNORD_DRIVER", fs::absolute(driver, ec).lexically_normal().string());
+  return env;
+}
+
 void WriteAutostart(const std::string& name, const RegValue& value) {
   auto p = AutostartEntryPath(name);
   if (!p) throw RegistryError("cannot use \"" + name + "\" as the name of an autostart entry");
@@ -172,7 +188,7 @@ void WriteAutostart(const std::string& name, const RegValue& value) {
   std::error_code ec;
   fs::create_directories(p->parent_path(), ec);
   if (ec) throw RegistryError("cannot create " + p->parent_path().string() + ": " + ec.message());
-  ReplaceFile(*p, posix::AutostartEntryText(name, value.text));
+  ReplaceFile(*p, posix::AutostartEntryText(name, value.text, StartupEnvironmentOfThisRun()));
 }
 
 class SystemRegistry final : public Registry {

@@ -1,16 +1,18 @@
 #pragma once
-// Operator messages for the driver library's result codes.
+// Operator messages for the driver library's result codes, with no toolkit:
+// the windows show them in message boxes, the help pages list them.
 #include <cstdint>
 #include <span>
 
-#include "ui/shell_seam.h"
+namespace kelunord::op {
 
-namespace kelunord::ui {
+// The look of the message box: an error, or a notice.
+enum class MessageKind { Error, Information };
 
 struct ResultMessage {
   int32_t code;
   const char* caption;  // UTF-8
-  BoxIcon icon;
+  MessageKind kind;
   const char* text;     // UTF-8
 };
 
@@ -20,4 +22,4 @@ std::span<const ResultMessage> ResultMessages();
 // The message of a code, or null when the code has none (1 included).
 const ResultMessage* FindResultMessage(int32_t code);
 
-}  // namespace kelunord::ui
+}  // namespace kelunord::op

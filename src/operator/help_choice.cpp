@@ -1,0 +1,55 @@
+#include "operator/help_choice.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace kelunord::op {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+struct TopicPage {
+  std::string_view topic;
+  std::string_view page;
+};
+
+constexpr TopicPage kTopicPages[] = {
+    {kMainHelpTopic, "utilizar.html"},
+};
+
+}  // namespace
+
+std::vector<fs::path> HelpPageDirs(const fs::path& programDir) {
+  if (const char* env = std::getenv("KELUNORD_HELP_DIR"); env && *env) return {fs::path(env)};
+  std::vector<fs::path> dirs{programDir / "help"};
+#ifdef KELUNORD_HELP_RELDIR
+  dirs.push_back((programDir / KELUNORD_HELP_RELDIR).lexically_normal());
+#endif
+  return dirs;
+}
+
+std::string PageForTopic(std::string_view topic) {
+  for (const TopicPage& t : kTopicPages)
+    if (t.topic == topic) return std::string(t.page);
+  return "index.html";
+}
+
+HelpChoice ChooseHelp(const fs::path& makerFile, std::string_view topic, const std::vector<fs::path>& pageDirs) {
+  if (!makerFile.empty() && IsFile(makerFile)) return {HelpChoice::Kind::MakerFile, makerFile, {}};
+  const std::string page = PageForTopic(topic);
+  for (const fs::path& dir : pageDirs) {
+    if (IsFile(dir / page)) return {HelpChoice::Kind::Page, dir / page, {}};
+    if (IsFile(dir / "index.html")) return {HelpChoice::Kind::Page, dir / "index.html", {}};
+  }
+  std::string message = "A ajuda não foi encontrada. Procurei:";
+  if (!makerFile.empty()) message += "\n" + makerFile.string();
+  for (const fs::path& dir : pageDirs) message += "\n" + (dir / page).string();
+  return {HelpChoice::Kind::NotFound, {}, message};
+}
+
+}  // namespace kelunord::op

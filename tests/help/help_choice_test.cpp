@@ -1,0 +1,44 @@
+// What the help action opens: the maker's file where it exists, else our page
+// for the topic (or the index), else a message naming every place looked at.
+#include <gtest/gtest.h>
+
+#include "operator/help_choice.h"
+#include "temp_dir.h"
+
+namespace kelunord::op {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::WriteFile;
+
+TEST(HelpChoice, MakerFileThenOurPageThenTheMessage) {
+  TempDir dir;
+  const fs::path maker = dir.path() / "ZAROVI32.chm";
+  const fs::path first = dir.path() / "a", second = dir.path() / "b";
+  fs::create_directories(first);
+  fs::create_directories(second);
+  const std::vector<fs::path> dirs{first, second};
+
+  HelpChoice c = ChooseHelp(maker, kMainHelpTopic, dirs);
+  EXPECT_EQ(c.kind, HelpChoice::Kind::NotFound);
+  for (const fs::path& p : {maker, first / "utilizar.html", second / "utilizar.html"})
+    EXPECT_NE(c.message.find(p.string()), std::string::npos) << c.message;
+
+  WriteFile(second / "index.html", "");
+  c = ChooseHelp(maker, kMainHelpTopic, dirs);
+  EXPECT_EQ(c.kind, HelpChoice::Kind::Page);
+  EXPECT_EQ(c.path, second / "index.html");  // no page for the topic there: the index
+
+  WriteFile(second / "utilizar.html", "");
+  EXPECT_EQ(ChooseHelp(maker, kMainHelpTopic, dirs).path, second / "utilizar.html");
+  EXPECT_EQ(ChooseHelp(maker, "OUTRO_TOPICO", dirs).path, second / "index.html");
+
+  WriteFile(maker, "");
+  c = ChooseHelp(maker, kMainHelpTopic, dirs);
+  EXPECT_EQ(c.kind, HelpChoice::Kind::MakerFile);
+  EXPECT_EQ(c.path, maker);
+}
+
+}  // namespace
+}  // namespace kelunord::op
