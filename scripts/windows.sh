@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The Windows build, cross-compiled with mingw-w64 on Debian:
-#  - x86-64: the core, kelunord-monitor (headless), kelunord-send, ZAROVI32.DLL
-#    and the tests, which run under Wine through CTest's cross-compiling emulator;
+#  - x86-64: the core, kelunord-monitor (the tray program with its Win32
+#    windows, and --headless), kelunord-send, ZAROVI32.DLL and the tests, which
+#    run under Wine through CTest's cross-compiling emulator, on a display of
+#    their own (Xvfb with a window manager and a notification area);
 #  - i686: the same programs built, and ZAROVI32.DLL's exports checked: every
 #    driver function under its plain name, none decorated (the 32-bit functions
 #    are __stdcall, as the maker's library exports them).
 # GoogleTest is built from Debian's sources with the same toolchain.
-# Runs headless (no display, no stdin) in a throw-away Wine prefix.
+# Runs with no display and no stdin at the start, in a throw-away Wine prefix.
 # Usage: scripts/windows.sh   (KELUNORD_JOBS sets the build's parallel jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,11 +25,28 @@ export WINEDEBUG=-all
 # No offers to install Wine's .NET and HTML engines, no display.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+display_pids=()
 cleanup() {
   WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
+  for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# A display of our own for the windows: Xvfb on a free display number, a
+# window manager, and a notification area for the tray icon.
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  display_pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(cat "$work/display")"
+  openbox >"$work/openbox.log" 2>&1 &
+  display_pids+=($!)
+  trayer --edge bottom --align right --widthtype pixel --width 160 --height 24 >"$work/trayer.log" 2>&1 &
+  display_pids+=($!)
+  sleep 1
+}
 
 # GoogleTest for one architecture, installed under $root/gtest-<arch>.
 build_gtest() {
@@ -48,7 +67,8 @@ cmake -S . -B "$root/x86_64" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64
   -DCMAKE_BUILD_TYPE=Debug -DKELUNORD_BUILD_GUI=OFF -DKELUNORD_BUILD_TESTS=ON \
   -DGTest_DIR="$root/gtest-x86_64/install/lib/cmake/GTest" \
   "-DCMAKE_CROSSCOMPILING_EMULATOR=$(IFS=';'; echo "${wine_env[*]}")" >/dev/null
-echo "== Wine prefix"
+echo "== Wine prefix and display"
+start_display
 # One persistent server with its helper processes started here, away from the
 # test runner's pipes: each test then starts in a moment, and no helper
 # process outlives a test holding its output open.
