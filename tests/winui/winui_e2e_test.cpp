@@ -212,6 +212,8 @@ TEST_F(TrayProgram, SettingsDialogKeepsAnAccentedDirectoryInTheAnsiCodePage) {
   ASSERT_TRUE(WaitUntil([&] { return WindowDriver::Checked(dialog, IDC_rbRelogio); }));
   WindowDriver::ClickButton(dialog, IDOK);
   ASSERT_TRUE(ui.WaitDialogGone(title));
+  // The flow saves once the dialog is closed; the port's INI key comes last.
+  EXPECT_TRUE(WaitUntil([&] { return Ini("Porta") == "COM3"; }));
 
   EXPECT_EQ(RegText("Path"), accented);
   EXPECT_EQ(RegText("COM"), "COM3");
@@ -227,6 +229,7 @@ TEST_F(TrayProgram, SettingsDialogKeepsAnAccentedDirectoryInTheAnsiCodePage) {
   WindowDriver::SetControlText(dialog, IDC_cbPorta, "COM9");
   WindowDriver::ClickButton(dialog, IDCANCEL);
   ASSERT_TRUE(ui.WaitDialogGone(title));
+  Sleep(300);
   EXPECT_EQ(RegText("COM"), "COM3");
   ui.PressKey(VK_F2);
   ASSERT_TRUE(WaitUntil([&] { return WindowDriver::ControlVisible(main, IDC_LbRunning); }));
