@@ -90,20 +90,20 @@ std::vector<LegacyLink> LegacyLinksOf(int32_t number) {
   return links;
 }
 
-std::vector<int32_t> TargetsOfLegacy(int32_t legacy) {
+std::vector<LegacyTarget> TargetsOfLegacy(int32_t legacy) {
   using namespace bridge::legacy;
   if (legacy < 0 || legacy > kHighestLegacyNumber) return {};
   const LegacyRow& row = LegacyRowOf(legacy);
-  std::vector<int32_t> targets;
+  std::vector<LegacyTarget> targets;
   if (row.rule == Rule::Plain) {
-    if (row.target != kNoCounterpart) targets.push_back(row.target);
+    if (row.target != kNoCounterpart) targets.push_back({row.target});
     return targets;
   }
-  targets = ChoicesOf(row.rule);
+  for (int32_t choice : ChoicesOf(row.rule)) targets.push_back({choice});
   const std::span<const SubCodeRow> subs = row.rule == Rule::SubCode35   ? AllSubCodes35()
                                            : row.rule == Rule::SubCode62 ? AllSubCodes62()
                                                                          : std::span<const SubCodeRow>();
-  for (const SubCodeRow& sub : subs) targets.push_back(sub.target);
+  for (const SubCodeRow& sub : subs) targets.push_back({sub.target, sub.subCode});
   return targets;
 }
 

@@ -43,9 +43,14 @@ struct LegacyLink {
 // The legacy requests that lead to the command `number`.
 std::vector<LegacyLink> LegacyLinksOf(int32_t number);
 
+struct LegacyTarget {
+  int32_t command;
+  int32_t subCode = -1;  // the sub-code in P1 that leads there
+};
+
 // The commands that a legacy number can lead to: empty when it has none.
 // A number with sub-codes lists the commands of all its sub-codes.
-std::vector<int32_t> TargetsOfLegacy(int32_t legacy);
+std::vector<LegacyTarget> TargetsOfLegacy(int32_t legacy);
 
 // "texto", "inteiro", "inteiro de resultado".
 std::string_view KindName(ArgKind kind);

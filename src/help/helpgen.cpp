@@ -122,7 +122,10 @@ std::string LegacyTable() {
     const auto targets = help::TargetsOfLegacy(n);
     std::string cell;
     if (targets.empty()) cell = "nenhum: a resposta de comando não atribuído";
-    for (size_t i = 0; i < targets.size(); ++i) cell += (i ? ", " : "") + CommandLink(targets[i]);
+    for (size_t i = 0; i < targets.size(); ++i) {
+      cell += (i ? ", " : "") + CommandLink(targets[i].command);
+      if (targets[i].subCode >= 0) cell += " (subcódigo " + std::to_string(targets[i].subCode) + ")";
+    }
     b << "<tr><td>" << n << "</td><td>" << cell << "</td></tr>\n";
   }
   b << "</table>";

@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <span>
 
-namespace kelunord::op {
+#include "operator/message_view.h"
 
-// The look of the message box: an error, or a notice.
-enum class MessageKind { Error, Information };
+namespace kelunord::op {
 
 struct ResultMessage {
   int32_t code;

@@ -1,0 +1,182 @@
+#include "operator/main_flow.h"
+
+#include <exception>
+#include <utility>
+
+#include "operator/texts.h"
+
+namespace kelunord::op {
+
+MainFlow::MainFlow(OperatorDeps deps, MainView& view, TrayView& tray, bridge::PollTimer& timer)
+    : deps_(std::move(deps)),
+      view_(view),
+      tray_(tray),
+      timer_(timer),
+      bridge_(*deps_.api, deps_.log),
+      control_(bridge_, timer_) {}
+
+bool MainFlow::Guarded(const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (const std::exception& e) {
+    view_.ShowMessage(FailureMessage(e.what()));
+    return false;
+  }
+}
+
+// ---- start-up ----
+
+void MainFlow::FormCreate() {
+  // A message shown during start-up (the port message of an auto start) is
+  // placed over the window, which must already be where it will appear.
+  view_.CentreWindow();
+  Guarded([this] { CreateSequence(); });
+  // Until the tray icon is up, the window is meant to be shown when the
+  // program's loop starts; a start-up that failed before shows it.
+  if (showMainForm_) view_.ShowWindow();
+}
+
+void MainFlow::CreateSequence() {
+  deps_.settings.load(status_, bridge_.Flags().logEnabled);
+  deps_.ini.writeStartupKeys(*deps_.api);
+  AddTrayIcon();
+  if (status_.AutoStart) ImgSTARTClick();
+  // Without a notification area the window stays on screen in its place.
+  if (status_.ExeMode != 1 || !trayShown_) view_.ShowWindow();
+}
+
+void MainFlow::AddTrayIcon() {
+  showMainForm_ = false;
+  trayLook_ = {RunLook::Stopped, kTrayTipAdded};
+  trayAdded_ = true;
+  trayShown_ = tray_.Add(trayLook_);
+  view_.HideWindow();
+}
+
+void MainFlow::SetTrayState(RunLook look) {
+  trayLook_ = {look, look == RunLook::Running ? kTrayTipRunning : kTrayTipStopped};
+  tray_.Modify(trayLook_);
+}
+
+// The window stayed on screen for want of a notification area; in the
+// tray-only mode it goes there now. A restarted taskbar gets the icon again.
+void MainFlow::NotificationAreaAppeared() {
+  if (!trayAdded_) return;
+  const bool wasShown = trayShown_;
+  trayShown_ = tray_.Add(trayLook_) || wasShown;
+  if (!wasShown && trayShown_ && status_.ExeMode == 1) view_.HideWindow();
+}
+
+void MainFlow::FormDestroy() {
+  if (!trayAdded_) return;
+  tray_.Remove();
+  trayAdded_ = trayShown_ = false;
+}
+
+// ---- run control ----
+
+void MainFlow::ImgSTARTClick() {
+  view_.ShowRunLook(RunLook::Running);
+  SetTrayState(RunLook::Running);
+  if (control_.Start()) return;
+  view_.ShowMessage(PortMessage(status_.COM));
+  ImgSTOPClick();
+}
+
+void MainFlow::ImgSTOPClick() {
+  view_.ShowRunLook(RunLook::Stopped);
+  SetTrayState(RunLook::Stopped);
+  control_.Stop();  // timer off, then the port closed
+}
+
+void MainFlow::TimerSearchFileTimer() { control_.TimerSearchFileTimer(status_.Path); }
+
+// ---- the flows around the dialogs that need the printer ----
+
+void MainFlow::LbConfiguracoesClick() {
+  SettingsView* dialog = dialogs_.settings;
+  if (!dialog) return;
+  const bool wasRunning = Running();
+  ImgSTOPClick();
+  dialog->Fill(ControlsFrom(status_));
+  if (dialog->ShowModal()) {
+    CopyBack(dialog->Read(), status_);
+    // A failure ends the flow here: its text is shown and the bridge stays stopped.
+    if (!Guarded([this] { deps_.settings.applyConfirmed(status_, bridge_.Flags().logEnabled, *deps_.api); })) return;
+  }
+  if (wasRunning) ImgSTARTClick();
+}
+
+void MainFlow::LbTestarImpressoraClick() {
+  if (!dialogs_.printerTest) return;
+  const bool wasRunning = Running();
+  ImgSTOPClick();
+  dialogs_.printerTest->ShowModal();
+  if (wasRunning) ImgSTARTClick();
+}
+
+// ---- the other windows, help and links ----
+
+void MainFlow::LbAjudaClick() {
+  if (!dialogs_.help) return;
+  dialogs_.help->ShowTopic(kHelpTopic);
+  dialogs_.help->ShowKeyword(kHelpKeyword);
+}
+
+void MainFlow::LbSobreClick() {
+  if (dialogs_.about) dialogs_.about->ShowModal();
+}
+
+void MainFlow::Hep1Click() {
+  if (dialogs_.shortcuts) dialogs_.shortcuts->ShowModal();
+}
+
+void MainFlow::LbSairClick() { view_.CloseWindow(); }
+
+void MainFlow::LbSiteKelunordClick(const std::string& caption) {
+  if (dialogs_.shell) dialogs_.shell->Open(SiteLink(caption));
+}
+
+void MainFlow::Perform(Action action) {
+  switch (action) {
+    case Action::ShortcutList: return Hep1Click();
+    case Action::Start: return ImgSTARTClick();
+    case Action::Stop: return ImgSTOPClick();
+    case Action::About: return LbSobreClick();
+    case Action::Settings: return LbConfiguracoesClick();
+    case Action::PrinterTest: return LbTestarImpressoraClick();
+    case Action::Help: return LbAjudaClick();
+    case Action::Close: return LbSairClick();
+    case Action::None: return;
+  }
+}
+
+// ---- tray, close, minimize ----
+
+void MainFlow::TrayMouse(TrayMouseEvent event) {
+  switch (event) {
+    case TrayMouseEvent::RightButtonDown: return tray_.OpenMenu();
+    case TrayMouseEvent::LeftDoubleClick: return view_.RestoreWindow();
+    case TrayMouseEvent::Other: return;
+  }
+}
+
+bool MainFlow::FormClose() {
+  if (closeConfirmed_) return true;
+  if (view_.ShowMessage(CloseQuestion()) != MessageAnswer::Yes) return false;
+  closeConfirmed_ = true;
+  // No job cycle may run between the port's close and the end of the loop.
+  timer_.SetEnabled(false);
+  deps_.api->Kelunord_FI_FechaPortaSerial();
+  // The operator asked to end the program: a refused INI write is shown, and
+  // the program ends all the same.
+  Guarded([this] { deps_.ini.writeClosingKeys(); });
+  view_.EndApplication();
+  return true;
+}
+
+// In the tray-only mode a minimized window goes to the tray, when there is one.
+bool MainFlow::HidesOnMinimize() const { return status_.ExeMode == 1 && trayShown_; }
+
+}  // namespace kelunord::op

@@ -1,0 +1,101 @@
+#pragma once
+// MainFlow: what the main window decides, with no toolkit. It owns the
+// settings record, the bridge and its run control, and drives the views of
+// main_view.h, settings_view.h and printer_test.h.
+//
+// The toolkit creates its views, the flow with them and the polling timer,
+// attaches the dialogs, then calls FormCreate once. It routes the window's
+// events here: the controls, menu items and keys of menus.h to Perform, the
+// timer's tick to TimerSearchFileTimer, a close request to FormClose (close
+// only when it returns true), a minimize to HidesOnMinimize (true: hide
+// instead), the tray icon's mouse to TrayMouse, a notification area that
+// appears (or a restarted taskbar) to NotificationAreaAppeared.
+#include <functional>
+
+#include "bridge/UnitComandos.h"
+#include "bridge/run_control.h"
+#include "operator/main_view.h"
+#include "operator/menus.h"
+#include "operator/operator_deps.h"
+#include "operator/settings_view.h"
+#include "settings/TStatus.h"
+
+namespace kelunord::op {
+
+enum class TrayMouseEvent { RightButtonDown, LeftDoubleClick, Other };
+
+struct Dialogs {
+  SettingsView* settings = nullptr;
+  ModalDialog* printerTest = nullptr;
+  ModalDialog* about = nullptr;
+  ModalDialog* shortcuts = nullptr;
+  HelpView* help = nullptr;
+  ShellView* shell = nullptr;
+};
+
+class MainFlow {
+ public:
+  MainFlow(OperatorDeps deps, MainView& view, TrayView& tray, bridge::PollTimer& timer);
+
+  // The other windows, created after the main one.
+  void Attach(const Dialogs& dialogs) { dialogs_ = dialogs; }
+
+  // Start-up: centre the window; load the settings; the driver INI keys and
+  // reload; the tray icon up and the window hidden; Start when AutoStart;
+  // show the window unless ExeMode is 1 (with a notification area). A failure
+  // skips the remaining steps, is shown, and the window is then shown
+  // whatever the ExeMode.
+  void FormCreate();
+
+  void Perform(Action action);
+  void ImgSTARTClick();
+  void ImgSTOPClick();
+  void LbConfiguracoesClick();
+  void LbTestarImpressoraClick();
+  void LbAjudaClick();
+  void LbSobreClick();
+  void Hep1Click();
+  void LbSairClick();
+  void LbSiteKelunordClick(const std::string& caption);
+  void TimerSearchFileTimer();
+
+  // Asks for confirmation; on Yes does the close duties (job cycles off, port
+  // closed, driver INI keys "0"), ends the application and returns true. A
+  // close already confirmed goes ahead at once.
+  bool FormClose();
+  bool HidesOnMinimize() const;
+  void TrayMouse(TrayMouseEvent event);
+  void NotificationAreaAppeared();
+
+  // Removes the tray icon (the window's destruction).
+  void FormDestroy();
+
+  settings::TStatus& Status() { return status_; }
+  const settings::TStatus& Status() const { return status_; }
+  bridge::CommandBridge& Bridge() { return bridge_; }
+  bool Running() const { return control_.Running(); }
+  bool TrayShown() const { return trayShown_; }
+
+ private:
+  void CreateSequence();
+  void AddTrayIcon();
+  void SetTrayState(RunLook look);
+  // Runs `step`; a failure is shown in the default error box. False when it failed.
+  bool Guarded(const std::function<void()>& step);
+
+  OperatorDeps deps_;
+  MainView& view_;
+  TrayView& tray_;
+  bridge::PollTimer& timer_;
+  settings::TStatus status_;
+  bridge::CommandBridge bridge_;
+  bridge::RunControl control_;
+  Dialogs dialogs_;
+  TrayLook trayLook_;
+  bool trayAdded_ = false;
+  bool trayShown_ = false;
+  bool showMainForm_ = true;
+  bool closeConfirmed_ = false;
+};
+
+}  // namespace kelunord::op

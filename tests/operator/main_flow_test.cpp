@@ -1,0 +1,239 @@
+// The main window's flow: start-up in each ExeMode, Start and Stop with their
+// looks, the close confirmation, the tray, minimizing, and which action each
+// control, menu item and key performs.
+#include <gtest/gtest.h>
+
+#include "operator/texts.h"
+#include "operator_world.h"
+
+using namespace kelunord;
+using op::Action;
+using kelunord::testing::Journal;
+using kelunord::testing::Lines;
+using kelunord::testing::operator+;
+using kelunord::testing::OperatorWorld;
+
+namespace {
+
+const Journal kStartupKeys = Lines({"INI retorno=1", "INI ConfigRede=2", "ReloadINIFile"});
+const Journal kTrayUp = Lines({"tray add Stopped [Kelunord MONITOR]", "hide"});
+const Journal kStart = Lines({"look Running", "tray Running [Kelunord MONITOR - Running]", "AbrePortaSerial"});
+const Journal kStop = Lines({"look Stopped", "tray Stopped [Kelunord MONITOR - Stopped]", "FechaPortaSerial"});
+const Journal kPortMessage = Lines({"box error [Error] Não foi possível abrir a porta de comunicação \"COM4\""});
+
+struct StartupCase {
+  const char* name;
+  int exeMode;
+  bool autoStart;
+  int portResult;
+  bool tray;
+  const char* refusedIni;
+  Journal expected;
+  bool running;
+};
+
+class Startup : public ::testing::TestWithParam<StartupCase> {};
+
+TEST_P(Startup, RunsItsStepsInOrder) {
+  const StartupCase& c = GetParam();
+  OperatorWorld w;
+  w.stored = {false, c.autoStart, false, c.exeMode, "C:\\", "COM4"};
+  w.trayAvailable = c.tray;
+  if (*c.refusedIni) w.refusedIni = {c.refusedIni};
+  w.driver.results[driver::DriverFnId::Kelunord_FI_AbrePortaSerial] = c.portResult;
+  w.flow.FormCreate();
+  EXPECT_EQ(w.journal, c.expected);
+  EXPECT_EQ(w.flow.Running(), c.running);
+  EXPECT_EQ(w.flow.Status().ExeMode, c.exeMode);
+}
+
+const Journal kCentre = Lines({"centre"});
+
+INSTANTIATE_TEST_SUITE_P(
+    EachMode, Startup,
+    ::testing::Values(
+        StartupCase{"TrayOnly", 1, false, 1, true, "", kCentre + kStartupKeys + kTrayUp, false},
+        StartupCase{"Window", 2, false, 1, true, "", kCentre + kStartupKeys + kTrayUp + Lines({"show"}), false},
+        StartupCase{"OtherModeActsAsWindow", 7, false, 1, true, "", kCentre + kStartupKeys + kTrayUp + Lines({"show"}),
+                    false},
+        StartupCase{"TrayOnlyAutoStart", 1, true, 1, true, "", kCentre + kStartupKeys + kTrayUp + kStart, true},
+        StartupCase{"WindowAutoStart", 2, true, 1, true, "",
+                    kCentre + kStartupKeys + kTrayUp + kStart + Lines({"show"}), true},
+        // The port message comes while the window is still hidden, over its centred place.
+        StartupCase{"TrayOnlyAutoStartPortFails", 1, true, -5, true, "",
+                    kCentre + kStartupKeys + kTrayUp + kStart + kPortMessage + kStop, false},
+        // Without a notification area the window takes the icon's place.
+        StartupCase{"TrayOnlyWithoutATray", 1, false, 1, false, "", kCentre + kStartupKeys + kTrayUp + Lines({"show"}),
+                    false},
+        // A refused INI write skips the rest and shows the window whatever the mode.
+        StartupCase{"IniRefused", 1, true, 1, true, "ConfigRede",
+                    kCentre + Lines({"INI retorno=1", "box error [Kelunord MONITOR] Acesso negado ao gravar ConfigRede",
+                                     "show"}),
+                    false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunControl, StartAndStopSwitchLooksAndPort) {
+  OperatorWorld w;
+  w.stored.COM = "COM4";
+  w.Up(2, false);
+  w.flow.ImgSTARTClick();
+  EXPECT_TRUE(w.flow.Running());
+  w.flow.ImgSTARTClick();  // Start while running opens the port again
+  w.flow.ImgSTOPClick();
+  EXPECT_FALSE(w.flow.Running());
+  w.flow.ImgSTOPClick();  // Stop while stopped closes the port again
+  w.driver.results[driver::DriverFnId::Kelunord_FI_AbrePortaSerial] = 0;
+  w.flow.ImgSTARTClick();  // the running look comes before the port; a failure returns to Stopped
+  EXPECT_FALSE(w.flow.Running());
+  EXPECT_EQ(w.journal, kStart + kStart + kStop + kStop + kStart + kPortMessage + kStop);
+}
+
+struct CloseCase {
+  const char* name;
+  bool yes;
+  const char* refusedIni;
+  Journal expected;
+  bool closes;
+};
+
+class Close : public ::testing::TestWithParam<CloseCase> {};
+
+TEST_P(Close, AsksThenDoesItsDuties) {
+  const CloseCase& c = GetParam();
+  OperatorWorld w;
+  w.Up(1, true);
+  if (*c.refusedIni) w.refusedIni = {c.refusedIni};
+  w.answers = {c.yes ? op::MessageAnswer::Yes : op::MessageAnswer::No};
+  EXPECT_EQ(w.flow.FormClose(), c.closes);
+  EXPECT_EQ(w.journal, Lines({"box information yes/no [Information] Deseja fechar o programa ?"}) + c.expected);
+  // No job cycle after the port is closed; "No" leaves the bridge running.
+  EXPECT_EQ(w.flow.Running(), !c.closes);
+  if (c.closes) {
+    EXPECT_TRUE(w.flow.FormClose());  // confirmed once: the close goes ahead
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    YesOrNo, Close,
+    ::testing::Values(CloseCase{"No", false, "", {}, false},
+                      CloseCase{"Yes", true, "", Lines({"FechaPortaSerial", "INI retorno=0", "INI ConfigRede=0", "end"}),
+                                true},
+                      // The operator asked to end: a refused write is shown and the program ends all the same.
+                      CloseCase{"YesWithRefusedIni", true, "retorno",
+                                Lines({"FechaPortaSerial", "box error [Kelunord MONITOR] Acesso negado ao gravar retorno",
+                                       "end"}),
+                                true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each action, whichever control, menu item or key performs it.
+TEST(Perform, EachActionDoesItsPart) {
+  struct Row {
+    Action action;
+    Journal expected;
+  };
+  const Row rows[] = {
+      {Action::ShortcutList, Lines({"shortcuts"})},
+      {Action::About, Lines({"about"})},
+      {Action::Help, Lines({"help topic UTIL_DRIVER_REMOTO", "help keyword Como Utilizar o Kelunord MONITOR"})},
+      {Action::Start, kStart},
+      {Action::Stop, kStop},
+      {Action::Settings, kStop + Lines({"fill", "settings dialog"})},
+      {Action::PrinterTest, kStop + Lines({"printer test"})},
+      {Action::Close, Lines({"close window", "box information yes/no [Information] Deseja fechar o programa ?"})},
+      {Action::None, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.action));
+    OperatorWorld w;
+    w.Up(2, false);
+    w.flow.Perform(row.action);
+    EXPECT_EQ(w.journal, row.expected);
+  }
+}
+
+// The about box and the shortcut list leave a running bridge running.
+TEST(Perform, SmallDialogsKeepTheBridgeRunning) {
+  for (Action action : {Action::About, Action::ShortcutList}) {
+    OperatorWorld w;
+    w.Up(2, true);
+    bool runningInside = false;
+    w.about.whileOpen = w.shortcuts.whileOpen = [&] { runningInside = w.flow.Running(); };
+    w.flow.Perform(action);
+    EXPECT_TRUE(runningInside && w.flow.Running());
+  }
+}
+
+TEST(Menus, KeysAndTrayMenuReachEveryAction) {
+  std::set<Action> byKey, byTray;
+  int key = 0;
+  for (const op::ShortcutKey& k : op::ShortcutKeys()) {
+    EXPECT_EQ(k.functionKey, ++key);
+    byKey.insert(k.action);
+  }
+  EXPECT_EQ(key, 8);
+  EXPECT_EQ(byKey.size(), 8u);  // F1 to F8, each its own action; F1 the shortcut list, never the help
+  EXPECT_EQ(op::ShortcutKeys()[0].action, Action::ShortcutList);
+  for (const op::MenuItem& item : op::TrayMenuItems()) byTray.insert(item.action);
+  EXPECT_EQ(byTray, (std::set<Action>{Action::Settings, Action::PrinterTest, Action::Help, Action::About,
+                                      Action::None, Action::Close}));
+}
+
+TEST(Links, CaptionsAreTheAddresses) {
+  OperatorWorld w;
+  w.Up(2, false);
+  w.flow.LbSiteKelunordClick("https://outra.example/x");
+  EXPECT_EQ(w.journal, Lines({"open https://outra.example/x"}));
+  EXPECT_EQ(op::MailLink(" suporte@kelunord.example"), "mailto: suporte@kelunord.example");
+}
+
+struct TrayCase {
+  const char* name;
+  int exeMode;
+  bool trayAtStart;
+  Journal appeared;     // when a notification area comes up
+  bool hidesOnMinimize; // afterwards
+};
+
+class Tray : public ::testing::TestWithParam<TrayCase> {};
+
+TEST_P(Tray, MouseAppearanceAndMinimize) {
+  const TrayCase& c = GetParam();
+  OperatorWorld w;
+  w.trayAvailable = c.trayAtStart;
+  w.Up(c.exeMode, false);
+  w.flow.TrayMouse(op::TrayMouseEvent::Other);
+  w.flow.TrayMouse(op::TrayMouseEvent::RightButtonDown);
+  w.flow.TrayMouse(op::TrayMouseEvent::LeftDoubleClick);
+  EXPECT_EQ(w.journal, Lines({"tray menu", "restore"}));
+  EXPECT_EQ(w.flow.HidesOnMinimize(), c.exeMode == 1 && c.trayAtStart);
+  w.journal.clear();
+  w.trayAvailable = true;
+  w.flow.NotificationAreaAppeared();
+  EXPECT_EQ(w.journal, c.appeared);
+  EXPECT_EQ(w.flow.HidesOnMinimize(), c.hidesOnMinimize);
+  w.journal.clear();
+  w.flow.FormDestroy();
+  EXPECT_EQ(w.journal, Lines({"tray remove"}));
+}
+
+const Journal kReAdded = Lines({"tray add Stopped [Kelunord MONITOR]"});
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, Tray,
+    ::testing::Values(
+        // A notification area that comes up late (the login race) takes the tray-only window.
+        TrayCase{"TrayOnlyLateTray", 1, false, kReAdded + Lines({"hide"}), true},
+        TrayCase{"WindowLateTray", 2, false, kReAdded, false},
+        // A restarted taskbar gets the icon back; the window is left as it is.
+        TrayCase{"TrayOnlyTaskbarRestarted", 1, true, kReAdded, true},
+        TrayCase{"OtherModeMinimizes", 5, true, kReAdded, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TrayIcon, RestartedTaskbarKeepsTheLook) {
+  OperatorWorld w;
+  w.Up(1, true);
+  w.flow.NotificationAreaAppeared();
+  EXPECT_EQ(w.journal, Lines({"tray add Running [Kelunord MONITOR - Running]"}));
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "operator_world.h"
+
+#include <stdexcept>
+
+namespace kelunord::testing {
+namespace {
+
+const char* Kind(op::MessageKind kind) { return kind == op::MessageKind::Error ? "error" : "information"; }
+const char* Look(op::RunLook look) { return look == op::RunLook::Running ? "Running" : "Stopped"; }
+
+}  // namespace
+
+op::MessageAnswer RecordingViews::ShowMessage(const op::Message& m) {
+  const bool yesNo = m.buttons == op::MessageButtons::YesNo;
+  w_.journal.push_back(std::string("box ") + Kind(m.kind) + (yesNo ? " yes/no" : "") + " [" + m.title + "] " + m.text);
+  if (!yesNo) return op::MessageAnswer::Ok;
+  if (w_.answers.empty()) return op::MessageAnswer::No;
+  const op::MessageAnswer a = w_.answers.front();
+  w_.answers.pop_front();
+  return a;
+}
+
+void RecordingViews::ShowRunLook(op::RunLook look) { w_.journal.push_back(std::string("look ") + Look(look)); }
+void RecordingViews::CentreWindow() { w_.journal.push_back("centre"); }
+void RecordingViews::ShowWindow() { w_.journal.push_back("show"); }
+void RecordingViews::RestoreWindow() { w_.journal.push_back("restore"); }
+void RecordingViews::HideWindow() { w_.journal.push_back("hide"); }
+void RecordingViews::CloseWindow() {
+  w_.journal.push_back("close window");
+  w_.flow.FormClose();  // the toolkit's close request comes back at once
+}
+void RecordingViews::EndApplication() { w_.journal.push_back("end"); }
+bool RecordingViews::Add(const op::TrayLook& look) {
+  w_.journal.push_back(std::string("tray add ") + Look(look.look) + " [" + look.tip + "]");
+  return w_.trayAvailable;
+}
+void RecordingViews::Modify(const op::TrayLook& look) {
+  w_.journal.push_back(std::string("tray ") + Look(look.look) + " [" + look.tip + "]");
+}
+void RecordingViews::Remove() { w_.journal.push_back("tray remove"); }
+void RecordingViews::OpenMenu() { w_.journal.push_back("tray menu"); }
+void RecordingViews::ShowTopic(const std::string& topic) { w_.journal.push_back("help topic " + topic); }
+void RecordingViews::ShowKeyword(const std::string& keyword) { w_.journal.push_back("help keyword " + keyword); }
+void RecordingViews::Open(const std::string& target) { w_.journal.push_back("open " + target); }
+
+void RecordingSettingsDialog::Fill(const op::SettingsControls& c) {
+  controls = c;
+  w_.journal.push_back("fill");
+}
+
+bool RecordingSettingsDialog::ShowModal() {
+  w_.journal.push_back("settings dialog");
+  return operatorActs(*this);
+}
+
+std::optional<std::string> RecordingSettingsDialog::PickFolder(const std::string& title) {
+  w_.journal.push_back("folder browser [" + title + "]");
+  return folderAnswer;
+}
+
+void RecordingDialog::ShowModal() {
+  w_.journal.push_back(name_);
+  if (whileOpen) whileOpen();
+}
+
+OperatorWorld::OperatorWorld() : flow(Deps(), views, views, timer) {
+  driver.onCall = [this](driver::DriverFnId id) {
+    const std::string name(driver::kDriverFunctions[static_cast<size_t>(id)].name);
+    journal.push_back(name.substr(name.find("FI_") + 3));
+  };
+  flow.Attach({&settingsDialog, &printerTest, &about, &shortcuts, &views, &views});
+}
+
+void OperatorWorld::WriteIni(const std::string& key, const std::string& value) {
+  if (refusedIni.count(key) || refusedIni.count(key + "=" + value))
+    throw std::runtime_error("Acesso negado ao gravar " + key);
+  journal.push_back("INI " + key + "=" + value);
+}
+
+op::OperatorDeps OperatorWorld::Deps() {
+  op::OperatorDeps deps;
+  deps.api = &driver.Api();
+  deps.settings.load = [this](settings::TStatus& s, bool& logEnabled) {
+    s = stored;
+    logEnabled = s.ArqLog;
+  };
+  deps.settings.applyConfirmed = [this](const settings::TStatus& s, bool& logEnabled, const driver::DriverApi& api) {
+    if (refuseSave) throw std::runtime_error("Registro protegido contra gravação");
+    journal.push_back("SAVE COM=" + s.COM + " Path=" + s.Path + " ExeMode=" + std::to_string(s.ExeMode) +
+                      " AutoStart=" + std::to_string(s.AutoStart) + " ArqLog=" + std::to_string(s.ArqLog) +
+                      " Run=" + std::to_string(s.RunAtStartup));
+    logEnabled = s.ArqLog;
+    WriteIni("Path", s.Path);
+    WriteIni("Porta", s.COM);
+    api.Kelunord_FI_ReloadINIFile();
+  };
+  deps.ini.write = [this](const std::string& section, const std::string& key, const std::string& value) {
+    if (section != "sistema") throw std::logic_error("unexpected INI section " + section);
+    WriteIni(key, value);
+  };
+  deps.ini.writeStartupKeys = [this](const driver::DriverApi& api) {
+    WriteIni("retorno", "1");
+    WriteIni("ConfigRede", "2");
+    api.Kelunord_FI_ReloadINIFile();
+  };
+  deps.ini.writeClosingKeys = [this] {
+    WriteIni("retorno", "0");
+    WriteIni("ConfigRede", "0");
+  };
+  deps.log = bridge::ActivityLog("KelunordMonitor-operator-test.log");
+  return deps;
+}
+
+void OperatorWorld::Up(int exeMode, bool running) {
+  stored.ExeMode = exeMode;
+  flow.FormCreate();
+  if (running) flow.ImgSTARTClick();
+  journal.clear();
+}
+
+Journal Lines(std::initializer_list<const char*> items) { return {items.begin(), items.end()}; }
+
+Journal operator+(Journal a, const Journal& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+}  // namespace kelunord::testing
