@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "operator/texts.h"
+#include "winui/ansi_text.h"
 #include "winui/resource.h"
 #include "winui/win_shell.h"
 
@@ -16,12 +18,14 @@ std::string Caption(HWND control) {
 
 }  // namespace
 
-TFromAbout::TFromAbout() : ModalDialog(IDD_ABOUT), bannerBrush_(CreateSolidBrush(RGB(27, 68, 120))) {}
+TFromAbout::TFromAbout() : DialogWindow(IDD_ABOUT), bannerBrush_(CreateSolidBrush(RGB(27, 68, 120))) {}
 
 TFromAbout::~TFromAbout() { DeleteObject(bannerBrush_); }
 
 void TFromAbout::OnInit() {
   SetClientSize(381, 262);
+  SetDlgItemTextA(Handle(), IDC_lblSite, Ansi(op::kSiteKelunord).c_str());
+  SetDlgItemTextA(Handle(), IDC_lblEmail, Ansi(op::kEmailKelunord).c_str());
   SetFont(IDC_lblSite, SharedFonts().boldUnderline);
   SetFont(IDC_lblEmail, SharedFonts().boldUnderline);
   SetGlyph(Item(IDOK), IDI_GLYPH_OK);
@@ -36,9 +40,9 @@ bool TFromAbout::OnCommand(int id, int code) {
 }
 
 // The links are the captions themselves: changing a caption changes the link.
-void TFromAbout::lblSiteClick() { OpenWithShell(Handle(), Caption(Item(IDC_lblSite))); }
+void TFromAbout::lblSiteClick() { OpenWithShell(Handle(), op::SiteLink(Caption(Item(IDC_lblSite)))); }
 
-void TFromAbout::lblEmailClick() { OpenWithShell(Handle(), "mailto:" + Caption(Item(IDC_lblEmail))); }
+void TFromAbout::lblEmailClick() { OpenWithShell(Handle(), op::MailLink(Caption(Item(IDC_lblEmail)))); }
 
 bool TFromAbout::TextColour(int id, COLORREF& colour) const {
   if (id == IDC_lblSite || id == IDC_lblEmail) colour = RGB(0, 0, 255);
@@ -59,7 +63,7 @@ bool TFromAbout::OnMessage(UINT msg, WPARAM wp, LPARAM, INT_PTR& result) {
   return true;
 }
 
-TFormSmartHelp::TFormSmartHelp() : ModalDialog(IDD_SMARTHELP) {}
+TFormSmartHelp::TFormSmartHelp() : DialogWindow(IDD_SMARTHELP) {}
 
 void TFormSmartHelp::OnInit() {
   SetClientSize(353, 124);

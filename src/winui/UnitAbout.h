@@ -1,13 +1,18 @@
 #pragma once
 // TFromAbout, the about box, and TFormSmartHelp, the shortcut list.
-#include "winui/modal_dialog.h"
+#include <windows.h>
+
+#include "operator/main_view.h"
+#include "winui/dialog_window.h"
 
 namespace kelunord::winui {
 
-class TFromAbout : public ModalDialog {
+class TFromAbout : public DialogWindow, public op::ModalDialog {
  public:
   TFromAbout();
   ~TFromAbout() override;
+  void SetOwner(HWND owner) { owner_ = owner; }
+  void ShowModal() override { Run(owner_); }
 
  protected:
   void OnInit() override;
@@ -19,16 +24,22 @@ class TFromAbout : public ModalDialog {
  private:
   void lblSiteClick();
   void lblEmailClick();
+  HWND owner_ = nullptr;
   HBRUSH bannerBrush_;
 };
 
-class TFormSmartHelp : public ModalDialog {
+class TFormSmartHelp : public DialogWindow, public op::ModalDialog {
  public:
   TFormSmartHelp();
+  void SetOwner(HWND owner) { owner_ = owner; }
+  void ShowModal() override { Run(owner_); }
 
  protected:
   void OnInit() override;
   bool OnCommand(int id, int code) override;
+
+ private:
+  HWND owner_ = nullptr;
 };
 
 }  // namespace kelunord::winui

@@ -19,7 +19,7 @@ std::string Text(HWND control) {
 
 }  // namespace
 
-TFormConfiguracoes::TFormConfiguracoes() : ModalDialog(IDD_CONFIGURACOES) {}
+TFormConfiguracoes::TFormConfiguracoes() : DialogWindow(IDD_CONFIGURACOES) {}
 
 HBRUSH TFormConfiguracoes::DialogBrush() const { return GetSysColorBrush(COLOR_BTNHIGHLIGHT); }
 
@@ -41,12 +41,12 @@ void TFormConfiguracoes::OnInit() {
   MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&port), 2);
   hints.AddArea(IDC_GbPorta, port, "Selecione a porta de comunicação");
 
-  CheckDlgButton(dialog, IDC_CBInicializa, values_.inicializa ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(dialog, IDC_cbAutoExecutar, values_.autoExecutar ? BST_CHECKED : BST_UNCHECKED);
-  SetDlgItemTextA(dialog, IDC_EdCaminho, values_.caminho.c_str());
-  SetDlgItemTextA(dialog, IDC_cbPorta, values_.porta.c_str());
-  CheckDlgButton(dialog, IDC_cbGerarLog, values_.gerarLog ? BST_CHECKED : BST_UNCHECKED);
-  CheckRadioButton(dialog, IDC_rbRelogio, IDC_rbJanela, values_.relogio ? IDC_rbRelogio : IDC_rbJanela);
+  CheckDlgButton(dialog, IDC_CBInicializa, values_.CBInicializa ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, IDC_cbAutoExecutar, values_.cbAutoExecutar ? BST_CHECKED : BST_UNCHECKED);
+  SetDlgItemTextA(dialog, IDC_EdCaminho, values_.EdCaminho.c_str());
+  SetDlgItemTextA(dialog, IDC_cbPorta, values_.cbPorta.c_str());
+  CheckDlgButton(dialog, IDC_cbGerarLog, values_.cbGerarLog ? BST_CHECKED : BST_UNCHECKED);
+  CheckRadioButton(dialog, IDC_rbRelogio, IDC_rbJanela, values_.rbRelogio ? IDC_rbRelogio : IDC_rbJanela);
 }
 
 bool TFormConfiguracoes::OnCommand(int id, int code) {
@@ -56,7 +56,7 @@ bool TFormConfiguracoes::OnCommand(int id, int code) {
       End(IDOK);
       return true;
     case IDC_SBDiretorio:
-      if (code == BN_CLICKED) SBDiretorioClick();
+      if (code == BN_CLICKED) op::SBDiretorioClick(*this);
       return true;
     default:
       return false;
@@ -64,18 +64,20 @@ bool TFormConfiguracoes::OnCommand(int id, int code) {
 }
 
 // The watch directory changes only through the folder browser: the field is read-only.
-void TFormConfiguracoes::SBDiretorioClick() {
-  if (auto folder = BrowseFolder(Handle(), "Selecione o Diretório")) SetDlgItemTextA(Handle(), IDC_EdCaminho, folder->c_str());
+void TFormConfiguracoes::SetCaminho(const std::string& path) { SetDlgItemTextA(Handle(), IDC_EdCaminho, path.c_str()); }
+
+std::optional<std::string> TFormConfiguracoes::PickFolder(const std::string& title) {
+  return BrowseFolder(Handle(), title);
 }
 
 void TFormConfiguracoes::ReadBack() {
   const HWND dialog = Handle();
-  values_.inicializa = Checked(dialog, IDC_CBInicializa);
-  values_.autoExecutar = Checked(dialog, IDC_cbAutoExecutar);
-  values_.gerarLog = Checked(dialog, IDC_cbGerarLog);
-  values_.caminho = Text(Item(IDC_EdCaminho));
-  values_.porta = Text(Item(IDC_cbPorta));
-  values_.relogio = Checked(dialog, IDC_rbRelogio);
+  values_.CBInicializa = Checked(dialog, IDC_CBInicializa);
+  values_.cbAutoExecutar = Checked(dialog, IDC_cbAutoExecutar);
+  values_.cbGerarLog = Checked(dialog, IDC_cbGerarLog);
+  values_.EdCaminho = Text(Item(IDC_EdCaminho));
+  values_.cbPorta = Text(Item(IDC_cbPorta));
+  values_.rbRelogio = Checked(dialog, IDC_rbRelogio);
 }
 
 }  // namespace kelunord::winui

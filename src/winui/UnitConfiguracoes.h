@@ -1,29 +1,29 @@
 #pragma once
-// TFormConfiguracoes: the settings dialog. It holds the controls and the
-// folder browser; the settings flow fills it, shows it and applies it.
+// TFormConfiguracoes: the settings dialog, the settings flow's view. It holds
+// the controls and the folder browser; the flow fills it, shows it and applies
+// what it read back.
+#include <windows.h>
+
+#include <optional>
 #include <string>
 
-#include "winui/modal_dialog.h"
+#include "operator/settings_view.h"
+#include "winui/dialog_window.h"
 
 namespace kelunord::winui {
 
-// What the dialog shows and the operator changes, in the controls' terms.
-struct SettingsControls {
-  bool inicializa = false;     // CBInicializa
-  bool autoExecutar = false;   // cbAutoExecutar
-  bool gerarLog = false;       // cbGerarLog
-  std::string caminho = "C:\\";  // EdCaminho (ANSI code page)
-  std::string porta = "COM1";  // cbPorta
-  bool relogio = true;         // rbRelogio on, else rbJanela
-};
-
-class TFormConfiguracoes : public ModalDialog {
+class TFormConfiguracoes : public DialogWindow, public op::SettingsView {
  public:
   TFormConfiguracoes();
-  // Before each showing.
-  void Fill(const SettingsControls& values) { values_ = values; }
-  // After OK: what the controls held (EdCaminho as it reads back: capitals).
-  const SettingsControls& Values() const { return values_; }
+  void SetOwner(HWND owner) { owner_ = owner; }
+
+  // op::SettingsView. Texts are in the ANSI code page, as the settings record
+  // holds them; the watch-directory field shows and reads back capitals.
+  void Fill(const op::SettingsControls& controls) override { values_ = controls; }
+  op::SettingsControls Read() const override { return values_; }
+  bool ShowModal() override { return Run(owner_) == IDOK; }
+  void SetCaminho(const std::string& path) override;
+  std::optional<std::string> PickFolder(const std::string& title) override;
 
  protected:
   void OnInit() override;
@@ -32,9 +32,9 @@ class TFormConfiguracoes : public ModalDialog {
   bool HasCancelButton() const override { return true; }
 
  private:
-  void SBDiretorioClick();
   void ReadBack();
-  SettingsControls values_;
+  HWND owner_ = nullptr;
+  op::SettingsControls values_;
 };
 
 }  // namespace kelunord::winui

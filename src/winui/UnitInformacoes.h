@@ -1,29 +1,31 @@
 #pragma once
-// TFormAutoTeste: the printer test dialog. Three panels at one place (waiting,
-// failure, results), of which one is in front; each showing starts a test run,
-// which the test flow performs through this view.
+// TFormAutoTeste: the printer test dialog, the printer test flow's view.
+// Three panels at one place (waiting, failure, results), of which one is in
+// front; each showing starts a test run.
+#include <windows.h>
+
 #include <array>
-#include <functional>
+#include <memory>
 #include <string>
 
-#include "winui/modal_dialog.h"
+#include "operator/main_view.h"
+#include "operator/printer_test.h"
+#include "winui/dialog_window.h"
 
 namespace kelunord::winui {
 
-class TFormAutoTeste : public ModalDialog {
+class TFormAutoTeste : public DialogWindow, public op::PrinterTestView, public op::ModalDialog {
  public:
-  enum class Panel { Aguarde, Erro, Informacoes };
-  // The value labels, top to bottom.
-  enum class Value { NumeroSerie, Loja, Caixa, Firmware, Data, Hora, VersaoDLL };
+  TFormAutoTeste(const driver::DriverApi& api, op::PrinterTestFlow::IniWriter writeIni);
+  void SetOwner(HWND owner) { owner_ = owner; }
 
-  TFormAutoTeste();
-  // The test run, started at every showing and by "Reiniciar Teste".
-  void SetTestRun(std::function<void()> run) { run_ = std::move(run); }
-
-  // Brings a panel to the front and paints it at once.
-  void BringToFront(Panel panel);
-  Panel FrontPanel() const { return front_; }
-  void SetValue(Value value, const std::string& text);
+  // op::ModalDialog
+  void ShowModal() override { Run(owner_); }
+  // op::PrinterTestView
+  op::MessageAnswer ShowMessage(const op::Message& message) override;
+  void BringToFront(op::TestPanel panel) override;
+  void ShowValue(op::TestValue value, const std::string& text) override;
+  void CloseDialog() override;
 
  protected:
   void OnInit() override;
@@ -31,11 +33,10 @@ class TFormAutoTeste : public ModalDialog {
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, INT_PTR& result) override;
 
  private:
-  void FormActivate();
-  void FormClose();
-  std::function<void()> run_;
-  Panel front_ = Panel::Aguarde;
-  // The labels keep what the last run wrote into them, from showing to showing.
+  HWND owner_ = nullptr;
+  op::PrinterTestFlow flow_;
+  op::TestPanel front_ = op::TestPanel::Aguarde;
+  // The value labels keep what the last run wrote, from showing to showing.
   std::array<std::string, 7> values_;
 };
 

@@ -2,12 +2,14 @@
 
 #include <commctrl.h>
 
-#include <exception>
+#include <string_view>
+#include <vector>
 
-#include "driver/driver_ini.h"
-#include "settings/settings_store.h"
+#include "operator/menus.h"
+#include "operator/operator_deps.h"
+#include "operator/texts.h"
 #include "winui/ansi_text.h"
-#include "winui/modal_dialog.h"
+#include "winui/dialog_window.h"
 #include "winui/resource.h"
 #include "winui/win_shell.h"
 
@@ -25,45 +27,70 @@ enum class Look { Link, SmallLink, Icon, RunButton, Stopped, Running, Site, Vers
 
 struct Child {
   int id;
+  const char* name;  // the control's name in the flow's tables
   int x, y, w, h;
   Look look;
   const char* text;  // UTF-8
-  int command;       // 0: not clickable
-  int hoverLabel;    // the link label a hover lights up, 0: none
   int picture;       // icon or bitmap resource
   bool visible;
   const char* hint;  // UTF-8, or null
 };
 
-// The window's children, in the places of the window's design.
+// The window's children, in the places of the window's design. What a click
+// does and which label a hover lights up come from the flow's tables, by name.
 constexpr Child kChildren[] = {
-    {IDC_LbSobre, 412, 3, 50, 18, Look::SmallLink, "sobre", ID_ABOUT1, IDC_LbSobre, 0, true, nullptr},
-    {IDC_LBConfiguracoesBottom, 40, kPanelTop + 9, 33, 33, Look::Icon, "", ID_CONFIGURACOES1, IDC_LbConfiguracoes,
-     IDI_CONFIG, true, nullptr},
-    {IDC_LbTestarImpressoraBottom, 40, kPanelTop + 49, 33, 33, Look::Icon, "", ID_ESTAR1, IDC_LbTestarImpressora,
-     IDI_TEST, true, nullptr},
-    {IDC_LBAjudaBottom, 40, kPanelTop + 89, 33, 33, Look::Icon, "", ID_AJUDA1, IDC_LbAjuda, IDI_HELP, true, nullptr},
-    {IDC_LBSairBottom, 40, kPanelTop + 129, 33, 33, Look::Icon, "", ID_SAIR2, IDC_LbSair, IDI_EXIT, true, nullptr},
-    {IDC_LbConfiguracoes, 84, kPanelTop + 14, 190, 22, Look::Link, "Configurações", ID_CONFIGURACOES1,
-     IDC_LbConfiguracoes, 0, true, nullptr},
-    {IDC_LbTestarImpressora, 84, kPanelTop + 54, 190, 22, Look::Link, "Testar Impressora", ID_ESTAR1,
-     IDC_LbTestarImpressora, 0, true, nullptr},
-    {IDC_LbAjuda, 84, kPanelTop + 94, 190, 22, Look::Link, "Ajuda", ID_AJUDA1, IDC_LbAjuda, 0, true, nullptr},
-    {IDC_LbSair, 84, kPanelTop + 134, 190, 22, Look::Link, "Sair", ID_SAIR2, IDC_LbSair, 0, true, nullptr},
-    {IDC_ImgSTART, 23, 258, 96, 44, Look::RunButton, "Start", ID_START1, 0, IDB_START, true,
+    {IDC_LbSobre, "LbSobre", 412, 3, 50, 18, Look::SmallLink, "sobre", 0, true, nullptr},
+    {IDC_LBConfiguracoesBottom, "LBConfiguracoesBottom", 40, kPanelTop + 9, 33, 33, Look::Icon, "", IDI_CONFIG, true,
+     nullptr},
+    {IDC_LbTestarImpressoraBottom, "LbTestarImpressoraBottom", 40, kPanelTop + 49, 33, 33, Look::Icon, "", IDI_TEST,
+     true, nullptr},
+    {IDC_LBAjudaBottom, "LBAjudaBottom", 40, kPanelTop + 89, 33, 33, Look::Icon, "", IDI_HELP, true, nullptr},
+    {IDC_LBSairBottom, "LBSairBottom", 40, kPanelTop + 129, 33, 33, Look::Icon, "", IDI_EXIT, true, nullptr},
+    {IDC_LbConfiguracoes, "LbConfiguracoes", 84, kPanelTop + 14, 190, 22, Look::Link, "Configurações", 0, true,
+     nullptr},
+    {IDC_LbTestarImpressora, "LbTestarImpressora", 84, kPanelTop + 54, 190, 22, Look::Link, "Testar Impressora", 0,
+     true, nullptr},
+    {IDC_LbAjuda, "LbAjuda", 84, kPanelTop + 94, 190, 22, Look::Link, "Ajuda", 0, true, nullptr},
+    {IDC_LbSair, "LbSair", 84, kPanelTop + 134, 190, 22, Look::Link, "Sair", 0, true, nullptr},
+    {IDC_ImgSTART, "ImgSTART", 23, 258, 96, 44, Look::RunButton, "Start", IDB_START, true,
      "Iniciar Execução do Driver"},
-    {IDC_ImgSTOP, 23, 258, 96, 44, Look::RunButton, "Stop", ID_STOP1, 0, IDB_STOP, false, "Parar Execução do Driver"},
-    {IDC_LBStopped, 132, 270, 100, 20, Look::Stopped, "Stopped", 0, 0, 0, true, nullptr},
-    {IDC_LbRunning, 132, 270, 100, 20, Look::Running, "Running", 0, 0, 0, false, nullptr},
-    {IDC_LbSiteKelunord, 235, 262, 220, 18, Look::Site, kSiteKelunord, ID_SITE, 0, 0, true, nullptr},
-    {IDC_Label1, 235, 284, 220, 16, Look::Version, "versão 2.15", 0, 0, 0, true, nullptr},
+    {IDC_ImgSTOP, "ImgSTOP", 23, 258, 96, 44, Look::RunButton, "Stop", IDB_STOP, false, "Parar Execução do Driver"},
+    {IDC_LBStopped, "LBStopped", 132, 270, 100, 20, Look::Stopped, "Stopped", 0, true, nullptr},
+    {IDC_LbRunning, "LbRunning", 132, 270, 100, 20, Look::Running, "Running", 0, false, nullptr},
+    {IDC_LbSiteKelunord, "LbSiteKelunord", 235, 262, 220, 18, Look::Site, op::kSiteKelunord, 0, true, nullptr},
+    {IDC_Label1, "Label1", 235, 284, 220, 16, Look::Version, "versão 2.15", 0, true, nullptr},
 };
+
+// Commands of the tray menu's items and of the shortcut keys: a base plus the
+// row of the flow's table.
+constexpr int kMenuCommandBase = ID_TRAY_MENU_BASE;
+constexpr int kKeyCommandBase = ID_SHORTCUT_BASE;
+
+bool SameName(const char* a, const char* b) { return std::string_view(a) == b; }
+
+op::Action ClickAction(const char* name) {
+  for (const op::ControlAction& c : op::ControlActions())
+    if (SameName(c.name, name)) return c.action;
+  return op::Action::None;
+}
 
 const Child* FindChild(int id) {
   for (const Child& c : kChildren)
     if (c.id == id) return &c;
   return nullptr;
 }
+
+// The text label a hover over this control lights up, 0 for none.
+int HoverLabelId(const char* name) {
+  for (const op::HoverTarget& h : op::HoverTargets()) {
+    if (!SameName(h.source, name)) continue;
+    for (const Child& c : kChildren)
+      if (SameName(c.name, h.label)) return c.id;
+  }
+  return 0;
+}
+
+bool Clickable(const Child& c) { return c.id == IDC_LbSiteKelunord || ClickAction(c.name) != op::Action::None; }
 
 HBITMAP LoadBitmapResource(int id) {
   return static_cast<HBITMAP>(LoadImageA(Instance(), MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
@@ -98,6 +125,7 @@ HBITMAP MenuImage(int iconId) {
 
 }  // namespace
 
+
 void WinPollTimer::SetEnabled(bool enabled) {
   enabled_ = enabled;
   if (enabled) SetTimer(window_, kId, bridge::kPollIntervalMs, nullptr);
@@ -105,7 +133,7 @@ void WinPollTimer::SetEnabled(bool enabled) {
 }
 
 TFormPrincipal::TFormPrincipal(const driver::DriverApi& api, bool /*fileWake*/)
-    : api_(api), bridge_(api, bridge::ActivityLog()), control_(bridge_, timer_) {
+    : autoTeste_(api, op::ProgramDeps(api).ini.write) {
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &TFormPrincipal::WndProc;
@@ -120,33 +148,61 @@ TFormPrincipal::TFormPrincipal(const driver::DriverApi& api, bool /*fileWake*/)
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
   RECT r{0, 0, kClientWidth, kClientHeight};
   AdjustWindowRectEx(&r, style, FALSE, 0);
-  const int width = r.right - r.left, height = r.bottom - r.top;
-  RECT work{};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  hwnd_ = CreateWindowExA(0, kWindowClass, "Kelunord MONITOR", style, work.left + (work.right - work.left - width) / 2,
-                          work.top + (work.bottom - work.top - height) / 2, width, height, nullptr, nullptr,
-                          Instance(), this);
+  CreateWindowExA(0, kWindowClass, op::kProgramTitle, style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
+                  r.bottom - r.top, nullptr, nullptr, Instance(), this);
   timer_.Attach(hwnd_);
-  shortcuts_ = LoadAcceleratorsA(Instance(), MAKEINTRESOURCEA(IDA_SHORTCUTS));
-  popupMenu_ = LoadMenuA(Instance(), MAKEINTRESOURCEA(IDM_POPUP));
-  menuExitImage_ = MenuImage(IDI_MENU_EXIT);
-  MENUITEMINFOA exitItem{};
-  exitItem.cbSize = sizeof exitItem;
-  exitItem.fMask = MIIM_BITMAP;
-  exitItem.hbmpItem = menuExitImage_;
-  SetMenuItemInfoA(GetSubMenu(popupMenu_, 0), ID_SAIR2, FALSE, &exitItem);
+  CreateMenus();
   taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
-  tray_ = std::make_unique<TTrayIcon>(
-      hwnd_, static_cast<HICON>(LoadImageA(Instance(), MAKEINTRESOURCEA(IDI_STOPPED), IMAGE_ICON, 16, 16, LR_SHARED)),
-      static_cast<HICON>(LoadImageA(Instance(), MAKEINTRESOURCEA(IDI_RUNNING), IMAGE_ICON, 16, 16, LR_SHARED)));
-  autoTeste_.SetTestRun([this] { RunPrinterTest(); });
+  auto icon = [](int id) {
+    return static_cast<HICON>(LoadImageA(Instance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, LR_SHARED));
+  };
+  tray_ = std::make_unique<TTrayIcon>(hwnd_, popupMenu_, icon(IDI_STOPPED), icon(IDI_RUNNING));
+  help_.SetOwner(hwnd_);
+  shell_.SetOwner(hwnd_);
+  configuracoes_.SetOwner(hwnd_);
+  autoTeste_.SetOwner(hwnd_);
+  about_.SetOwner(hwnd_);
+  smartHelp_.SetOwner(hwnd_);
+
+  flow_ = std::make_unique<op::MainFlow>(op::ProgramDeps(api), *this, *tray_, timer_);
+  flow_->Attach({&configuracoes_, &autoTeste_, &about_, &smartHelp_, &help_, &shell_});
 }
 
 TFormPrincipal::~TFormPrincipal() {
   if (hwnd_) DestroyWindow(hwnd_);
   DestroyMenu(popupMenu_);
+  DestroyAcceleratorTable(shortcuts_);
   for (HBITMAP b : {menuExitImage_, backdrop_, startImage_, stopImage_})
     if (b) DeleteObject(b);
+}
+
+// The tray menu and the shortcut keys, from the flow's tables.
+void TFormPrincipal::CreateMenus() {
+  popupMenu_ = CreatePopupMenu();
+  const auto items = op::TrayMenuItems();
+  for (size_t i = 0; i < items.size(); ++i) {
+    const op::MenuItem& item = items[i];
+    if (SameName(item.caption, "-")) {
+      AppendMenuA(popupMenu_, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    const UINT id = kMenuCommandBase + static_cast<UINT>(i);
+    AppendMenuA(popupMenu_, MF_STRING, id, Ansi(item.caption).c_str());
+    if (item.image == op::kImageExit) {
+      menuExitImage_ = MenuImage(IDI_MENU_EXIT);
+      MENUITEMINFOA info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_BITMAP;
+      info.hbmpItem = menuExitImage_;
+      SetMenuItemInfoA(popupMenu_, id, FALSE, &info);
+    }
+  }
+  std::vector<ACCEL> keys;
+  const auto shortcuts = op::ShortcutKeys();
+  for (size_t i = 0; i < shortcuts.size(); ++i)
+    keys.push_back({FVIRTKEY, static_cast<WORD>(VK_F1 + shortcuts[i].functionKey - 1),
+                    static_cast<WORD>(kKeyCommandBase + i)});
+  shortcuts_ = CreateAcceleratorTableA(keys.data(), static_cast<int>(keys.size()));
 }
 
 // ---- the window and its children ----
@@ -167,17 +223,16 @@ void TFormPrincipal::CreateChildren() {
   ComposeBackdrop();
   Hints hints(hwnd_);
   for (const Child& c : kChildren) {
-    const DWORD style = WS_CHILD | SS_OWNERDRAW | (c.command ? SS_NOTIFY : 0) | (c.visible ? WS_VISIBLE : 0);
+    const DWORD style = WS_CHILD | SS_OWNERDRAW | (Clickable(c) ? SS_NOTIFY : 0) | (c.visible ? WS_VISIBLE : 0);
     HWND child = CreateWindowExA(0, "Static", Ansi(c.text).c_str(), style, c.x, c.y, c.w, c.h, hwnd_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), Instance(), nullptr);
-    if (c.hoverLabel || c.look == Look::Site) SetWindowSubclass(child, &TFormPrincipal::ChildProc, 0,
-                                                                reinterpret_cast<DWORD_PTR>(this));
+    if (HoverLabelId(c.name)) SetWindowSubclass(child, &TFormPrincipal::ChildProc, 0, reinterpret_cast<DWORD_PTR>(this));
     if (c.hint) hints.Add(child, c.hint);
   }
 }
 
 // The picture under the children: the banner, the panel with its background
-// picture, the window's colour elsewhere.
+// picture, the window's colour (clBtnHighlight) elsewhere.
 void TFormPrincipal::ComposeBackdrop() {
   HDC screen = GetDC(hwnd_);
   HDC dc = CreateCompatibleDC(screen);
@@ -222,7 +277,7 @@ void TFormPrincipal::DrawChild(const DRAWITEMSTRUCT& item) {
     case Look::RunButton:
       DrawBitmap(dc, c->id == IDC_ImgSTART ? startImage_ : stopImage_, 0, 0);
       return;
-    case Look::Link:
+    case Look::Link:  // hover look: yellow, bold and underlined
       font = lit ? fonts.linkUnderline : fonts.link;
       colour = lit ? kYellow : kWhite;
       break;
@@ -258,8 +313,6 @@ void TFormPrincipal::DrawChild(const DRAWITEMSTRUCT& item) {
   SelectObject(dc, oldFont);
 }
 
-// Hover look of a link label: yellow, bold and underlined under the pointer;
-// white and bold otherwise. Its icon lights it up too.
 void TFormPrincipal::SetHover(int labelId) {
   if (hovered_ == labelId) return;
   const int previous = hovered_;
@@ -271,11 +324,12 @@ void TFormPrincipal::SetHover(int labelId) {
 LRESULT CALLBACK TFormPrincipal::ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
   auto* self = reinterpret_cast<TFormPrincipal*>(ref);
   const Child* c = FindChild(GetDlgCtrlID(hwnd));
-  if (msg == WM_MOUSEMOVE && c && c->hoverLabel && self->hovered_ != c->hoverLabel) {
+  const int label = c ? HoverLabelId(c->name) : 0;
+  if (msg == WM_MOUSEMOVE && label && self->hovered_ != label) {
     TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
     TrackMouseEvent(&track);
-    self->SetHover(c->hoverLabel);
-  } else if (msg == WM_MOUSELEAVE && c && self->hovered_ == c->hoverLabel) {
+    self->SetHover(label);
+  } else if (msg == WM_MOUSELEAVE && label && self->hovered_ == label) {
     self->SetHover(0);
   }
   return DefSubclassProc(hwnd, msg, wp, lp);
@@ -305,47 +359,43 @@ LRESULT TFormPrincipal::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     case WM_SETCURSOR: {
       const Child* c = FindChild(GetDlgCtrlID(reinterpret_cast<HWND>(wp)));
-      if (c && c->command) {
+      if (c && Clickable(*c)) {
         SetCursor(LoadCursor(nullptr, IDC_HAND));
         return TRUE;
       }
       break;
     }
-    case WM_COMMAND: {
-      const int id = LOWORD(wp);
-      if (lp) {  // a child: a click on a picture or a label
-        const Child* c = FindChild(id);
-        if (c && c->command && HIWORD(wp) == STN_CLICKED) Command(c->command);
-      } else {  // a shortcut key or a menu item
-        Command(id);
-      }
+    case WM_COMMAND:
+      if (lp && HIWORD(wp) != STN_CLICKED) return 0;  // a child's other news
+      Command(LOWORD(wp));
       return 0;
-    }
     case WM_TIMER:
-      if (wp == WinPollTimer::kId) Guarded(&TFormPrincipal::TimerSearchFileTimer);
+      if (wp == WinPollTimer::kId) flow_->TimerSearchFileTimer();
       return 0;
     case WM_SYSCOMMAND:
       // In the tray-only mode minimizing hides the window.
-      if ((wp & 0xFFF0) == SC_MINIMIZE && HidesOnMinimize()) {
-        ShowWindow(hwnd_, SW_HIDE);
+      if ((wp & 0xFFF0) == SC_MINIMIZE && flow_->HidesOnMinimize()) {
+        HideWindow();
         return 0;
       }
       break;
     case kTrayCallback:
-      TrayCallback(lp);
+      flow_->TrayMouse(lp == WM_RBUTTONDOWN      ? op::TrayMouseEvent::RightButtonDown
+                       : lp == WM_LBUTTONDBLCLK ? op::TrayMouseEvent::LeftDoubleClick
+                                                : op::TrayMouseEvent::Other);
       return 0;
     case WM_CLOSE:
-      FormClose();
+      if (flow_->FormClose()) DestroyWindow(hwnd_);
       return 0;
     case WM_DESTROY:  // FormDestroy
-      tray_->Remove();
+      flow_->FormDestroy();
       KillTimer(hwnd_, WinPollTimer::kId);
       hwnd_ = nullptr;
       PostQuitMessage(0);
       return 0;
     default:
       if (msg == taskbarCreated_ && taskbarCreated_) {
-        tray_->Readd();
+        flow_->NotificationAreaAppeared();
         return 0;
       }
       break;
@@ -353,172 +403,54 @@ LRESULT TFormPrincipal::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd_, msg, wp, lp);
 }
 
+// A click on a child, a tray menu item or a shortcut key.
 void TFormPrincipal::Command(int id) {
-  switch (id) {
-    case ID_HEP1: Guarded(&TFormPrincipal::Hep1Click); break;
-    case ID_START1: Guarded(&TFormPrincipal::ImgSTARTClick); break;
-    case ID_STOP1: Guarded(&TFormPrincipal::ImgSTOPClick); break;
-    case ID_ABOUT1: Guarded(&TFormPrincipal::LbSobreClick); break;
-    case ID_CONFIGURACOES1: Guarded(&TFormPrincipal::LbConfiguracoesClick); break;
-    case ID_ESTAR1: Guarded(&TFormPrincipal::LbTestarImpressoraClick); break;
-    case ID_AJUDA1:
-    case ID_AJUDA2: Guarded(&TFormPrincipal::LbAjudaClick); break;  // the tray menu's "Ajuda" opens the help too
-    case ID_SAIR2: Guarded(&TFormPrincipal::LbSairClick); break;
-    case ID_SITE: Guarded(&TFormPrincipal::LbSiteKelunordClick); break;
-    default: break;
+  if (id == IDC_LbSiteKelunord) {
+    char caption[256] = {};
+    GetWindowTextA(GetDlgItem(hwnd_, id), caption, sizeof caption);
+    flow_->LbSiteKelunordClick(caption);
+    return;
   }
+  if (const Child* c = FindChild(id)) return flow_->Perform(ClickAction(c->name));
+  const auto items = op::TrayMenuItems();
+  if (id >= kMenuCommandBase && id < kMenuCommandBase + static_cast<int>(items.size()))
+    return flow_->Perform(items[static_cast<size_t>(id - kMenuCommandBase)].action);
+  const auto keys = op::ShortcutKeys();
+  if (id >= kKeyCommandBase && id < kKeyCommandBase + static_cast<int>(keys.size()))
+    return flow_->Perform(keys[static_cast<size_t>(id - kKeyCommandBase)].action);
 }
 
-bool TFormPrincipal::Guarded(void (TFormPrincipal::*handler)()) {
-  try {
-    (this->*handler)();
-    return true;
-  } catch (const std::exception& e) {
-    ShowFailure(hwnd_, e.what());
-    return false;
-  }
+// ---- op::MainView ----
+
+op::MessageAnswer TFormPrincipal::ShowMessage(const op::Message& message) { return ShowMessageBox(hwnd_, message); }
+
+void TFormPrincipal::ShowRunLook(op::RunLook look) {
+  const bool running = look == op::RunLook::Running;
+  ::ShowWindow(GetDlgItem(hwnd_, running ? IDC_ImgSTOP : IDC_ImgSTART), SW_SHOW);
+  ::ShowWindow(GetDlgItem(hwnd_, running ? IDC_ImgSTART : IDC_ImgSTOP), SW_HIDE);
+  ::ShowWindow(GetDlgItem(hwnd_, IDC_LbRunning), running ? SW_SHOW : SW_HIDE);
+  ::ShowWindow(GetDlgItem(hwnd_, IDC_LBStopped), running ? SW_HIDE : SW_SHOW);
 }
 
-void TFormPrincipal::TrayCallback(LPARAM mouse) {
-  if (mouse == WM_RBUTTONDOWN) {
-    SetForegroundWindow(hwnd_);
-    POINT at{};
-    GetCursorPos(&at);
-    TrackPopupMenu(GetSubMenu(popupMenu_, 0), TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd_, nullptr);
-    PostMessageA(hwnd_, WM_NULL, 0, 0);  // the menu closes when the pointer leaves it
-  } else if (mouse == WM_LBUTTONDBLCLK) {
-    ShowFromTray();
-  }
+void TFormPrincipal::CentreWindow() {
+  RECT window{}, work{};
+  GetWindowRect(hwnd_, &window);
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const int width = window.right - window.left, height = window.bottom - window.top;
+  SetWindowPos(hwnd_, nullptr, work.left + (work.right - work.left - width) / 2,
+               work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TFormPrincipal::ShowFromTray() {
-  ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
+void TFormPrincipal::ShowWindow() { ::ShowWindow(hwnd_, SW_SHOW); }
+
+void TFormPrincipal::RestoreWindow() {
+  ::ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
   SetForegroundWindow(hwnd_);
 }
 
-// ---- start-up ----
+void TFormPrincipal::HideWindow() { ::ShowWindow(hwnd_, SW_HIDE); }
 
-void TFormPrincipal::FormCreate() {
-  try {
-    CreateSequence();
-  } catch (const std::exception& e) {
-    ShowFailure(hwnd_, e.what());
-  }
-  // Until the tray icon is up the window is meant to be shown; a start-up
-  // that failed before it shows the window whatever the mode.
-  if (showMainForm_) ShowWindow(hwnd_, SW_SHOW);
-}
-
-void TFormPrincipal::CreateSequence() {
-  settings::LoadSettings(status_, bridge_.Flags().logEnabled);
-  driver::WriteStartupDriverKeys(api_);
-  AddTrayIcon();
-  if (status_.AutoStart) ImgSTARTClick();
-  if (status_.ExeMode != 1) ShowWindow(hwnd_, SW_SHOW);
-}
-
-void TFormPrincipal::AddTrayIcon() {
-  showMainForm_ = false;
-  tray_->Add();
-  ShowWindow(hwnd_, SW_HIDE);
-}
-
-// ---- run control ----
-
-void TFormPrincipal::ShowRunLook(bool running) {
-  ShowWindow(GetDlgItem(hwnd_, running ? IDC_ImgSTOP : IDC_ImgSTART), SW_SHOW);
-  ShowWindow(GetDlgItem(hwnd_, running ? IDC_ImgSTART : IDC_ImgSTOP), SW_HIDE);
-  tray_->SetTrayState(running ? 1 : 0);
-  ShowWindow(GetDlgItem(hwnd_, IDC_LbRunning), running ? SW_SHOW : SW_HIDE);
-  ShowWindow(GetDlgItem(hwnd_, IDC_LBStopped), running ? SW_HIDE : SW_SHOW);
-}
-
-void TFormPrincipal::ImgSTARTClick() {
-  ShowRunLook(true);
-  if (control_.Start()) return;
-  ShowError(hwnd_, bridge::PortMessage(status_.COM));
-  ImgSTOPClick();
-}
-
-void TFormPrincipal::ImgSTOPClick() {
-  ShowRunLook(false);
-  control_.Stop();
-}
-
-void TFormPrincipal::TimerSearchFileTimer() { control_.TimerSearchFileTimer(status_.Path); }
-
-// ---- the flows around the dialogs that need the printer ----
-
-void TFormPrincipal::LbConfiguracoesClick() {
-  const bool wasRunning = control_.Running();
-  ImgSTOPClick();
-  configuracoes_.Fill({status_.RunAtStartup, status_.AutoStart, status_.ArqLog, status_.Path, status_.COM,
-                       status_.ExeMode == 1});
-  if (configuracoes_.Run(hwnd_) == IDOK) {
-    const SettingsControls& v = configuracoes_.Values();
-    status_.RunAtStartup = v.inicializa;
-    status_.AutoStart = v.autoExecutar;
-    status_.ArqLog = v.gerarLog;
-    status_.Path = v.caminho;
-    status_.COM = v.porta;
-    status_.ExeMode = v.relogio ? 1 : 2;
-    // A failure ends the flow here: its text is shown and the bridge stays stopped.
-    settings::ApplyConfirmedSettings(status_, bridge_.Flags().logEnabled, api_);
-  }
-  if (wasRunning) ImgSTARTClick();
-}
-
-void TFormPrincipal::LbTestarImpressoraClick() {
-  const bool wasRunning = control_.Running();
-  ImgSTOPClick();
-  autoTeste_.Run(hwnd_);
-  if (wasRunning) ImgSTARTClick();
-}
-
-void TFormPrincipal::RunPrinterTest() {
-  // The test run comes with the operator flows.
-  autoTeste_.BringToFront(TFormAutoTeste::Panel::Erro);
-}
-
-// ---- the other windows, help and links ----
-
-void TFormPrincipal::LbAjudaClick() {
-  // HTML Help's viewer takes the topic request on its command line.
-  const std::string request = std::string(kHelpFile) + "::/" + kHelpTopic + ".htm";
-  if (GetFileAttributesA(kHelpFile) == INVALID_FILE_ATTRIBUTES) {
-    ShowFailure(hwnd_, std::string("Arquivo de ajuda não encontrado: ") + kHelpFile);
-    return;
-  }
-  ShellExecuteA(hwnd_, "open", "hh.exe", request.c_str(), nullptr, SW_SHOW);
-}
-
-void TFormPrincipal::LbSobreClick() { about_.Run(hwnd_); }
-
-void TFormPrincipal::Hep1Click() { smartHelp_.Run(hwnd_); }
-
-void TFormPrincipal::LbSairClick() { SendMessageA(hwnd_, WM_CLOSE, 0, 0); }
-
-void TFormPrincipal::LbSiteKelunordClick() {
-  char caption[256] = {};
-  GetWindowTextA(GetDlgItem(hwnd_, IDC_LbSiteKelunord), caption, sizeof caption);
-  OpenWithShell(hwnd_, caption);
-}
-
-// ---- close ----
-
-void TFormPrincipal::FormClose() {
-  if (!AskYesNo(hwnd_, "Deseja fechar o programa ?")) return;
-  // No job cycle may run between the port's close and the end of the loop.
-  timer_.SetEnabled(false);
-  api_.Kelunord_FI_FechaPortaSerial();
-  // The operator asked to end the program: a refused INI write is shown, and
-  // the program ends all the same.
-  try {
-    driver::WriteClosingDriverKeys();
-  } catch (const std::exception& e) {
-    ShowFailure(hwnd_, e.what());
-  }
-  DestroyWindow(hwnd_);
-}
+// The close request comes back through WM_CLOSE to the flow's confirmation.
+void TFormPrincipal::CloseWindow() { PostMessageA(hwnd_, WM_CLOSE, 0, 0); }
 
 }  // namespace kelunord::winui

@@ -23,7 +23,7 @@ int RunGui(const std::string& driverPath, bool fileWake) {
     library = std::make_unique<driver::DriverLibrary>(driverPath.empty() ? driver::DefaultDriverPath() : driverPath);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kelunord-monitor: %s\n", e.what());
-    ShowFailure(nullptr, e.what());
+    ShowMessageBox(nullptr, op::FailureMessage(e.what()));
     return 1;
   }
 

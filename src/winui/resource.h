@@ -22,19 +22,10 @@
 #define IDB_ABOUT_BANNER 34
 #define IDB_SETTINGS_SIDE 35
 
-// The tray menu, the main window's shortcut keys and their commands.
-#define IDM_POPUP 100
-#define IDA_SHORTCUTS 101
-#define ID_HEP1 200           /* F1: shortcut list */
-#define ID_START1 201         /* F2: Start */
-#define ID_STOP1 202          /* F3: Stop */
-#define ID_ABOUT1 203         /* F4: about box */
-#define ID_CONFIGURACOES1 204 /* F5: settings */
-#define ID_ESTAR1 205         /* F6: printer test */
-#define ID_AJUDA1 206         /* F7: help */
-#define ID_SAIR2 207          /* F8: close */
-#define ID_AJUDA2 208         /* tray menu "Ajuda" */
-#define ID_SITE 209           /* the web address */
+// Commands of the tray menu's items and of the shortcut keys F1 to F8: a base
+// plus the item's row in the flow's tables (operator/menus.h).
+#define ID_TRAY_MENU_BASE 40000
+#define ID_SHORTCUT_BASE 41000
 
 // Dialogs.
 #define IDD_CONFIGURACOES 300

@@ -6,25 +6,14 @@
 #include "winui/ansi_text.h"
 
 namespace kelunord::winui {
-namespace {
-
-int Box(HWND owner, const std::string& caption, const std::string& text, UINT type) {
-  return MessageBoxA(owner, Ansi(text).c_str(), Ansi(caption).c_str(), type);
+op::MessageAnswer ShowMessageBox(HWND owner, const op::Message& message) {
+  const bool yesNo = message.buttons == op::MessageButtons::YesNo;
+  const UINT type = (yesNo ? MB_YESNO : MB_OK) |
+                    (message.kind == op::MessageKind::Error ? MB_ICONERROR : MB_ICONINFORMATION);
+  const int answer = MessageBoxA(owner, Ansi(message.text).c_str(), Ansi(message.title).c_str(), type);
+  if (!yesNo) return op::MessageAnswer::Ok;
+  return answer == IDYES ? op::MessageAnswer::Yes : op::MessageAnswer::No;
 }
-
-}  // namespace
-
-void ShowMessage(HWND owner, BoxIcon icon, const std::string& caption, const std::string& text) {
-  Box(owner, caption, text, MB_OK | (icon == BoxIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION));
-}
-
-void ShowError(HWND owner, const std::string& text) { ShowMessage(owner, BoxIcon::Error, "Error", text); }
-
-bool AskYesNo(HWND owner, const std::string& text) {
-  return Box(owner, "Information", text, MB_YESNO | MB_ICONINFORMATION) == IDYES;
-}
-
-void ShowFailure(HWND owner, const std::string& text) { Box(owner, kAppTitle, text, MB_OK | MB_ICONERROR); }
 
 std::optional<std::string> BrowseFolder(HWND owner, const std::string& title) {
   const std::string ansiTitle = Ansi(title);

@@ -8,21 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "operator/message_view.h"
+
 namespace kelunord::winui {
 
-inline constexpr const char* kAppTitle = "Kelunord MONITOR";
-
-enum class BoxIcon { Error, Information };
-
-// A message box with one OK button, of the kind given.
-void ShowMessage(HWND owner, BoxIcon icon, const std::string& caption, const std::string& text);
-// The error kind: caption "Error", one OK button.
-void ShowError(HWND owner, const std::string& text);
-// The information kind with "Yes" and "No": true for Yes.
-bool AskYesNo(HWND owner, const std::string& text);
-// The default box for a failure that leaves a handler: its own text under the
-// program's title.
-void ShowFailure(HWND owner, const std::string& text);
+// A message box of the operator flows (MessageBoxA), owned by owner: its
+// kind's icon, OK or Yes and No; closing a Yes/No box answers No.
+op::MessageAnswer ShowMessageBox(HWND owner, const op::Message& message);
 
 // The shell's folder browser, rooted at the desktop, file-system folders only,
 // nothing preselected; the chosen folder, or nothing when cancelled.

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "child_process.h"
+#include "operator/menus.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "raw_registry.h"
@@ -49,6 +50,14 @@ void WriteAnsiFile(const std::string& path, const std::string& bytes) {
   ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
   CloseHandle(h);
   ASSERT_TRUE(MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) << path;
+}
+
+// The command of a tray menu item, by its name in the flow's table.
+WPARAM TrayMenuCommand(std::string_view name) {
+  const auto items = op::TrayMenuItems();
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].name == name) return ID_TRAY_MENU_BASE + i;
+  return 0;
 }
 
 std::string RegText(const char* name) {
@@ -111,7 +120,7 @@ class TrayProgram : public ::testing::Test {
 
   // F8 (or the tray menu's "Sair"), then Yes: the program ends with its duties done.
   void CloseWithYes(bool fromTrayMenu = false) {
-    if (fromTrayMenu) PostMessageA(ui.Main(), WM_COMMAND, ID_SAIR2, 0);
+    if (fromTrayMenu) PostMessageA(ui.Main(), WM_COMMAND, TrayMenuCommand("Sair1"), 0);
     else ui.PressKey(VK_F8);
     HWND question = ui.WaitForDialog("Information");
     ASSERT_NE(question, nullptr);

@@ -9,12 +9,12 @@
 
 namespace kelunord::winui {
 
-class ModalDialog {
+class DialogWindow {
  public:
-  explicit ModalDialog(int templateId) : templateId_(templateId) {}
-  virtual ~ModalDialog() = default;
-  ModalDialog(const ModalDialog&) = delete;
-  ModalDialog& operator=(const ModalDialog&) = delete;
+  explicit DialogWindow(int templateId) : templateId_(templateId) {}
+  virtual ~DialogWindow() = default;
+  DialogWindow(const DialogWindow&) = delete;
+  DialogWindow& operator=(const DialogWindow&) = delete;
 
   // Shows the dialog modally over owner; returns the id it ended with
   // (IDOK, IDCANCEL).

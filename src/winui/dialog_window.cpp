@@ -1,4 +1,4 @@
-#include "winui/modal_dialog.h"
+#include "winui/dialog_window.h"
 
 namespace kelunord::winui {
 namespace {
@@ -62,22 +62,22 @@ const Fonts& SharedFonts() {
   return fonts;
 }
 
-INT_PTR ModalDialog::Run(HWND owner) {
-  return DialogBoxParamA(Instance(), MAKEINTRESOURCEA(templateId_), owner, &ModalDialog::Proc,
+INT_PTR DialogWindow::Run(HWND owner) {
+  return DialogBoxParamA(Instance(), MAKEINTRESOURCEA(templateId_), owner, &DialogWindow::Proc,
                          reinterpret_cast<LPARAM>(this));
 }
 
-INT_PTR CALLBACK ModalDialog::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+INT_PTR CALLBACK DialogWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_INITDIALOG) {
-    auto* self = reinterpret_cast<ModalDialog*>(lp);
+    auto* self = reinterpret_cast<DialogWindow*>(lp);
     SetWindowLongPtrA(hwnd, DWLP_USER, lp);
     self->hwnd_ = hwnd;
   }
-  auto* self = reinterpret_cast<ModalDialog*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+  auto* self = reinterpret_cast<DialogWindow*>(GetWindowLongPtrA(hwnd, DWLP_USER));
   return self ? self->Handle(msg, wp, lp) : FALSE;
 }
 
-INT_PTR ModalDialog::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+INT_PTR DialogWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   INT_PTR result = 0;
   if (OnMessage(msg, wp, lp, result)) return result;
   switch (msg) {
@@ -118,20 +118,20 @@ INT_PTR ModalDialog::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-void ModalDialog::SetClientSize(int width, int height) {
+void DialogWindow::SetClientSize(int width, int height) {
   RECT r{0, 0, width, height};
   AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_EXSTYLE)));
   Centre(hwnd_, r.right - r.left, r.bottom - r.top);
 }
 
-void ModalDialog::SetOuterSize(int width, int height) { Centre(hwnd_, width, height); }
+void DialogWindow::SetOuterSize(int width, int height) { Centre(hwnd_, width, height); }
 
-void ModalDialog::SetBold(std::initializer_list<int> ids) {
+void DialogWindow::SetBold(std::initializer_list<int> ids) {
   for (int id : ids) SetFont(id, SharedFonts().bold);
 }
 
-void ModalDialog::SetFont(int id, HFONT font) {
+void DialogWindow::SetFont(int id, HFONT font) {
   SendMessageA(Item(id), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
