@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libjpeg-dev)
 if [ "${1:-runtime}" = windows ]; then
   packages=(cmake make g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64 wine wine64 googletest
-    xvfb xauth openbox trayer nsis imagemagick)
+    xvfb xauth openbox trayer nsis imagemagick xdotool)
 elif [ "${1:-runtime}" = test ]; then
   packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth)
 fi

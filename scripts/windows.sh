@@ -7,6 +7,8 @@
 #  - i686: the same programs built, and ZAROVI32.DLL's exports checked: every
 #    driver function under its plain name, none decorated (the 32-bit functions
 #    are __stdcall, as the maker's library exports them).
+#  - the installers kelunord-monitor-<version>-setup-{x64,x86}.exe (NSIS), the
+#    x64 one installed and uninstalled silently under Wine.
 # GoogleTest is built from Debian's sources with the same toolchain.
 # Runs with no display and no stdin at the start, in a throw-away Wine prefix.
 # Usage: scripts/windows.sh   (KELUNORD_JOBS sets the build's parallel jobs)
@@ -100,3 +102,26 @@ if [ -n "$decorated" ] || [ -n "$missing" ] || [ "$(wc -l <<<"$expected")" -ne 2
   exit 1
 fi
 echo "ZAROVI32.DLL (i686): all $(wc -l <<<"$expected") functions exported undecorated"
+
+echo "== Windows installers"
+version="$(sed -n 's/^project(KelunordMonitor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+# The help pages are the same on every platform: a native build makes them.
+cmake -S . -B "$root/native" -DCMAKE_BUILD_TYPE=Release -DKELUNORD_BUILD_GUI=OFF -DKELUNORD_BUILD_TESTS=OFF >/dev/null
+cmake --build "$root/native" --target kelunord_help -j"$jobs" >/dev/null
+help_dir="$root/native/bin/help"
+for arch in x64 x86; do
+  triplet=x86_64
+  [ "$arch" = x86 ] && triplet=i686
+  # What the installer carries: the programs and the virtual printer, stripped.
+  stage="$root/stage-$arch"
+  rm -rf "$stage" && mkdir -p "$stage"
+  for f in kelunord-monitor.exe kelunord-send.exe ZAROVI32.DLL; do
+    "$triplet-w64-mingw32-strip" -o "$stage/$f" "$root/$triplet/bin/$f"
+  done
+  setup="$root/kelunord-monitor-$version-setup-$arch.exe"
+  makensis -INPUTCHARSET UTF8 -V2 -DVERSION="$version" -DARCH="$arch" -DBINDIR="$stage" -DHELPDIR="$help_dir" \
+    -DOUTFILE="$setup" packaging/windows/kelunord-monitor.nsi
+  echo "$setup"
+done
+echo "== Windows installer (x64) under Wine"
+bash tests/winui/installer_test.sh "$root/kelunord-monitor-$version-setup-x64.exe"
