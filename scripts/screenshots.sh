@@ -53,5 +53,14 @@ shot key:F4 "shot:Sobre:$out/about.png" key:Return
 shot key:F1 "shot:Kelunord MONITOR - Lista de atalhos:$out/shortcuts.png" key:Return
 shot key:F8 "shot:Information:$out/close-confirmation.png" key:Return
 wait "$monitor_pid" && monitor_pid=""
+
+# A start-up whose auto start cannot open the port: the message comes before
+# the window was ever shown, in the middle of the screen.
+"$build/bin/kelunord-monitor" --set ExeMode=1 AutoStart=1 >/dev/null
+sed -i 's/^Ligada=1/Ligada=0/' "$ini"
+"$build/bin/kelunord-monitor" >>"$work/monitor.log" 2>&1 &
+monitor_pid=$!
+shot "wait:Error" sleep:0.5 "screen:$out/startup-port-message.png" key:Return "wait:$main" key:F8 key:Return
+wait "$monitor_pid" && monitor_pid=""
 echo "Screenshots in $out:"
 ls "$out"

@@ -6,6 +6,7 @@ used. Commands, one per argument:
 
   wait:TITLE         wait until a window whose title starts with TITLE is mapped
   shot:TITLE:FILE    save that window (what is on screen in its rectangle) as FILE
+  screen:FILE        save the whole screen as FILE (where a window lies on it)
   key:NAME           press and release a key (X keysym name: F2, Return, Escape)
   click:TITLE:X:Y    click the left button at X,Y inside that window
   sleep:SECONDS      wait
@@ -149,8 +150,18 @@ def click(title, cx, cy):
 def shot(title, path):
     win, attrs = find(title)
     x, y = origin(win)
+    save(x.value, y.value, attrs.width, attrs.height, path)
+
+
+def screen(path):
+    attrs = XWindowAttributes()
+    x11.XGetWindowAttributes(display, root, ctypes.byref(attrs))
+    save(0, 0, attrs.width, attrs.height, path)
+
+
+def save(x, y, width, height, path):
     x11.XSync(display, False)
-    img = x11.XGetImage(display, root, x.value, y.value, attrs.width, attrs.height, 0xFFFFFFFF, 2)  # ZPixmap
+    img = x11.XGetImage(display, root, x, y, width, height, 0xFFFFFFFF, 2)  # ZPixmap
     if not img:
         sys.exit("xshot: XGetImage failed")
     im = img.contents
@@ -186,6 +197,8 @@ for command in sys.argv[1:]:
     elif verb == "shot":
         title, _, path = rest.rpartition(":")
         shot(title, path)
+    elif verb == "screen":
+        screen(rest)
     elif verb == "click":
         title, cx, cy = rest.rsplit(":", 2)
         click(title, int(cx), int(cy))

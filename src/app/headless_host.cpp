@@ -12,6 +12,7 @@
 #include "driver/driver_ini.h"
 #include "bridge/command_file_wake.h"
 #include "platform/event_wait.h"
+#include "app/service_notify.h"
 #include "platform/paths.h"
 #include "settings/settings_store.h"
 
@@ -136,8 +137,10 @@ int RunHeadless(const Options& options) {
     return 1;
   }
 
+  NotifyReady();
   while (loop.RunOnce(stop.WaitHandle(), -1) != ServeLoop::Outcome::Stop) {
   }
+  NotifyStopping();
 
   // Shutdown duties, as a confirmed close of the window performs them.
   api.Kelunord_FI_FechaPortaSerial();

@@ -1,14 +1,41 @@
 #pragma once
-// Putting a whole file into place for another process to pick up.
+// Putting a whole file into place for another process to pick up, and taking
+// it back while nobody took it yet.
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kelunord::platform {
 
+// A file whatever its name: the same data under a new name keeps it.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the entry at p, not following a link; nullopt when there is none.
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& p);
+
 // Writes bytes under a temporary name in target's directory, then moves that
 // file to target in one step, so a reader sees no file or the whole file.
 // Never replaces: returns false, leaving nothing behind, while target exists.
+// On success *published (when given) is the identity of the published file.
 // Throws FileOpenError / FileIoError (platform/files.h) when writing fails.
-bool PublishFile(const std::filesystem::path& target, const std::string& bytes);
+bool PublishFile(const std::filesystem::path& target, const std::string& bytes,
+                 FileIdentity* published = nullptr);
+
+enum class TakeBack {
+  Removed,  // the file was still the one published, and is gone unread by anyone after
+  Gone,     // no file under the name: someone took it
+  NotOwn,   // the name holds another file, which stays as it is
+};
+// Removes target only when it is the file `own`. The file is first moved to
+// a private name, so that no other file can come under the name between the
+// check and the removal; a reader that already opened it then finds its own
+// removal failing. Throws FileIoError when the move fails otherwise (the file
+// held open without sharing on Windows, say): it may or may not be taken.
+TakeBack TakeBackFile(const std::filesystem::path& target, const FileIdentity& own);
 
 }  // namespace kelunord::platform

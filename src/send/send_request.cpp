@@ -4,111 +4,20 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
-#include <thread>
 
-#include "platform/case_insensitive.h"
-#include "platform/dir_watch.h"
-#include "platform/files.h"
 #include "platform/paths.h"
-#include "platform/publish.h"
+#include "send/file_transport.h"
 #include "settings/settings_store.h"
 
 namespace kelunord::send {
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
 namespace {
-
-constexpr const char* kCurrentFile = "Zarovi32.cmd";
-constexpr const char* kLegacyFile = "Rerivu.cmd";
-constexpr const char* kStatusFile = "Status.txt";
-constexpr const char* kReturnFile = "Retorno.txt";  // also the legacy retorno.txt: names match without case
-constexpr const char* kLegacyReturnTmp = "retorno.tmp";
 
 bool ParseTimeout(const std::string& text, int& ms) {
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, ms);
   return ec == std::errc() && p == end && ms > 0;
-}
-
-bool ExistsCaseless(const fs::path& dir, const char* name) {
-  std::error_code ec;
-  return fs::exists(platform::ResolveCaseless(dir / name), ec);
-}
-
-std::string ReadWhole(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Waits for a condition on the directory: woken by the directory watch where
-// there is one, and looking again every few milliseconds where events do not
-// come (network shares) or are not watched (removals).
-class DirectoryWaiter {
- public:
-  explicit DirectoryWaiter(const fs::path& dir) {
-    try {
-      watch_ = std::make_unique<platform::DirectoryWatch>();
-      if (watch_->Watch(dir) != platform::DirectoryWatch::Arm::Armed) watch_.reset();
-    } catch (const std::exception&) {
-      watch_.reset();
-    }
-  }
-
-  template <typename Pred>
-  bool Until(Clock::time_point deadline, Pred done) {
-    for (;;) {
-      if (done()) return true;
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return done();
-      int slice = static_cast<int>(std::min<int64_t>(left, watch_ ? 20 : 2));
-      if (!watch_) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(slice));
-      } else if (watch_->WaitFor(slice)) {
-        watch_->Take();
-      }
-    }
-  }
-
- private:
-  std::unique_ptr<platform::DirectoryWatch> watch_;
-};
-
-// Removes every entry that matches one of the names without regard to case.
-void RemoveStale(const fs::path& dir, std::initializer_list<const char*> names) {
-  std::vector<fs::path> stale;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string n = entry.path().filename().string();
-    for (const char* name : names)
-      if (platform::EqualsIgnoringAsciiCase(n, name)) stale.push_back(entry.path());
-  }
-  for (const fs::path& p : stale) {
-    std::error_code ec;
-    if (!fs::remove(p, ec) && ec) throw std::runtime_error("cannot remove the old reply " + p.string());
-  }
-}
-
-std::string WithoutLineEnd(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-
-// CR LF line ends become this terminal's "\n"; the bytes stay as they are.
-std::string AsTerminalLines(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  if (!out.empty() && out.back() != '\n') out += '\n';
-  return out;
 }
 
 }  // namespace
@@ -160,9 +69,14 @@ std::string SendUsageText() {
          "  --timeout MS   how long to wait for the reply (default 10000); a request\n"
          "                 still waiting then is taken back unserved\n"
          "\n"
+         "Clients of one directory take turns: each holds a lock on Zarovi32.lock\n"
+         "there from before its request until it has read the reply.\n"
+         "\n"
          "Exit status: 0 the reply reports success, 1 it reports a failure\n"
-         "(0,0,0 / 006016000, or a first status value other than 6), 2 no reply\n"
-         "in time, 3 the request could not be sent.\n";
+         "(0,0,0 / 006016000, or a first status value other than 6), 2 no reply in\n"
+         "time and the request did not run (never sent, or taken back unserved),\n"
+         "3 the request could not be sent, 4 outcome unknown: the monitor took the\n"
+         "request but no reply came in time, so it may or may not have run.\n";
 }
 
 std::string RequestText(const SendOptions& options) {
@@ -190,72 +104,30 @@ bool IsSuccessReply(std::string_view line) {
 }
 
 int RunSend(const SendOptions& options, std::ostream& out, std::ostream& err) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(options.timeoutMs);
-  fs::path dir;
-  std::string request;
+  FileRequest request;
+  request.legacy = options.legacy;
+  request.timeoutMs = options.timeoutMs;
+  request.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeoutMs);
   try {
-    request = RequestText(options);
+    request.bytes = RequestText(options);
     if (!options.dir.empty()) {
-      dir = platform::ToHostPath(options.dir);
+      request.dir = platform::ToHostPath(options.dir);
     } else {
       settings::TStatus status;
       bool logEnabled = false;
       settings::LoadSettings(status, logEnabled);
-      dir = platform::ToHostPath(status.Path);
+      request.dir = platform::ToHostPath(status.Path);
     }
   } catch (const std::exception& e) {
     err << "kelunord-send: " << e.what() << "\n";
     return kExitError;
   }
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
-    err << "kelunord-send: no watch directory " << dir.string() << "\n";
+  if (!std::filesystem::is_directory(request.dir, ec)) {
+    err << "kelunord-send: no watch directory " << request.dir.string() << "\n";
     return kExitError;
   }
-
-  const char* commandName = options.legacy ? kLegacyFile : kCurrentFile;
-  const fs::path command = dir / commandName;
-  DirectoryWaiter waiter(dir);
-  try {
-    // One request at a time: an earlier one that still waits is never replaced.
-    for (;;) {
-      if (!waiter.Until(deadline, [&] { return !ExistsCaseless(dir, commandName); })) {
-        err << "kelunord-send: " << commandName << " of another request still waits in " << dir.string() << "\n";
-        return kExitTimeout;
-      }
-      if (options.legacy)
-        RemoveStale(dir, {kStatusFile, kReturnFile, kLegacyReturnTmp});
-      else
-        RemoveStale(dir, {kStatusFile, kReturnFile});
-      if (platform::PublishFile(command, request)) break;
-    }
-  } catch (const std::exception& e) {
-    err << "kelunord-send: " << e.what() << "\n";
-    return kExitError;
-  }
-
-  if (!waiter.Until(deadline, [&] { return ExistsCaseless(dir, kStatusFile); })) {
-    // Taken back before the monitor deletes it, the request is never executed:
-    // the monitor runs only requests whose file it could delete itself.
-    if (fs::remove(command, ec)) {
-      err << "kelunord-send: no reply within " << options.timeoutMs
-          << " ms; the request was taken back unserved (is the monitor running?)\n";
-    } else {
-      err << "kelunord-send: the monitor took the request, but no reply came within " << options.timeoutMs
-          << " ms\n";
-    }
-    return kExitTimeout;
-  }
-  const std::string line = WithoutLineEnd(ReadWhole(platform::ResolveCaseless(dir / kStatusFile)));
-  const bool success = IsSuccessReply(line);
-  // A legacy reply's retorno.txt is made from retorno.tmp after Status.txt.
-  if (options.legacy && success)
-    waiter.Until(deadline, [&] { return ExistsCaseless(dir, kReturnFile) || !ExistsCaseless(dir, kLegacyReturnTmp); });
-  out << line << "\n";
-  const fs::path returnFile = platform::ResolveCaseless(dir / kReturnFile);
-  if (fs::exists(returnFile, ec)) out << AsTerminalLines(ReadWhole(returnFile));
-  out.flush();
-  return success ? kExitSuccess : kExitFailure;
+  return SendThroughDirectory(request, out, err);
 }
 
 }  // namespace kelunord::send

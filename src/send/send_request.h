@@ -10,8 +10,9 @@ namespace kelunord::send {
 
 inline constexpr int kExitSuccess = 0;  // the reply says the printer did it
 inline constexpr int kExitFailure = 1;  // the reply says it failed
-inline constexpr int kExitTimeout = 2;  // no reply in time
+inline constexpr int kExitTimeout = 2;  // no reply in time, and the request did not run
 inline constexpr int kExitError = 3;    // bad command line, or the request could not be written
+inline constexpr int kExitUnknown = 4;  // the monitor took the request, no reply came: it may have run
 
 inline constexpr int kDefaultTimeoutMs = 10000;
 

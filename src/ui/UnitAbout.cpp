@@ -26,9 +26,13 @@ TFromAbout::TFromAbout(QWidget* parent) : TDialogForm(false, parent), ui_(std::m
 TFromAbout::~TFromAbout() = default;
 
 // The links are the captions themselves: changing a caption changes the link.
-void TFromAbout::lblSiteClick() { shell::OpenDocument(ui_->lblSite->text()); }
+void TFromAbout::lblSiteClick() {
+  shell::OpenDocument(QString::fromStdString(op::SiteLink(ui_->lblSite->text().toStdString())));
+}
 
-void TFromAbout::lblEmailClick() { shell::OpenDocument(QStringLiteral("mailto:") + ui_->lblEmail->text()); }
+void TFromAbout::lblEmailClick() {
+  shell::OpenDocument(QString::fromStdString(op::MailLink(ui_->lblEmail->text().toStdString())));
+}
 
 void TFromAbout::BtnOKClick() { accept(); }
 

@@ -25,31 +25,34 @@ TFormConfiguracoes::TFormConfiguracoes(QWidget* parent)
 
 TFormConfiguracoes::~TFormConfiguracoes() = default;
 
-void TFormConfiguracoes::SetCaminho(const QString& path) {
-  ui_->EdCaminho->setText(kPathShownInCapitals ? path.toUpper() : path);
+void TFormConfiguracoes::SetCaminho(const std::string& path) {
+  const QString text = QString::fromStdString(path);
+  ui_->EdCaminho->setText(kPathShownInCapitals ? text.toUpper() : text);
 }
 
-void TFormConfiguracoes::Fill(const settings::TStatus& status) {
-  ui_->CBInicializa->setChecked(status.RunAtStartup);
-  ui_->cbAutoExecutar->setChecked(status.AutoStart);
-  SetCaminho(QString::fromStdString(status.Path));
-  ui_->cbPorta->setCurrentText(QString::fromStdString(status.COM));
-  ui_->cbGerarLog->setChecked(status.ArqLog);
-  if (status.ExeMode == 1) ui_->rbRelogio->setChecked(true);
+void TFormConfiguracoes::Fill(const op::SettingsControls& c) {
+  ui_->CBInicializa->setChecked(c.CBInicializa);
+  ui_->cbAutoExecutar->setChecked(c.cbAutoExecutar);
+  SetCaminho(c.EdCaminho);
+  ui_->cbPorta->setCurrentText(QString::fromStdString(c.cbPorta));
+  ui_->cbGerarLog->setChecked(c.cbGerarLog);
+  if (c.rbRelogio) ui_->rbRelogio->setChecked(true);
   else ui_->rbJanela->setChecked(true);
 }
 
-void TFormConfiguracoes::CopyTo(settings::TStatus& status) const {
-  status.RunAtStartup = ui_->CBInicializa->isChecked();
-  status.AutoStart = ui_->cbAutoExecutar->isChecked();
-  status.ArqLog = ui_->cbGerarLog->isChecked();
-  status.Path = ui_->EdCaminho->text().toStdString();
-  status.COM = ui_->cbPorta->currentText().toStdString();
-  status.ExeMode = ui_->rbRelogio->isChecked() ? 1 : 2;
+op::SettingsControls TFormConfiguracoes::Read() const {
+  return {ui_->CBInicializa->isChecked(),      ui_->cbAutoExecutar->isChecked(),
+          ui_->cbGerarLog->isChecked(),        ui_->EdCaminho->text().toStdString(),
+          ui_->cbPorta->currentText().toStdString(), ui_->rbRelogio->isChecked()};
 }
 
-void TFormConfiguracoes::SBDiretorioClick() {
-  if (auto folder = shell::BrowseFolder(this, QString::fromUtf8(kFolderBrowserTitle))) SetCaminho(*folder);
+bool TFormConfiguracoes::ShowModal() { return exec() == QDialog::Accepted; }
+
+std::optional<std::string> TFormConfiguracoes::PickFolder(const std::string& title) {
+  if (auto folder = shell::BrowseFolder(this, QString::fromStdString(title))) return folder->toStdString();
+  return std::nullopt;
 }
+
+void TFormConfiguracoes::SBDiretorioClick() { op::SBDiretorioClick(*this); }
 
 }  // namespace kelunord::ui

@@ -1,11 +1,13 @@
 #pragma once
-// TFormConfiguracoes: the settings dialog. It only holds the controls and the
-// folder browser; the main window's settings flow fills it and applies it.
+// TFormConfiguracoes: the settings dialog, the Qt view of the settings flow
+// (operator/settings_view.h). It only holds the controls and the folder
+// browser; the main flow fills it and applies it.
 #include <memory>
 
-#include "ui/dialog_form.h"
-
+#include "operator/settings_view.h"
+#include "operator/texts.h"
 #include "settings/TStatus.h"
+#include "ui/dialog_form.h"
 
 namespace Ui {
 class TFormConfiguracoes;
@@ -13,22 +15,24 @@ class TFormConfiguracoes;
 
 namespace kelunord::ui {
 
-inline constexpr const char* kFolderBrowserTitle = "Selecione o Diretório";
+using op::kFolderBrowserTitle;
 
-class TFormConfiguracoes : public TDialogForm {
+class TFormConfiguracoes : public TDialogForm, public op::SettingsView {
   Q_OBJECT
  public:
   explicit TFormConfiguracoes(QWidget* parent = nullptr);
   ~TFormConfiguracoes() override;
 
-  // Every control from the settings record.
-  void Fill(const settings::TStatus& status);
-  // The controls back into the settings record.
-  void CopyTo(settings::TStatus& status) const;
-
+  void Fill(const op::SettingsControls& controls) override;
+  op::SettingsControls Read() const override;
+  bool ShowModal() override;
   // The watch directory as the field shows it. On Windows the field shows
   // capitals; elsewhere names are case-sensitive and the path keeps its case.
-  void SetCaminho(const QString& path);
+  void SetCaminho(const std::string& path) override;
+  std::optional<std::string> PickFolder(const std::string& title) override;
+
+  // Every control from the settings record.
+  void Fill(const settings::TStatus& status) { Fill(op::ControlsFrom(status)); }
 
  public slots:
   void SBDiretorioClick();

@@ -1,12 +1,12 @@
 #pragma once
-// TFormAutoTeste: the printer test. Each showing runs the test: waiting panel,
-// the driver queries, then the results panel or the failure panel.
-#include <cstdint>
-#include <functional>
+// TFormAutoTeste: the printer test, the Qt view of the operator flows'
+// printer test (operator/printer_test.h). Each showing runs the test: waiting
+// panel, the driver queries, then the results panel or the failure panel.
 #include <memory>
-#include <string>
 
 #include "driver/UnitDeclaracoes.h"
+#include "operator/main_view.h"
+#include "operator/printer_test.h"
 #include "ui/dialog_form.h"
 
 class QGroupBox;
@@ -17,17 +17,23 @@ class TFormAutoTeste;
 
 namespace kelunord::ui {
 
-class TFormAutoTeste : public TDialogForm {
+class TFormAutoTeste : public TDialogForm, public op::PrinterTestView, public op::ModalDialog {
   Q_OBJECT
  public:
-  using IniWriter = std::function<void(const std::string& section, const std::string& key, const std::string& value)>;
+  using IniWriter = op::PrinterTestFlow::IniWriter;
 
   TFormAutoTeste(const driver::DriverApi& api, IniWriter writeIni, QWidget* parent = nullptr);
   ~TFormAutoTeste() override;
 
-  enum class Panel { Aguarde, Erro, Informacoes };
+  using Panel = op::TestPanel;
   // The panel in front.
   Panel FrontPanel() const;
+
+  op::MessageAnswer ShowMessage(const op::Message& message) override;
+  void BringToFront(op::TestPanel panel) override;
+  void ShowValue(op::TestValue value, const std::string& text) override;
+  void CloseDialog() override;
+  void ShowModal() override;
 
  public slots:
   void FormActivate();
@@ -43,17 +49,10 @@ class TFormAutoTeste : public TDialogForm {
   void done(int result) override;  // FormClose: every close passes here
 
  private:
-  // Returns for code 1; otherwise shows the code's message, if it has one,
-  // and aborts the test run.
-  void CheckDriverResult(int32_t code);
-  void BringToFront(QGroupBox* panel);
-  // A run whose failure path itself failed shows that failure's text.
-  void RunGuarded();
-  void RestoreRetorno();
+  QGroupBox* PanelBox(Panel panel) const;
 
   std::unique_ptr<Ui::TFormAutoTeste> ui_;
-  const driver::DriverApi& api_;
-  IniWriter writeIni_;
+  op::PrinterTestFlow flow_;
   bool activationPending_ = false;
 };
 

@@ -1,14 +1,14 @@
 #pragma once
-// TFormPrincipal: the main window. It owns the settings record, the bridge with
-// its polling timer and the tray icon; it starts the program, runs Start and
-// Stop, opens the other windows and confirms the end of the program.
+// TFormPrincipal: the main window, the Qt view of the operator flows' main
+// flow (operator/main_flow.h), which owns the settings record and the bridge.
+// The window draws the looks, owns the polling timer and the tray icon, and
+// hands every event to the flow.
 #include <QMainWindow>
 #include <functional>
 #include <memory>
 
-#include "bridge/UnitComandos.h"
-#include "bridge/run_control.h"
-#include "settings/TStatus.h"
+#include "operator/main_flow.h"
+#include "operator/texts.h"
 #include "ui/principal_deps.h"
 
 class QLabel;
@@ -27,14 +27,14 @@ class TFromAbout;
 class TFormConfiguracoes;
 class TFormSmartHelp;
 
-inline constexpr const char* kSiteKelunord = "https://www.kelunord.example";
-inline constexpr const char* kEmailKelunord = "suporte@kelunord.example";
-inline constexpr const char* kHelpFile = ".\\ZAROVI32.chm";
-inline constexpr const char* kHelpTopic = "UTIL_DRIVER_REMOTO";
-inline constexpr const char* kHelpKeyword = "Como Utilizar o Kelunord MONITOR";
-inline constexpr const char* kCloseQuestion = "Deseja fechar o programa ?";
+using op::kCloseQuestion;
+using op::kEmailKelunord;
+using op::kHelpFile;
+using op::kHelpKeyword;
+using op::kHelpTopic;
+using op::kSiteKelunord;
 
-class TFormPrincipal : public QMainWindow {
+class TFormPrincipal : public QMainWindow, public op::MainView, public op::HelpView, public op::ShellView {
   Q_OBJECT
  public:
   explicit TFormPrincipal(PrincipalDeps deps, QWidget* parent = nullptr);
@@ -48,13 +48,26 @@ class TFormPrincipal : public QMainWindow {
   // the window is then shown whatever the ExeMode.
   void FormCreate();
 
-  settings::TStatus& Status() { return status_; }
-  bridge::CommandBridge& Bridge() { return bridge_; }
-  bool Running() const;
+  settings::TStatus& Status() { return flow_->Status(); }
+  bridge::CommandBridge& Bridge() { return flow_->Bridge(); }
+  bool Running() const { return flow_->Running(); }
   const TTrayIcon& Tray() const { return *tray_; }
   // The tray icon's mouse actions arrive here.
   TTrayIcon& Tray() { return *tray_; }
   QMenu* PopupMenu() const;
+
+  // The views the flow drives.
+  op::MessageAnswer ShowMessage(const op::Message& message) override;
+  void ShowRunLook(op::RunLook look) override;
+  void CentreWindow() override;
+  void ShowWindow() override;
+  void RestoreWindow() override;
+  void HideWindow() override;
+  void CloseWindow() override;
+  void EndApplication() override;
+  void ShowTopic(const std::string& topic) override;
+  void ShowKeyword(const std::string& keyword) override;
+  void Open(const std::string& target) override;
 
  signals:
   // The close was confirmed and its duties done: the application ends.
@@ -71,10 +84,6 @@ class TFormPrincipal : public QMainWindow {
   void LbSairClick();
   void LbSiteKelunordClick();
   void TimerSearchFileTimer();
-  // Shows the window (double click on the tray icon).
-  void ShowFromTray();
-  // A notification area came up after the start.
-  void NotificationAreaAppeared();
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // FormClose
@@ -82,32 +91,19 @@ class TFormPrincipal : public QMainWindow {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void CreateSequence();
-  void AddTrayIcon();
-  void SetTrayState(int state);
   void ConnectHandlers();
   void ApplyLooks();
   void SetHover(QLabel* label, bool hovered);
   // Runs a handler; a failure that leaves it goes to the default error box.
-  // False when it failed.
-  bool Guarded(const std::function<void()>& handler);
-  bool HidesOnMinimize() const;
+  void Guarded(const std::function<void()>& handler);
 
   std::unique_ptr<Ui::TFormPrincipal> ui_;
   PrincipalDeps deps_;
-  settings::TStatus status_;
-  bridge::CommandBridge bridge_;
   QtPollTimer* timer_;
   QtCommandWake* wake_ = nullptr;
-  bridge::RunControl control_;
   TTrayIcon* tray_;
-  bool showMainForm_ = true;  // cleared when the tray icon goes up
-  bool closeConfirmed_ = false;
+  std::unique_ptr<op::MainFlow> flow_;
   bool centred_ = false;
-  TFormAutoTeste* autoTeste_ = nullptr;
-  TFromAbout* about_ = nullptr;
-  TFormConfiguracoes* configuracoes_ = nullptr;
-  TFormSmartHelp* smartHelp_ = nullptr;
 };
 
 }  // namespace kelunord::ui

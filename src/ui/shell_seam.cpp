@@ -34,9 +34,12 @@ BoxAnswer ShowBox(QWidget* parent, const BoxRequest& box) {
   }
 }
 
-void ShowFailure(QWidget* parent, const QString& text) {
-  ShowBox(parent, {BoxIcon::Error, QStringLiteral("Kelunord MONITOR"), text, BoxButtons::Ok});
+BoxAnswer ShowMessage(QWidget* parent, const op::Message& message) {
+  return ShowBox(parent, {message.kind, QString::fromStdString(message.title), QString::fromStdString(message.text),
+                          message.buttons});
 }
+
+void ShowFailure(QWidget* parent, const QString& text) { ShowMessage(parent, op::FailureMessage(text.toStdString())); }
 
 std::optional<QString> BrowseFolder(QWidget* parent, const QString& title) {
   if (Current().folder) return Current().folder(title);

@@ -6,13 +6,15 @@
 #include <functional>
 #include <optional>
 
+#include "operator/message_view.h"
+
 class QWidget;
 
 namespace kelunord::ui {
 
-enum class BoxIcon { Error, Information };
-enum class BoxButtons { Ok, YesNo };
-enum class BoxAnswer { Ok, Yes, No };
+using BoxIcon = op::MessageKind;
+using BoxButtons = op::MessageButtons;
+using BoxAnswer = op::MessageAnswer;
 
 struct BoxRequest {
   BoxIcon icon = BoxIcon::Information;
@@ -25,6 +27,8 @@ namespace shell {
 
 // A modal message box; returns the button the operator chose.
 BoxAnswer ShowBox(QWidget* parent, const BoxRequest& box);
+// The same for a message of the operator flows.
+BoxAnswer ShowMessage(QWidget* parent, const op::Message& message);
 
 // The default error box for a failure that leaves a window's handler: the
 // failure's own text under the application's title.

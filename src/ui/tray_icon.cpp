@@ -2,8 +2,21 @@
 
 #include <QMenu>
 #include <QTimer>
+#include <cstdio>
 
 namespace kelunord::ui {
+namespace {
+
+void SayOnceThereIsNoTray() {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  std::fprintf(stderr,
+               "kelunord-monitor: this desktop has no notification area (system tray); "
+               "the window stays on screen in place of the tray icon\n");
+}
+
+}  // namespace
 
 TTrayIcon::TTrayIcon(QIcon iconStopped, QIcon iconRunning, QMenu* popup, std::function<bool()> available,
                      QObject* parent)
@@ -20,23 +33,41 @@ TTrayIcon::TTrayIcon(QIcon iconStopped, QIcon iconRunning, QMenu* popup, std::fu
 
 TTrayIcon::~TTrayIcon() { Remove(); }
 
-bool TTrayIcon::Add() {
+bool TTrayIcon::Add(const op::TrayLook& look) {
   added_ = true;
-  running_ = false;
-  tip_ = QString::fromUtf8(kTrayTipAdded);
   if (!icon_) {
     icon_ = new QSystemTrayIcon(this);
     icon_->setContextMenu(popup_);
     connect(icon_, &QSystemTrayIcon::activated, this, &TTrayIcon::HandleActivation);
   }
-  Apply();
-  // Shown also without a notification area: the icon docks when one appears
-  // later (a desktop panel that starts after the program).
+  Apply(look);
+  // Shown also without a notification area: the icon docks when one appears.
   icon_->show();
   shown_ = available_();
-  if (shown_) watch_->stop();
-  else watch_->start();
+  if (shown_) {
+    watch_->stop();
+  } else {
+    SayOnceThereIsNoTray();
+    watch_->start();
+  }
   return shown_;
+}
+
+void TTrayIcon::Modify(const op::TrayLook& look) { Apply(look); }
+
+void TTrayIcon::Remove() {
+  if (icon_) icon_->hide();
+  watch_->stop();
+  shown_ = false;
+  added_ = false;
+}
+
+void TTrayIcon::Apply(const op::TrayLook& look) {
+  running_ = look.look == op::RunLook::Running;
+  tip_ = QString::fromStdString(look.tip);
+  if (!icon_) return;
+  icon_->setIcon(Icon());
+  icon_->setToolTip(tip_);
 }
 
 void TTrayIcon::SetWatchInterval(int ms) { watch_->setInterval(ms); }
@@ -48,32 +79,15 @@ void TTrayIcon::CheckAvailable() {
   }
   if (!available_()) return;
   watch_->stop();
-  shown_ = true;
   emit Appeared();
 }
 
-void TTrayIcon::SetTrayState(int state) {
-  running_ = state == 1;
-  tip_ = QString::fromUtf8(running_ ? kTrayTipRunning : kTrayTipStopped);
-  Apply();
-}
-
-void TTrayIcon::Remove() {
-  if (icon_) icon_->hide();
-  watch_->stop();
-  shown_ = false;
-  added_ = false;
-}
-
-void TTrayIcon::Apply() {
-  if (!icon_) return;
-  icon_->setIcon(Icon());
-  icon_->setToolTip(tip_);
-}
-
 void TTrayIcon::HandleActivation(QSystemTrayIcon::ActivationReason reason) {
-  // The context menu set on the icon opens by itself on the right button.
-  if (reason == QSystemTrayIcon::DoubleClick) emit ShowWindowRequested();
+  switch (reason) {
+    case QSystemTrayIcon::Context: emit Mouse(op::TrayMouseEvent::RightButtonDown); break;
+    case QSystemTrayIcon::DoubleClick: emit Mouse(op::TrayMouseEvent::LeftDoubleClick); break;
+    default: emit Mouse(op::TrayMouseEvent::Other); break;
+  }
 }
 
 }  // namespace kelunord::ui

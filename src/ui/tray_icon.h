@@ -1,22 +1,27 @@
 #pragma once
-// The notification-area icon of the main window: stopped or running look and
-// tip, the pop-up menu on the right button, the window on a double click.
+// The notification-area icon of the main window (the operator flows' tray
+// view): stopped or running look and tip, the pop-up menu on the right
+// button, the window on a double click, and a notification area that comes
+// up after the icon was added.
 #include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QSystemTrayIcon>
 #include <functional>
 
+#include "operator/main_flow.h"
+#include "operator/texts.h"
+
 class QMenu;
 class QTimer;
 
 namespace kelunord::ui {
 
-inline constexpr const char* kTrayTipAdded = "Kelunord MONITOR";
-inline constexpr const char* kTrayTipRunning = "Kelunord MONITOR - Running";
-inline constexpr const char* kTrayTipStopped = "Kelunord MONITOR - Stopped";
+using op::kTrayTipAdded;
+using op::kTrayTipRunning;
+using op::kTrayTipStopped;
 
-class TTrayIcon : public QObject {
+class TTrayIcon : public QObject, public op::TrayView {
   Q_OBJECT
  public:
   // `available` tells whether the desktop has a notification area.
@@ -24,37 +29,35 @@ class TTrayIcon : public QObject {
             QObject* parent = nullptr);
   ~TTrayIcon() override;
 
-  // Puts the icon up in the stopped look with the tip "Kelunord MONITOR".
-  // False when the desktop has no notification area at this moment.
-  bool Add();
-  // State 1: running look and tip; any other value: stopped.
-  void SetTrayState(int state);
-  // Takes the icon down.
-  void Remove();
+  // Puts the icon up with this look; false when the desktop has no
+  // notification area at this moment (the icon docks when one comes).
+  bool Add(const op::TrayLook& look) override;
+  void Modify(const op::TrayLook& look) override;
+  void Remove() override;
+  // The context menu set on the icon opens by itself on the right button.
+  void OpenMenu() override {}
 
   bool Added() const { return added_; }
-  // Up in a notification area (known when it was added).
+  // Up in a notification area.
   bool Shown() const { return shown_; }
   bool RunningLook() const { return running_; }
   QString Tip() const { return tip_; }
   QIcon Icon() const { return running_ ? iconRunning_ : iconStopped_; }
 
-  // What the icon does with a mouse action: the right button opens the pop-up
-  // menu (the platform puts it at the cursor), a double click asks for the
-  // window, a single click does nothing.
+  // A mouse action on the icon, handed on as the flows name it.
   void HandleActivation(QSystemTrayIcon::ActivationReason reason);
 
   // How often an icon added without a notification area looks for one.
   void SetWatchInterval(int ms);
 
  signals:
-  void ShowWindowRequested();
+  void Mouse(op::TrayMouseEvent event);
   // A notification area appeared after the icon was added (a desktop panel
-  // that starts after the program, as at login): the icon is now shown.
+  // that starts after the program, as at login).
   void Appeared();
 
  private:
-  void Apply();
+  void Apply(const op::TrayLook& look);
   void CheckAvailable();
 
   QIcon iconStopped_;

@@ -154,8 +154,8 @@ TEST(SendTool, RefusesOrTimesOutWithoutLeavingARequestBehind) {
       EXPECT_EQ(ReadFile(command), c.waiting);
     else
       EXPECT_FALSE(fs::exists(command));
-    for (const auto& e : fs::directory_iterator(prefix.driveC()))
-      EXPECT_TRUE(e.is_directory() || e.path() == command) << e.path();
+    for (const auto& e : fs::directory_iterator(prefix.driveC()))  // Zarovi32.lock: the clients' turns
+      EXPECT_TRUE(e.is_directory() || e.path() == command || e.path().filename() == "Zarovi32.lock") << e.path();
   }
 }
 

@@ -456,6 +456,19 @@ void PrincipalTest::trayMenuItems() {
     keys << Child<QAction>(&w_->Main(), item)->shortcut().toString();
   QCOMPARE(keys, QStringList({"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"}));
   QVERIFY(!Child(&w_->Main(), "MainMenu1")->isVisibleTo(&w_->Main()));
+  // Every control, item and key the flows' tables wire is in the window.
+  QStringList missing;
+  auto need = [&](const char* name) {
+    if (!w_->Main().findChild<QObject*>(QString::fromLatin1(name))) missing << name;
+  };
+  for (const op::ControlAction& c : op::ControlActions()) need(c.name);
+  for (const op::MenuItem& m : op::TrayMenuItems()) need(m.name);
+  for (const op::ShortcutKey& k : op::ShortcutKeys()) need(k.name);
+  for (const op::HoverTarget& h : op::HoverTargets()) {
+    need(h.source);
+    need(h.label);
+  }
+  QCOMPARE(missing, QStringList());
 }
 
 void PrincipalTest::trayMouse() {

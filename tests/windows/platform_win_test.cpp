@@ -181,6 +181,19 @@ TEST(WinProfile, WritesAndReadsKeysThroughTheProfileCalls) {
   EXPECT_EQ(ReadProfileString(ini, "sistema", "Path"), "C:\\Pdv\\");
 }
 
+// A read-only INI refuses the write and keeps its content and attribute.
+TEST(WinProfile, ReadOnlyFileRaisesAndStaysAsItWas) {
+  TempDir dir;
+  const std::string ini = (dir.path() / "zarovi32.ini").string();
+  WriteProfileString(ini, "sistema", "retorno", "0");
+  const std::string before = ReadFile(ini);
+  ASSERT_TRUE(SetFileAttributesA(ini.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_THROW(WriteProfileString(ini, "sistema", "retorno", "1"), IniWriteError);
+  EXPECT_EQ(ReadFile(ini), before);
+  EXPECT_EQ(GetFileAttributesA(ini.c_str()) & FILE_ATTRIBUTE_READONLY, DWORD{FILE_ATTRIBUTE_READONLY});
+  SetFileAttributesA(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(WinPaths, AreTheMachinesOwn) {
   char sys[MAX_PATH] = {};
   GetSystemDirectoryA(sys, MAX_PATH);

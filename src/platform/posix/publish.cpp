@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -16,6 +17,10 @@ namespace {
 
 std::string ErrnoText(const std::string& what, const std::filesystem::path& p) {
   return what + " " + p.string() + ": " + std::strerror(errno);
+}
+
+FileIdentity IdentityFrom(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 // Moves from to target unless target exists; false when it does.
@@ -31,7 +36,13 @@ bool MoveNoReplace(const char* from, const char* target) {
 
 }  // namespace
 
-bool PublishFile(const std::filesystem::path& target, const std::string& bytes) {
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return std::nullopt;
+  return IdentityFrom(st);
+}
+
+bool PublishFile(const std::filesystem::path& target, const std::string& bytes, FileIdentity* published) {
   std::string tmp = (target.parent_path() / ".kelunord-send-XXXXXX").string();
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) throw FileOpenError(ErrnoText("cannot create", target));
@@ -52,19 +63,45 @@ bool PublishFile(const std::filesystem::path& target, const std::string& bytes) 
     }
     done += static_cast<size_t>(n);
   }
-  if (::close(fd) != 0) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || ::close(fd) != 0) {
     int saved = errno;
     ::unlink(tmp.c_str());
     errno = saved;
     throw FileIoError(ErrnoText("cannot write", target));
   }
   errno = 0;
-  if (MoveNoReplace(tmp.c_str(), target.c_str())) return true;
+  if (MoveNoReplace(tmp.c_str(), target.c_str())) {
+    if (published) *published = IdentityFrom(st);
+    return true;
+  }
   int saved = errno;
   ::unlink(tmp.c_str());
   if (saved == EEXIST) return false;
   errno = saved;
   throw FileIoError(ErrnoText("cannot publish", target));
+}
+
+TakeBack TakeBackFile(const std::filesystem::path& target, const FileIdentity& own) {
+  auto there = IdentityOf(target);
+  if (!there) return TakeBack::Gone;
+  if (*there != own) return TakeBack::NotOwn;
+  static std::atomic<unsigned> serial{0};
+  const std::filesystem::path aside =
+      target.parent_path() / (".kelunord-send-back-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+  if (!MoveNoReplace(target.c_str(), aside.c_str())) {
+    if (errno == ENOENT) return TakeBack::Gone;
+    throw FileIoError(ErrnoText("cannot take back", target));
+  }
+  if (IdentityOf(aside) == own) {
+    ::unlink(aside.c_str());
+    return TakeBack::Removed;
+  }
+  // Ours went and another came in the moment between the check and the move:
+  // that one goes back where it was.
+  if (!MoveNoReplace(aside.c_str(), target.c_str()))
+    throw FileIoError(ErrnoText("cannot put back another client's request " + aside.string() + " as", target));
+  return TakeBack::NotOwn;
 }
 
 }  // namespace kelunord::platform

@@ -10,6 +10,11 @@ namespace kelunord::platform {
 void WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value) {
   CheckProfileEntry(file, section, key, value);
+  // The profile call itself refuses a read-only file on Windows, but not under
+  // Wine for root: the attribute is tested here so that both refuse.
+  const DWORD attributes = GetFileAttributesA(file.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    throw IniWriteError("read-only file: " + file);
   if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file.c_str()))
     throw IniWriteError("cannot write key " + key + " of [" + section + "] in " + file + " (error " +
                         std::to_string(GetLastError()) + ")");

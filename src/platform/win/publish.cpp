@@ -2,13 +2,35 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "platform/files.h"
 
 namespace kelunord::platform {
 
-bool PublishFile(const std::filesystem::path& target, const std::string& bytes) {
+namespace {
+
+std::string ErrorText(const std::string& what, const std::filesystem::path& p, DWORD code) {
+  return what + " " + p.string() + " (error " + std::to_string(code) + ")";
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& p) {
+  // Attributes only: no sharing conflict with a reader that opens the file
+  // shared for reading only, and a link is examined itself.
+  HANDLE h = ::CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = ::GetFileInformationByHandle(h, &info);
+  ::CloseHandle(h);
+  if (!ok) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+bool PublishFile(const std::filesystem::path& target, const std::string& bytes, FileIdentity* published) {
   std::filesystem::path tmp = target;
   tmp += L".kelunord-send-" + std::to_wstring(::GetCurrentProcessId()) + L".tmp";
   {
@@ -21,12 +43,39 @@ bool PublishFile(const std::filesystem::path& target, const std::string& bytes) 
       throw FileIoError("cannot write " + tmp.string());
     }
   }
+  const std::optional<FileIdentity> identity = IdentityOf(tmp);  // a name of this process alone
   // Without MOVEFILE_REPLACE_EXISTING the move fails while target exists.
-  if (::MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
-  DWORD err = ::GetLastError();
+  if (identity && ::MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    if (published) *published = *identity;
+    return true;
+  }
+  DWORD err = identity ? ::GetLastError() : ERROR_INVALID_HANDLE;
   ::DeleteFileW(tmp.c_str());
   if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) return false;
-  throw FileIoError("cannot publish " + target.string());
+  throw FileIoError(ErrorText("cannot publish", target, err));
+}
+
+TakeBack TakeBackFile(const std::filesystem::path& target, const FileIdentity& own) {
+  auto there = IdentityOf(target);
+  if (!there) return TakeBack::Gone;
+  if (*there != own) return TakeBack::NotOwn;
+  static std::atomic<unsigned> serial{0};
+  std::filesystem::path aside = target.parent_path();
+  aside /= L".kelunord-send-back-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(serial++);
+  // A reader holding the file open shared for reading only makes the move fail.
+  if (!::MoveFileExW(target.c_str(), aside.c_str(), 0)) {
+    DWORD err = ::GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND) return TakeBack::Gone;
+    throw FileIoError(ErrorText("cannot take back", target, err));
+  }
+  if (IdentityOf(aside) == own) {
+    ::DeleteFileW(aside.c_str());
+    return TakeBack::Removed;
+  }
+  if (!::MoveFileExW(aside.c_str(), target.c_str(), 0))
+    throw FileIoError(ErrorText("cannot put back another client's request " + aside.string() + " as", target,
+                                ::GetLastError()));
+  return TakeBack::NotOwn;
 }
 
 }  // namespace kelunord::platform
