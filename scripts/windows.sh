@@ -80,7 +80,13 @@ wineserver -p </dev/null >/dev/null 2>&1
 cmake --build "$root/x86_64" -j"$jobs"
 
 echo "== Windows x86-64: tests under Wine"
-ctest --test-dir "$root/x86_64" --output-on-failure -j1 </dev/null
+# The windows' tests on the display; the others as a machine without one runs
+# them (a program that may open windows starts slower when one is named).
+window_display="$DISPLAY"
+unset DISPLAY
+ctest --test-dir "$root/x86_64" --output-on-failure -j1 -LE winui </dev/null
+DISPLAY="$window_display" ctest --test-dir "$root/x86_64" --output-on-failure -j1 -L winui </dev/null
+export DISPLAY="$window_display"
 
 echo "== Windows i686: build"
 cmake -S . -B "$root/i686" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-i686.cmake" \
