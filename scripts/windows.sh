@@ -69,8 +69,7 @@ cmake -S . -B "$root/x86_64" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64
   -DCMAKE_BUILD_TYPE=Debug -DKELUNORD_BUILD_GUI=OFF -DKELUNORD_BUILD_TESTS=ON \
   -DGTest_DIR="$root/gtest-x86_64/install/lib/cmake/GTest" \
   "-DCMAKE_CROSSCOMPILING_EMULATOR=$(IFS=';'; echo "${wine_env[*]}")" >/dev/null
-echo "== Wine prefix and display"
-start_display
+echo "== Wine prefix"
 # One persistent server with its helper processes started here, away from the
 # test runner's pipes: each test then starts in a moment, and no helper
 # process outlives a test holding its output open.
@@ -80,13 +79,16 @@ wineserver -p </dev/null >/dev/null 2>&1
 cmake --build "$root/x86_64" -j"$jobs"
 
 echo "== Windows x86-64: tests under Wine"
-# The windows' tests on the display; the others as a machine without one runs
-# them (a program that may open windows starts slower when one is named).
-window_display="$DISPLAY"
-unset DISPLAY
+# Everything but the windows as before, with no display; then Wine's server
+# again, born on a display of our own, for the windows' tests.
 ctest --test-dir "$root/x86_64" --output-on-failure -j1 -LE winui </dev/null
-DISPLAY="$window_display" ctest --test-dir "$root/x86_64" --output-on-failure -j1 -L winui </dev/null
-export DISPLAY="$window_display"
+echo "== Windows x86-64: the windows' tests under Wine, on a display"
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w >/dev/null 2>&1 || true
+start_display
+wineserver -p </dev/null >/dev/null 2>&1
+"$wine_loader" wineboot </dev/null >/dev/null 2>&1
+ctest --test-dir "$root/x86_64" --output-on-failure -j1 -L winui </dev/null
 
 echo "== Windows i686: build"
 cmake -S . -B "$root/i686" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-i686.cmake" \
