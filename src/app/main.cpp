@@ -17,13 +17,6 @@
 int main(int argc, char** argv) {
   using namespace kelunord::app;
   Options options = ParseOptions(argc, argv);
-#ifdef KELUNORD_WITH_WINUI
-  // A GUI-subsystem program: the modes without windows use the console of
-  // the command line that started them.
-  if (options.headless || options.help || options.version || options.showSettings || !options.set.empty() ||
-      !options.error.empty())
-    kelunord::winui::UseParentConsole(options.headless);
-#endif
   if (!options.error.empty()) {
     std::cerr << "kelunord-monitor: " << options.error << "\n" << UsageText();
     return 2;

@@ -15,6 +15,8 @@
 namespace kelunord::winui {
 
 int RunGui(const std::string& driverPath, bool fileWake) {
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) == 1) FreeConsole();
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
 
@@ -36,18 +38,6 @@ int RunGui(const std::string& driverPath, bool fileWake) {
     DispatchMessageA(&msg);
   }
   return 0;
-}
-
-void UseParentConsole(bool createIfNone) {
-  auto given = [](DWORD which) {
-    HANDLE h = GetStdHandle(which);
-    return h != nullptr && h != INVALID_HANDLE_VALUE;
-  };
-  if (given(STD_OUTPUT_HANDLE) || given(STD_ERROR_HANDLE)) return;
-  if (!AttachConsole(ATTACH_PARENT_PROCESS) && !(createIfNone && AllocConsole())) return;
-  std::freopen("CONOUT$", "w", stdout);
-  std::freopen("CONOUT$", "w", stderr);
-  std::freopen("CONIN$", "r", stdin);
 }
 
 }  // namespace kelunord::winui
