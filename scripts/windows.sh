@@ -81,6 +81,14 @@ cmake --build "$root/x86_64" -j"$jobs"
 echo "== Windows x86-64: tests under Wine"
 # Everything but the windows as before, with no display; then Wine's server
 # again, born on a display of our own, for the windows' tests.
+# The first program of a Wine session that takes a message queue waits (ten
+# seconds or more) while Wine brings up its desktop: a monitor run once first
+# takes that wait, not a test's time limit. The tests put the driver INI file
+# and the settings back as they find them.
+warm_up() {
+  timeout 20 "$wine_loader" "$root/x86_64/bin/kelunord-monitor.exe" --headless </dev/null >/dev/null 2>&1 || true
+}
+warm_up
 ctest --test-dir "$root/x86_64" --output-on-failure -j1 -LE winui </dev/null
 echo "== Windows x86-64: the windows' tests under Wine, on a display"
 wineserver -k >/dev/null 2>&1 || true
@@ -88,6 +96,7 @@ wineserver -w >/dev/null 2>&1 || true
 start_display
 wineserver -p </dev/null >/dev/null 2>&1
 "$wine_loader" wineboot </dev/null >/dev/null 2>&1
+warm_up
 ctest --test-dir "$root/x86_64" --output-on-failure -j1 -L winui </dev/null
 
 echo "== Windows i686: build"
