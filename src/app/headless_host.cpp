@@ -11,6 +11,7 @@
 #include "bridge/run_control.h"
 #include "driver/driver_ini.h"
 #include "bridge/command_file_wake.h"
+#include "http/http_interface.h"
 #include "platform/event_wait.h"
 #include "app/service_notify.h"
 #include "platform/paths.h"
@@ -62,7 +63,7 @@ ServeLoop::Outcome ServeLoop::RunOnce(intptr_t stopHandle, int maxWaitMs) {
       timeout = timeout < 0 ? leftMs : std::min(timeout, leftMs);
     }
     std::vector<intptr_t> handles;
-    int stopAt = -1, watchAt = -1;
+    int stopAt = -1, watchAt = -1, httpAt = -1;
     if (stopHandle != -1) {
       stopAt = static_cast<int>(handles.size());
       handles.push_back(stopHandle);
@@ -71,8 +72,16 @@ ServeLoop::Outcome ServeLoop::RunOnce(intptr_t stopHandle, int maxWaitMs) {
       watchAt = static_cast<int>(handles.size());
       handles.push_back(wake_->WaitHandle());
     }
+    if (http_) {
+      httpAt = static_cast<int>(handles.size());
+      handles.push_back(http_->WaitHandle());
+    }
     const int ready = platform::WaitForAny(handles, timeout);
     if (ready >= 0 && ready == stopAt) return Outcome::Stop;
+    if (ready >= 0 && ready == httpAt && timer_.Enabled()) {
+      http_->RunPending(1);  // then a due tick gets its cycle before the next request
+      if (timer_.MillisecondsToTick() != 0) continue;
+    }
     bool due = ready >= 0 && ready == watchAt && wake_->Take(watchDir_);
     if (timer_.Enabled() && timer_.MillisecondsToTick() == 0) {
       EnsureWatch();  // the Path may have changed or its directory come back; this cycle looks anyway
@@ -113,6 +122,12 @@ int RunHeadless(const Options& options) {
   bridge::CommandBridge bridge(api, bridge::ActivityLog());
   settings::TStatus status;
   settings::LoadSettings(status, bridge.Flags().logEnabled);
+  // A non-loopback address without a token is refused before anything starts.
+  const settings::HttpSettings httpSettings = settings::LoadHttpSettings();
+  if (std::string why = settings::HttpRefusal(httpSettings); !why.empty()) {
+    std::cerr << "kelunord-monitor: " << why << std::endl;
+    return 2;
+  }
 
   // Stop requests (SIGINT, SIGTERM; on Windows Ctrl-C and the console's
   // close) arrive through a handle, between job cycles.
@@ -125,22 +140,45 @@ int RunHeadless(const Options& options) {
     return 1;
   }
 
+  std::unique_ptr<http::HttpInterface> httpInterface;
+  try {
+    httpInterface = http::StartHttpInterface(httpSettings, bridge, status.Path);
+  } catch (const std::exception& e) {
+    std::cerr << "kelunord-monitor: " << e.what() << std::endl;
+    HandDriverBack();
+    return 1;
+  }
+
   HeadlessTimer timer;
   bridge::RunControl control(bridge, timer);
+  control.SetCompanion(httpInterface.get());
   ServeLoop loop(control, timer, status.Path, !options.noWatch);  // watching before the first tick
   std::cout << "Kelunord MONITOR: watch directory " << status.Path << " ("
             << platform::ToHostPath(status.Path).string() << ")" << std::endl;
-  if (!control.Start()) {
+  bool started = false;
+  try {
+    started = control.Start(status.Path);
+  } catch (const bridge::WatchDirectoryInUse& e) {
+    std::cerr << e.what() << std::endl;  // the other monitor keeps the driver INI keys as they are
+    return 1;
+  }
+  if (!started) {
     std::cerr << bridge::PortMessage(status.COM) << std::endl;
     control.Stop();
     HandDriverBack();
     return 1;
+  }
+  if (httpInterface) {
+    loop.ServeHttp(&httpInterface->Queue());  // at once, not only after the next cycle
+    std::cout << "Kelunord MONITOR: HTTP http://" << httpSettings.HttpBind << ":" << httpSettings.HttpPort << "/"
+              << std::endl;
   }
 
   NotifyReady();
   while (loop.RunOnce(stop.WaitHandle(), -1) != ServeLoop::Outcome::Stop) {
   }
   NotifyStopping();
+  if (httpInterface) httpInterface->RunStateChanged(false);  // what still waits gets 503
 
   // Shutdown duties, as a confirmed close of the window performs them.
   api.Kelunord_FI_FechaPortaSerial();

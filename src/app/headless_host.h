@@ -10,6 +10,9 @@
 namespace kelunord::bridge {
 class CommandFileWake;
 }
+namespace kelunord::http {
+class RequestQueue;
+}
 
 namespace kelunord::app {
 
@@ -53,6 +56,9 @@ class ServeLoop {
   Outcome RunOnce(intptr_t stopHandle, int maxWaitMs);
   // The wake is on and watching the directory.
   bool Watching() const;
+  // HTTP requests waiting in the queue run between job cycles, one at a
+  // time, while the bridge runs.
+  void ServeHttp(http::RequestQueue* queue) { http_ = queue; }
 
  private:
   bool EnsureWatch();
@@ -61,6 +67,7 @@ class ServeLoop {
   HeadlessTimer& timer_;
   const std::string& watchDir_;
   std::unique_ptr<bridge::CommandFileWake> wake_;
+  http::RequestQueue* http_ = nullptr;
 };
 
 }  // namespace kelunord::app

@@ -7,11 +7,13 @@
 
 #include "driver/UnitDeclaracoes.h"
 #include "platform/case_insensitive.h"
+#include "settings/http_settings.h"
 #include "settings/settings_store.h"
 
 namespace kelunord::app {
 namespace {
 
+using settings::HttpSettings;
 using settings::TStatus;
 
 std::optional<bool> ParseBool(const std::string& v) {
@@ -76,10 +78,58 @@ const Setting kSettings[] = {
     BoolSetting<&TStatus::RunAtStartup>("RunAtStartup"),
 };
 
+// The HTTP interface's settings; the token is shown only as set or not.
+struct HttpSetting {
+  const char* name;
+  const char* expected;
+  std::string (*show)(const HttpSettings&);
+  bool (*assign)(HttpSettings&, const std::string&);
+};
+
+const HttpSetting kHttpSettings[] = {
+    {"HttpPort", "a port number from 0 (off) to 65535",
+     [](const HttpSettings& h) { return std::to_string(h.HttpPort); },
+     [](HttpSettings& h, const std::string& v) {
+       auto n = ParseInt(v);
+       if (!n || *n < 0 || static_cast<uint32_t>(*n) > settings::kHighestPort) return false;
+       h.HttpPort = static_cast<uint32_t>(*n);
+       return true;
+     }},
+    {"HttpBind", "an IP address or host name",
+     [](const HttpSettings& h) { return h.HttpBind; },
+     [](HttpSettings& h, const std::string& v) {
+       if (v.empty() || v.find_first_of(" \t\r\n") != std::string::npos) return false;
+       h.HttpBind = v;
+       return true;
+     }},
+    {"HttpToken", "a token on one line (empty: none)",
+     [](const HttpSettings& h) { return std::string(h.HttpTokenDigest.empty() ? "" : "(definido)"); },
+     [](HttpSettings& h, const std::string& v) {
+       if (!OneLine(v)) return false;
+       h.HttpTokenDigest = settings::TokenDigest(v);  // the token itself is never stored
+       return true;
+     }},
+    {"HttpOrigins", "origins on one line, separated by blanks or commas",
+     [](const HttpSettings& h) { return h.HttpOrigins; },
+     [](HttpSettings& h, const std::string& v) {
+       if (!OneLine(v)) return false;
+       h.HttpOrigins = v;
+       return true;
+     }},
+};
+
 std::string SettingNames() {
   std::string names;
   for (const Setting& s : kSettings) names += (names.empty() ? "" : ", ") + std::string(s.name);
+  for (const HttpSetting& s : kHttpSettings) names += ", " + std::string(s.name);
   return names;
+}
+
+template <class Row, size_t N>
+const Row* FindSetting(const Row (&table)[N], const std::string& name) {
+  for (const Row& row : table)
+    if (platform::EqualsIgnoringAsciiCase(row.name, name)) return &row;
+  return nullptr;
 }
 
 }  // namespace
@@ -88,25 +138,40 @@ void PrintSettings(const TStatus& status, std::ostream& out) {
   for (const Setting& s : kSettings) out << s.name << '=' << s.show(status) << '\n';
 }
 
-std::string ApplyAssignments(const std::vector<std::string>& assignments, TStatus& status) {
+void PrintHttpSettings(const HttpSettings& http, std::ostream& out) {
+  for (const HttpSetting& s : kHttpSettings) out << s.name << '=' << s.show(http) << '\n';
+}
+
+std::string ApplyAssignments(const std::vector<std::string>& assignments, TStatus& status, HttpSettings& http) {
   for (const std::string& a : assignments) {
     size_t eq = a.find('=');
     if (eq == std::string::npos) return "not Name=value: \"" + a + "\"";
     const std::string name = a.substr(0, eq), value = a.substr(eq + 1);
-    const Setting* setting = nullptr;
-    for (const Setting& s : kSettings)
-      if (platform::EqualsIgnoringAsciiCase(s.name, name)) setting = &s;
-    if (!setting) return "unknown setting \"" + name + "\" (settings: " + SettingNames() + ")";
-    if (!setting->assign(status, value))
-      return "bad value \"" + value + "\" for " + setting->name + ": expected " + setting->expected;
+    if (const Setting* setting = FindSetting(kSettings, name)) {
+      if (!setting->assign(status, value))
+        return "bad value \"" + value + "\" for " + setting->name + ": expected " + setting->expected;
+    } else if (const HttpSetting* setting = FindSetting(kHttpSettings, name)) {
+      // The token's value stays out of the message.
+      const std::string shown = setting->name == std::string("HttpToken") ? "..." : value;
+      if (!setting->assign(http, value))
+        return "bad value \"" + shown + "\" for " + setting->name + ": expected " + setting->expected;
+    } else {
+      return "unknown setting \"" + name + "\" (settings: " + SettingNames() + ")";
+    }
   }
   return {};
+}
+
+std::string ApplyAssignments(const std::vector<std::string>& assignments, TStatus& status) {
+  HttpSettings http;
+  return ApplyAssignments(assignments, status, http);
 }
 
 int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, const std::string& driverPath,
                                  std::ostream& err) {
   TStatus check;
-  if (std::string error = ApplyAssignments(assignments, check); !error.empty()) {
+  HttpSettings httpCheck;
+  if (std::string error = ApplyAssignments(assignments, check, httpCheck); !error.empty()) {
     err << "kelunord-monitor: " << error << ", nothing changed\n";
     return 2;
   }
@@ -116,8 +181,11 @@ int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, co
     TStatus status;
     bool logEnabled = false;
     settings::LoadSettings(status, logEnabled);
-    ApplyAssignments(assignments, status);
+    const HttpSettings httpBefore = settings::LoadHttpSettings();
+    HttpSettings http = httpBefore;
+    ApplyAssignments(assignments, status, http);
     settings::ApplyConfirmedSettings(status, logEnabled, library.Api());
+    if (http != httpBefore) settings::SaveHttpSettings(http);  // written only when --set names them
   } catch (const std::exception& e) {
     err << "kelunord-monitor: " << e.what() << "\n";
     return 1;
@@ -135,6 +203,7 @@ int RunSettingsCommand(const Options& options) {
     bool logEnabled = false;
     settings::LoadSettings(status, logEnabled);
     PrintSettings(status, std::cout);
+    PrintHttpSettings(settings::LoadHttpSettings(), std::cout);
   }
   return 0;
 }

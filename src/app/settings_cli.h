@@ -7,6 +7,7 @@
 
 #include "app/options.h"
 #include "settings/TStatus.h"
+#include "settings/http_settings.h"
 
 namespace kelunord::app {
 
@@ -17,9 +18,15 @@ int RunSettingsCommand(const Options& options);
 // RunAtStartup; Booleans as 0 or 1.
 void PrintSettings(const settings::TStatus& status, std::ostream& out);
 
-// Applies "Name=value" texts to the record. Returns the message for the first
+// HttpPort, HttpBind, HttpToken (only whether one is set), HttpOrigins.
+void PrintHttpSettings(const settings::HttpSettings& http, std::ostream& out);
+
+// Applies "Name=value" texts to the records (HttpToken becomes its digest). Returns the message for the first
 // one that names no setting or holds a value the setting cannot take (the
 // record is then partly changed), or an empty text.
+std::string ApplyAssignments(const std::vector<std::string>& assignments, settings::TStatus& status,
+                             settings::HttpSettings& http);
+// The same for the settings record alone (Http names are accepted and dropped).
 std::string ApplyAssignments(const std::vector<std::string>& assignments, settings::TStatus& status);
 
 // Checks every assignment before anything is written; then loads the

@@ -1,8 +1,11 @@
 #include "bridge/UnitComandos.h"
 
+#include <cstring>
 #include <exception>
+#include <stdexcept>
 
 #include "bridge/command_table.h"
+#include "bridge/file_reply.h"
 #include "bridge/legacy_translation.h"
 #include "bridge/request_parser.h"
 #include "platform/files.h"
@@ -10,10 +13,8 @@
 namespace kelunord::bridge {
 namespace {
 
-const char* const kStatusFile = "Status.txt";
-const char* const kReturnFile = "Retorno.txt";
-const char* const kLegacyReturnTmp = "retorno.tmp";
-const char* const kLegacyReturnFile = "retorno.txt";
+// Kinds of intake failure, told apart by the repeat filter.
+enum Failure { kOpenFailed = 1, kReadFailed, kNotDeleted, kNoRoom };
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -21,6 +22,11 @@ std::string ThreeDigits(int32_t v) {
   std::string s = "000" + std::to_string(v);
   return s.substr(s.size() - 3);
 }
+
+// The intake could not open the command file: the handler logs its own line.
+struct IntakeOpenFailed : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 }  // namespace
 
@@ -40,106 +46,174 @@ std::string StatusLine(int32_t result, bool legacyMode, bool extendedStatus,
   return line;
 }
 
+std::string LegacyReturnText(const std::string& tmpBytes) {
+  std::string text = JoinTextLines(tmpBytes, "");
+  std::erase(text, ',');
+  return text;
+}
+
 CommandBridge::CommandBridge(const driver::DriverApi& api, ActivityLog log) : api_(api), log_(std::move(log)) {}
 
 void CommandBridge::ProcessCommandFiles(const std::string& watchDir) {
   if (platform::FileExists(WatchPath(watchDir, kCurrentCommandFile))) HandleCurrentRequest(watchDir);
+  else current_ = {};
   if (platform::FileExists(WatchPath(watchDir, kLegacyCommandFile))) HandleLegacyRequest(watchDir);
+  else legacy_ = {};
 }
 
-void CommandBridge::HandleCurrentRequest(const std::string& watchDir) {
+void CommandBridge::HandleCurrentRequest(const std::string& watchDir) { HandleRequest(watchDir, false); }
+
+void CommandBridge::HandleLegacyRequest(const std::string& watchDir) { HandleRequest(watchDir, true); }
+
+void CommandBridge::HandleRequest(const std::string& watchDir, bool legacy) {
+  quiet_ = false;
+  FileReplySink sink(*this, watchDir);
   try {
-    char name[] = "Retorno.txt";
-    api_.Kelunord_FI_SetReturnFileName(name);
-    flags_.legacyMode = false;
-    std::string text = ReadCommandFile(watchDir, std::string("\\") + kCurrentCommandFile);
-    if (text.empty()) return;
-    ParseRequest(text, cmd_);
-    Dispatch(watchDir);
+    SetReturnFileName(legacy ? "Retorno.tmp" : "Retorno.txt");
+    flags_.legacyMode = legacy;
+    std::string text = ReadCommandFile(watchDir, legacy ? kLegacyCommandFile : kCurrentCommandFile,
+                                       legacy ? legacy_ : current_, sink);
+    if (!text.empty()) RunRequest(std::move(text), legacy, sink);
   } catch (const std::exception&) {
-    Log(logtext::kCod003);  // the request is dropped; the client finds no reply
+    Log(legacy ? logtext::kCod002 : logtext::kCod003);  // the request is dropped; the client finds no reply
   }
+  quiet_ = false;
 }
 
-void CommandBridge::HandleLegacyRequest(const std::string& watchDir) {
-  try {
-    char name[] = "Retorno.tmp";
-    api_.Kelunord_FI_SetReturnFileName(name);
-    flags_.legacyMode = true;
-    std::string text = ReadCommandFile(watchDir, std::string("\\") + kLegacyCommandFile);
-    if (text.empty()) return;
-    text = text.size() <= 2 ? std::string() : text.substr(2);  // the two framing characters
-    int fieldCount = ParseRequest(text, cmd_);
-    TranslateLegacy(*this, watchDir, fieldCount);
-  } catch (const std::exception&) {
-    Log(logtext::kCod002);
-  }
+void CommandBridge::SetReturnFileName(const std::string& name) {
+  if (name.size() >= returnFileName_.size()) throw std::length_error("return file name too long: " + name);
+  std::memcpy(returnFileName_.data(), name.c_str(), name.size() + 1);
+  api_.Kelunord_FI_SetReturnFileName(returnFileName_.data());
 }
 
-std::string CommandBridge::ReadCommandFile(const std::string& watchDir, const std::string& name) {
+void CommandBridge::RunRequest(std::string text, bool legacy, ReplySink& sink) {
+  flags_.legacyMode = legacy;
   cmd_.ClearParams();
+  if (legacy) text = text.size() <= 2 ? std::string() : text.substr(2);  // the two framing characters
+  const int fieldCount = ParseRequest(text, cmd_);
+  if (legacy)
+    TranslateLegacy(*this, sink, fieldCount);
+  else
+    Dispatch(sink);
+}
+
+std::string CommandBridge::ReadCommandFile(const std::string& watchDir, const char* name, CommandFileState& state,
+                                           ReplySink& sink) {
+  cmd_.ClearParams();
+  const std::string path = WatchPath(watchDir, name);
+  const std::optional<platform::FileStamp> stamp = platform::StampOf(path);
+  if (!stamp) {
+    state = {};  // gone, or not an ordinary file: not there
+    return {};
+  }
+  const Clock::time_point now = clock_();
+  if (state.seen != stamp) {
+    state.seen = stamp;
+    state.seenSince = now;
+  }
   platform::DeleteFileAt(WatchPath(watchDir, kStatusFile));
   platform::DeleteFileAt(WatchPath(watchDir, kReturnFile));
-  const std::string path = watchDir + name;
-  Log(logtext::kAbrindo + Quoted(name.substr(1)) + "\r\n" + logtext::kDataHora +
-      Quoted(platform::FileModifiedText(path)));
-  std::string text;
+  // The entry is logged whole at the end, so a repeated failure can be kept quiet.
+  std::string entry = logtext::kAbrindo + Quoted(name) + "\r\n" + logtext::kDataHora +
+                      Quoted(platform::FileModifiedText(path)) + "\r\n";
+  const std::string failed = std::string(logtext::kCod001) + "\r\n" + logtext::kSeparador + "\r\n";
   try {
-    text = ToRequestText(platform::ReadFileShared(path));
+    sink.Reserve();  // no room for the answer: the request waits, unexecuted
+  } catch (const std::exception&) {
+    LogIntake(entry + logtext::kCod005 + "\r\n" + logtext::kSeparador + "\r\n", state, *stamp, kNoRoom);
+    return {};
+  }
+  platform::SharedRead read;
+  try {
+    read = platform::ReadFileShared(path, kMaxRequestBytes);
+  } catch (const platform::FileNotRegular&) {
+    state = {};  // swapped for a symlink, FIFO or device since the look: not there
+    return {};
+  } catch (const platform::FileTooLarge& e) {
+    entry += logtext::kMuitoGrande + std::to_string(e.size) + "\r\n";
+    if (!platform::DeleteFileAt(path)) {
+      LogIntake(entry + logtext::kDeletadoNao + "\r\n" + logtext::kSeparador + "\r\n", state, *stamp, kNotDeleted);
+      return {};
+    }
+    LogIntake(entry + logtext::kDeletadoSim + "\r\n" + logtext::kSeparador + "\r\n", state, *stamp, 0);
+    sink.Status(StatusLine(-1, flags_.legacyMode, flags_.extendedStatus, {}), nullptr);
+    return {};
   } catch (const platform::FileOpenError&) {
-    Log(std::string(logtext::kCod001) + "\r\n" + logtext::kSeparador);
-    throw;  // never opened: the caller logs its own line; the file stays for the next cycle
+    LogIntake(entry + failed, state, *stamp, kOpenFailed);
+    throw IntakeOpenFailed(path);  // never opened: the caller logs its own line; the file stays for the next cycle
   } catch (const platform::FileIoError&) {
-    Log(std::string(logtext::kCod001) + "\r\n" + logtext::kSeparador);
+    LogIntake(entry + failed, state, *stamp, kReadFailed);
     return {};  // opened but not read whole: dropped now, read again next cycle
   }
-  Log(logtext::kConteudo + Quoted(text));
-  if (platform::DeleteFileAt(path)) {
-    Log(logtext::kDeletadoSim);
-  } else {
-    Log(logtext::kDeletadoNao);
-    text.clear();  // a file that stays would be executed twice
+  // Nothing told whether a writer is still at it: only a file that kept still
+  // for the settle time, and through the read, is taken.
+  if (!read.writersExcluded && (now - state.seenSince < kUnguardedSettleTime || platform::StampOf(path) != stamp))
+    return {};
+  std::string text = ToRequestText(read.bytes);
+  entry += logtext::kConteudo + Quoted(text) + "\r\n";
+  if (!platform::DeleteFileAt(path)) {
+    LogIntake(entry + logtext::kDeletadoNao + "\r\n" + logtext::kSeparador + "\r\n", state, *stamp, kNotDeleted);
+    return {};  // a file that stays would be executed twice
   }
-  Log(logtext::kSeparador);
+  LogIntake(entry + logtext::kDeletadoSim + "\r\n" + logtext::kSeparador + "\r\n", state, *stamp, 0);
   return text;
 }
 
-int32_t CommandBridge::Dispatch(const std::string& watchDir) {
-  const CommandRow* row = FindCommandRow(cmd_.Numero);
-  if (!row) {
-    WriteStatusReply(-1, watchDir);
-    return -1;
+void CommandBridge::LogIntake(const std::string& entry, CommandFileState& state, const platform::FileStamp& stamp,
+                              int failure) {
+  std::string text = entry.substr(0, entry.size() - 2);  // Write adds the last CR LF
+  if (failure == 0) {
+    state.repeats.Reset();
+  } else if (std::optional<uint64_t> kept = state.repeats.Admit({stamp, failure}, clock_()); !kept) {
+    quiet_ = true;  // the handler's own line too
+    return;
+  } else if (*kept > 0) {
+    text = logtext::kRepetidas + std::to_string(*kept) + "\r\n" + text;
   }
+  Log(text);
+}
+
+DispatchResult CommandBridge::Execute() {
+  DispatchResult r;
+  const CommandRow* row = FindCommandRow(cmd_.Numero);
+  if (!row) return r;
   if (row->function == driver::DriverFnId::Kelunord_FI_HabilitaDesabilitaRetornoEstendidoMFD)
     flags_.extendedStatus = cmd_.Param(1) == "1";  // whole text: "01" or " 1" clear it
-  int32_t result = row->invoke(api_, cmd_);
-  WriteStatusReply(result, watchDir);
-  return result;
+  r.result = row->invoke(api_, cmd_);
+  if (r.result == driver::kSuccess) {
+    // The query's own result is ignored: the values are reported as it left them.
+    auto& v = r.values;
+    if (flags_.extendedStatus)
+      api_.Kelunord_FI_RetornoImpressoraMFD(&v[0], &v[1], &v[2], &v[3]);
+    else
+      api_.Kelunord_FI_RetornoImpressora(&v[0], &v[1], &v[2]);
+  }
+  return r;
 }
 
-void CommandBridge::WriteStatusReply(int32_t result, const std::string& watchDir) {
-  std::array<int32_t, 4> values{0, 0, 0, 0};
-  if (result == driver::kSuccess) {
-    if (flags_.extendedStatus)
-      api_.Kelunord_FI_RetornoImpressoraMFD(&values[0], &values[1], &values[2], &values[3]);
-    else
-      api_.Kelunord_FI_RetornoImpressora(&values[0], &values[1], &values[2]);
-  }
+int32_t CommandBridge::Dispatch(ReplySink& sink) {
+  sink.Reserve();
+  const auto start = std::chrono::steady_clock::now();
+  const DispatchResult r = Execute();
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   // A legacy client reads retorno.txt as soon as Status.txt appears, so the
   // return values are in place before the status that announces them.
-  if (result == driver::kSuccess && flags_.legacyMode) RewriteLegacyReturn(watchDir);
-  WriteStatusFile(watchDir, StatusLine(result, flags_.legacyMode, flags_.extendedStatus, values));
+  if (r.result == driver::kSuccess && flags_.legacyMode) sink.LegacyReturn();
+  sink.Status(StatusLine(r.result, flags_.legacyMode, flags_.extendedStatus, r.values), &r);
+  if (observer_) observer_({flags_.legacyMode, cmd_.Numero, r.result, ms});
+  return r.result;
 }
 
-void CommandBridge::WriteStatusFile(const std::string& watchDir, const std::string& line) {
-  platform::WriteFileReplacing(WatchPath(watchDir, kStatusFile), line + "\r\n");
+int32_t CommandBridge::Dispatch(const std::string& watchDir) {
+  FileReplySink sink(*this, watchDir);
+  return Dispatch(sink);
 }
 
 void CommandBridge::RewriteLegacyReturn(const std::string& watchDir) {
   try {
     platform::DeleteFileAt(WatchPath(watchDir, kLegacyReturnFile));
-    std::string text = JoinTextLines(platform::ReadFileBytes(WatchPath(watchDir, kLegacyReturnTmp)), "");
-    std::erase(text, ',');
+    const std::string text =
+        LegacyReturnText(platform::ReadRegularFile(WatchPath(watchDir, kLegacyReturnTmp), kMaxRequestBytes));
     platform::WriteFileReplacing(WatchPath(watchDir, kLegacyReturnFile), text);
     if (!platform::DeleteFileAt(WatchPath(watchDir, kLegacyReturnTmp)))
       throw platform::FileIoError("cannot delete " + WatchPath(watchDir, kLegacyReturnTmp));

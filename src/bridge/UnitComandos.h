@@ -2,17 +2,37 @@
 // The command bridge: finds and reads command files, parses and dispatches the
 // request, and answers through the reply files.
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "bridge/TComando.h"
 #include "bridge/activity_log.h"
+#include "bridge/repeat_filter.h"
+#include "bridge/reply_sink.h"
 #include "driver/UnitDeclaracoes.h"
 
 namespace kelunord::bridge {
 
 inline constexpr const char* kCurrentCommandFile = "Zarovi32.cmd";
 inline constexpr const char* kLegacyCommandFile = "Rerivu.cmd";
+inline constexpr const char* kStatusFile = "Status.txt";
+inline constexpr const char* kReturnFile = "Retorno.txt";
+inline constexpr const char* kLegacyReturnTmp = "retorno.tmp";
+inline constexpr const char* kLegacyReturnFile = "retorno.txt";
+
+// A command file larger than this is never read into memory: it is removed
+// unexecuted and answered with the failure reply.
+inline constexpr size_t kMaxRequestBytes = 1 << 20;
+// A command file read where no writer can be excluded (see SharedRead) is
+// taken only once it has kept still this long: a slow writer that pauses for
+// less between its writes is never read half-written.
+inline constexpr std::chrono::milliseconds kUnguardedSettleTime{250};
+// Room reserved for Status.txt before a driver call: the longest line (four
+// values of eleven characters, three commas, CR LF) fits.
+inline constexpr size_t kStatusRoom = 64;
 
 struct BridgeFlags {
   bool logEnabled = false;      // copy of the ArqLog setting; gates every log line
@@ -24,8 +44,23 @@ struct BridgeFlags {
 std::string StatusLine(int32_t result, bool legacyMode, bool extendedStatus,
                        const std::array<int32_t, 4>& values);
 
+// The legacy retorno.txt made of the driver's retorno.tmp: the lines joined
+// with nothing between them, every "," removed.
+std::string LegacyReturnText(const std::string& tmpBytes);
+
+// One dispatched request, for whoever follows the bridge's work (the HTTP
+// interface's status page).
+struct DispatchRecord {
+  bool legacy = false;
+  int32_t number = 0;  // the command number called (after a legacy translation)
+  int32_t result = -1;
+  double ms = 0;       // the driver call and the status query
+};
+
 class CommandBridge {
  public:
+  using Clock = RepeatFilter::Clock;
+
   CommandBridge(const driver::DriverApi& api, ActivityLog log);
 
   TComando& Comando() { return cmd_; }
@@ -39,29 +74,60 @@ class CommandBridge {
   void HandleCurrentRequest(const std::string& watchDir);
   void HandleLegacyRequest(const std::string& watchDir);
 
-  // Reads, logs and deletes a command file (name with a leading backslash).
-  // Empty when the file was empty, unreadable or not deleted. Throws when the
-  // file could not be opened at all.
-  std::string ReadCommandFile(const std::string& watchDir, const std::string& name);
+  // Names the driver's return file. The text stays in storage of the bridge,
+  // so a driver that keeps the pointer reads a live name.
+  void SetReturnFileName(const std::string& name);
 
-  // Calls the row of the command number and writes the status reply; returns
-  // the driver's result code (-1 for an unassigned command). Throws when an
-  // integer argument does not convert or a reply cannot be written.
+  // Parses one request text (a legacy one with its two framing characters),
+  // translates a legacy request and dispatches it, answering into sink. Sets
+  // the legacy mode flag. Throws when the request fails (a number that does
+  // not convert, a refused legacy request, a reply that cannot be given).
+  void RunRequest(std::string text, bool legacy, ReplySink& sink);
+
+  // Calls the row of the command number and queries the status after a
+  // success; writes nothing. No row: result -1 and no call. Throws when an
+  // integer argument does not convert (the function is then not called).
+  DispatchResult Execute();
+  // Reserves the answer, executes the command and answers into sink; returns
+  // the driver's result code.
+  int32_t Dispatch(ReplySink& sink);
+  // The same, answering in the watch directory's Status.txt.
   int32_t Dispatch(const std::string& watchDir);
-  void WriteStatusReply(int32_t result, const std::string& watchDir);
-  // Writes Status.txt with one line (CR LF appended).
-  void WriteStatusFile(const std::string& watchDir, const std::string& line);
+  // Turns the driver's retorno.tmp into retorno.txt; a failure is logged (COD004).
   void RewriteLegacyReturn(const std::string& watchDir);
 
   void Log(const std::string& line) const {
-    if (flags_.logEnabled) log_.Write(line);
+    if (flags_.logEnabled && !quiet_) log_.Write(line);
   }
+  void SetClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
+  // Told of every request dispatched, after its answer; runs on the bridge's thread.
+  void SetDispatchObserver(std::function<void(const DispatchRecord&)> observer) { observer_ = std::move(observer); }
 
  private:
+  struct CommandFileState {
+    RepeatFilter repeats;
+    std::optional<platform::FileStamp> seen;  // at the last cycle that found the file
+    Clock::time_point seenSince{};            // when that stamp was first seen
+  };
+
+  void HandleRequest(const std::string& watchDir, bool legacy);
+  // Reads, logs and deletes a command file. Empty when the file was empty,
+  // unreadable, oversized (then answered with the failure reply) or not
+  // deleted. Throws when the file could not be opened at all.
+  std::string ReadCommandFile(const std::string& watchDir, const char* name, CommandFileState& state,
+                              ReplySink& sink);
+  // Writes an intake entry, or keeps it quiet when it repeats a failure.
+  void LogIntake(const std::string& entry, CommandFileState& state, const platform::FileStamp& stamp, int failure);
+
   const driver::DriverApi& api_;
   ActivityLog log_;
   TComando cmd_;
   BridgeFlags flags_;
+  bool quiet_ = false;  // the request in progress repeats a failure already logged
+  std::array<char, 261> returnFileName_{};
+  CommandFileState current_, legacy_;
+  std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
+  std::function<void(const DispatchRecord&)> observer_;
 };
 
 // Path of a bridge file: the directory text as stored, a backslash, the name.

@@ -16,6 +16,12 @@ inline constexpr const char* kCod001 = "Erro de leitura ..........: COD001";
 inline constexpr const char* kCod002 = "Erro de leitura ..........: COD002";
 inline constexpr const char* kCod003 = "Erro de leitura ..........: COD003";
 inline constexpr const char* kCod004 = "Erro ao gravar arquivo ...: COD004";
+// No room for the answer: the request is left for a later cycle, unexecuted.
+inline constexpr const char* kCod005 = "Erro ao gravar arquivo ...: COD005";
+// A command file over the size bound, with its size in bytes; removed unexecuted.
+inline constexpr const char* kMuitoGrande = "Arquivo muito grande......: ";
+// Before an entry that repeats a failure: how many repeats were kept quiet.
+inline constexpr const char* kRepetidas = "Falhas repetidas..........: ";
 }  // namespace logtext
 
 class ActivityLog {

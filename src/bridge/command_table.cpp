@@ -36,7 +36,11 @@ KT MakeArgument<KT>(const TComando& cmd, size_t index, CallStorage& storage) {
 
 template <>
 KI MakeArgument<KI>(const TComando& cmd, size_t index, CallStorage&) {
-  return StrToIntStrict(cmd.P[index]);
+  try {
+    return StrToIntStrict(cmd.P[index]);
+  } catch (const ConversionError& e) {
+    throw ParameterConversionError(static_cast<int>(index) + 1, e.what());
+  }
 }
 
 template <>

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "bridge/TComando.h"
+#include "bridge/request_parser.h"
 #include "driver/UnitDeclaracoes.h"
 
 namespace kelunord::bridge {
@@ -25,6 +26,13 @@ struct CommandRow {
 
 // The row of a command number, or nullptr for an unassigned command.
 const CommandRow* FindCommandRow(int32_t number);
+
+// An integer argument whose parameter does not convert; names the parameter
+// (1 for P1), for callers that tell their client which one.
+struct ParameterConversionError : ConversionError {
+  ParameterConversionError(int param, const std::string& what) : ConversionError(what), parameter(param) {}
+  int parameter;
+};
 
 // Room of the private buffer behind each text argument.
 inline constexpr size_t kTextArgumentRoom = 4096;

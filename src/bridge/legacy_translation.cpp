@@ -81,14 +81,14 @@ void NonFiscal(TComando& cmd) {
 }
 
 // One ProgramaFormaPagamentoMFD per field, every name checked before the first call.
-void MultiForm(CommandBridge& bridge, const std::string& watchDir, const Fields& l, int fieldCount) {
+void MultiForm(CommandBridge& bridge, ReplySink& sink, const Fields& l, int fieldCount) {
   if (fieldCount < 1 || fieldCount > kParsedParams)
     throw LegacyRequestError("multi-form programming without payment forms");
   TComando& cmd = bridge.Comando();
   cmd.Numero = 148;
   for (int k = 1; k <= fieldCount; ++k) {
     if (FieldText(l, k).size() > kLegacyFormNameLimit) {
-      bridge.WriteStatusFile(watchDir, kLegacyFormNameTooLong);
+      sink.Status(kLegacyFormNameTooLong, nullptr);
       return;
     }
   }
@@ -97,16 +97,16 @@ void MultiForm(CommandBridge& bridge, const std::string& watchDir, const Fields&
     cmd.Param(1) = FieldText(l, k);
     // A form that the printer refused ends the request with its failure reply:
     // a later success must not hide it.
-    if (bridge.Dispatch(watchDir) != driver::kSuccess) return;
+    if (bridge.Dispatch(sink) != driver::kSuccess) return;
   }
 }
 
 }  // namespace
 
-void TranslateLegacy(CommandBridge& bridge, const std::string& watchDir, int fieldCount) {
+void TranslateLegacy(CommandBridge& bridge, ReplySink& sink, int fieldCount) {
   TComando& cmd = bridge.Comando();
   if (cmd.Numero < 0 || cmd.Numero > legacy::kHighestLegacyNumber) {
-    bridge.Dispatch(watchDir);  // the current command of that number, if any
+    bridge.Dispatch(sink);  // the current command of that number, if any
     return;
   }
   Fields l;
@@ -143,10 +143,10 @@ void TranslateLegacy(CommandBridge& bridge, const std::string& watchDir, int fie
       }
       break;
     case Rule::MultiForm:
-      MultiForm(bridge, watchDir, l, fieldCount);
+      MultiForm(bridge, sink, l, fieldCount);
       return;
   }
-  bridge.Dispatch(watchDir);
+  bridge.Dispatch(sink);
 }
 
 }  // namespace kelunord::bridge

@@ -7,6 +7,7 @@
 namespace kelunord::bridge {
 
 class CommandBridge;
+class ReplySink;
 
 // A legacy request that cannot be translated (the caller logs COD002).
 struct LegacyRequestError : std::runtime_error {
@@ -19,9 +20,9 @@ inline constexpr size_t kLegacyFormNameLimit = 16;
 inline constexpr const char* kLegacyFormNameTooLong = "6,0,1";
 
 // Rewrites the bridge's command record in place and dispatches it (once per
-// field for the multi-form programming). Throws on a failed request: a
-// sub-code that is not an integer, a multi-form request without fields, or
-// whatever the dispatcher throws.
-void TranslateLegacy(CommandBridge& bridge, const std::string& watchDir, int fieldCount);
+// field for the multi-form programming), answering into sink. Throws on a
+// failed request: a sub-code that is not an integer, a multi-form request
+// without fields, or whatever the dispatcher throws.
+void TranslateLegacy(CommandBridge& bridge, ReplySink& sink, int fieldCount);
 
 }  // namespace kelunord::bridge

@@ -115,9 +115,48 @@ std::string CommandsTable() {
   return b.str();
 }
 
+// "L4", "\"I\"", "L1 sem o primeiro caractere", "L5/L6/L7".
+std::string OperandText(const bridge::legacy::Operand& o) {
+  using bridge::legacy::Operand;
+  const std::string field = "L" + std::to_string(o.field);
+  switch (o.kind) {
+    case Operand::Text: return "\"" + std::string(o.text) + "\"";
+    case Operand::Field: return field;
+    case Operand::Tail: return field + " sem o primeiro caractere";
+    case Operand::Date:
+      return field + "/L" + std::to_string(o.field + 1) + "/L" + std::to_string(o.field + 2);
+  }
+  return "";
+}
+
+// The parameter rewrites of a legacy row: "P4 = (L4 com 4 caracteres ? \"I\" : \"F\"); P5 = L4".
+std::string RewritesText(std::span<const bridge::legacy::ParamRewrite> rewrites) {
+  using bridge::legacy::FieldTest;
+  std::string out;
+  for (const auto& r : rewrites) {
+    if (!out.empty()) out += "; ";
+    out += "P" + std::to_string(r.param) + " = ";
+    const std::string field = "L" + std::to_string(r.test.field);
+    switch (r.test.kind) {
+      case FieldTest::Always: out += OperandText(r.whenTrue); break;
+      case FieldTest::LengthIs:
+        out += "(" + field + " com " + std::to_string(r.test.length) + " caracteres ? " + OperandText(r.whenTrue) +
+               " : " + OperandText(r.otherwise) + ")";
+        break;
+      case FieldTest::Equals:
+        out += "(" + field + " = \"" + std::string(r.test.text) + "\" ? " + OperandText(r.whenTrue) + " : " +
+               OperandText(r.otherwise) + ")";
+        break;
+    }
+  }
+  return out;
+}
+
 std::string LegacyTable() {
   std::ostringstream b;
-  b << "<table>\n<tr><th>número antigo</th><th>comando atual</th></tr>\n";
+  b << "<p>L1, L2... são os parâmetros como o pedido antigo os trouxe; os parâmetros não citados passam "
+       "como vieram.</p>\n";
+  b << "<table>\n<tr><th>número antigo</th><th>comando atual</th><th>parâmetros reescritos</th></tr>\n";
   for (int32_t n = 0; n <= bridge::legacy::kHighestLegacyNumber; ++n) {
     const auto targets = help::TargetsOfLegacy(n);
     std::string cell;
@@ -126,7 +165,12 @@ std::string LegacyTable() {
       cell += (i ? ", " : "") + CommandLink(targets[i].command);
       if (targets[i].subCode >= 0) cell += " (subcódigo " + std::to_string(targets[i].subCode) + ")";
     }
-    b << "<tr><td>" << n << "</td><td>" << cell << "</td></tr>\n";
+    std::string rewrites = Escape(RewritesText(bridge::legacy::LegacyRowOf(n).rewrites));
+    for (const auto& sub : bridge::legacy::AllSubCodes62())
+      if (n == 62 && !sub.rewrites.empty())
+        rewrites += (rewrites.empty() ? "" : "<br>") + std::string("subcódigo ") + std::to_string(sub.subCode) +
+                    ": " + Escape(RewritesText(sub.rewrites));
+    b << "<tr><td>" << n << "</td><td>" << cell << "</td><td>" << rewrites << "</td></tr>\n";
   }
   b << "</table>";
   return b.str();

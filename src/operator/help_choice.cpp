@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "operator/texts.h"
+
 namespace kelunord::op {
 namespace fs = std::filesystem;
 
@@ -19,7 +21,7 @@ struct TopicPage {
 };
 
 constexpr TopicPage kTopicPages[] = {
-    {kMainHelpTopic, "utilizar.html"},
+    {kHelpTopic, "utilizar.html"},  // the main window's: using the monitor
 };
 
 }  // namespace

@@ -9,9 +9,6 @@
 
 namespace kelunord::op {
 
-// The topic the main window's help action asks for.
-inline constexpr std::string_view kMainHelpTopic = "UTIL_DRIVER_REMOTO";
-
 struct HelpChoice {
   enum class Kind { MakerFile, Page, NotFound };
   Kind kind;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "operator/texts.h"
+#include "settings/http_settings.h"
 
 namespace kelunord::op {
 
@@ -40,10 +41,16 @@ void MainFlow::FormCreate() {
 void MainFlow::CreateSequence() {
   deps_.settings.load(status_, bridge_.Flags().logEnabled);
   deps_.ini.writeStartupKeys(*deps_.api);
+  Guarded([this] { StartHttp(); });  // a refused interface is shown; the window goes on without it
   AddTrayIcon();
   if (status_.AutoStart) ImgSTARTClick();
   // Without a notification area the window stays on screen in its place.
   if (status_.ExeMode != 1 || !trayShown_) view_.ShowWindow();
+}
+
+void MainFlow::StartHttp() {
+  http_ = http::StartHttpInterface(settings::LoadHttpSettings(), bridge_, status_.Path);
+  control_.SetCompanion(http_.get());
 }
 
 void MainFlow::AddTrayIcon() {
@@ -79,8 +86,13 @@ void MainFlow::FormDestroy() {
 void MainFlow::ImgSTARTClick() {
   view_.ShowRunLook(RunLook::Running);
   SetTrayState(RunLook::Running);
-  if (control_.Start()) return;
-  view_.ShowMessage(PortMessage(status_.COM));
+  Message refusal = PortMessage(status_.COM);
+  try {
+    if (control_.Start(status_.Path)) return;
+  } catch (const bridge::WatchDirectoryInUse& e) {
+    refusal.text = e.what();  // another monitor serves the directory: shown like the port message
+  }
+  view_.ShowMessage(refusal);
   ImgSTOPClick();
 }
 

@@ -11,9 +11,11 @@
 // instead), the tray icon's mouse to TrayMouse, a notification area that
 // appears (or a restarted taskbar) to NotificationAreaAppeared.
 #include <functional>
+#include <memory>
 
 #include "bridge/UnitComandos.h"
 #include "bridge/run_control.h"
+#include "http/http_interface.h"
 #include "operator/main_view.h"
 #include "operator/menus.h"
 #include "operator/operator_deps.h"
@@ -78,6 +80,8 @@ class MainFlow {
 
  private:
   void CreateSequence();
+  // The HTTP interface when HttpPort is set, as the run control's companion.
+  void StartHttp();
   void AddTrayIcon();
   void SetTrayState(RunLook look);
   // Runs `step`; a failure is shown in the default error box. False when it failed.
@@ -90,6 +94,7 @@ class MainFlow {
   settings::TStatus status_;
   bridge::CommandBridge bridge_;
   bridge::RunControl control_;
+  std::unique_ptr<http::HttpInterface> http_;
   Dialogs dialogs_;
   TrayLook trayLook_;
   bool trayAdded_ = false;

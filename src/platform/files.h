@@ -1,6 +1,9 @@
 #pragma once
 // File services of the bridge. Names are matched without regard to case, as on
 // Windows: a client may write ZAROVI32.CMD where the bridge looks for Zarovi32.cmd.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -15,15 +18,52 @@ struct FileIoError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The entry is not an ordinary file (a symlink, a FIFO, a device, a
+// directory): a command file in its place counts as not there.
+struct FileNotRegular : FileOpenError {
+  using FileOpenError::FileOpenError;
+};
+// The file is larger than the reader's bound; nothing of it was kept.
+struct FileTooLarge : FileIoError {
+  FileTooLarge(const std::string& what, uint64_t bytes) : FileIoError(what), size(bytes) {}
+  uint64_t size;
+};
+
+// True for an ordinary file; a symlink is not followed and counts as absent.
 bool FileExists(const std::string& path);
+
+// What tells one version of a file from another without reading it.
+struct FileStamp {
+  uint64_t id = 0;        // the file itself (inode; creation time on Windows)
+  int64_t size = 0;
+  int64_t modifiedNs = 0;  // last modification, nanoseconds since the epoch
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of an ordinary file (a symlink is not followed); nullopt otherwise.
+std::optional<FileStamp> StampOf(const std::string& path);
 
 // Deletes a file; false when it does not exist, is read-only, or cannot be removed.
 bool DeleteFileAt(const std::string& path);
 
+// What a reader of a file from a client learned besides its bytes.
+struct SharedRead {
+  std::string bytes;
+  // False where the platform could not tell whether a writer still had the
+  // file open (on Linux: no lease for a file of another user without
+  // CAP_LEASE, or a file system without leases).
+  bool writersExcluded = true;
+};
+
 // Reads a whole file opened shared for reading only: while another process
 // still holds it open for writing the open fails (FileOpenError). A writer
-// arriving during the read makes the read fail (FileIoError).
-std::string ReadFileShared(const std::string& path);
+// arriving during the read makes the read fail (FileIoError). A symlink, FIFO,
+// device or directory is never opened and never waited for (FileNotRegular);
+// a file over `limit` bytes is not read (FileTooLarge).
+SharedRead ReadFileShared(const std::string& path, size_t limit);
+
+// Reads a whole ordinary file with the same refusals as ReadFileShared (no
+// symlink, FIFO or device, at most `limit` bytes) but no sharing check.
+std::string ReadRegularFile(const std::string& path, size_t limit);
 
 // Reads a whole file with an ordinary open.
 std::string ReadFileBytes(const std::string& path);

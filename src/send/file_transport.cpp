@@ -114,7 +114,7 @@ int SendThroughDirectory(const FileRequest& request, std::ostream& out, std::ost
   const char* commandName = request.legacy ? kLegacyFile : kCurrentFile;
   const fs::path command = dir / commandName;
   DirectoryWaiter waiter(dir);
-  platform::FileIdentity own;
+  platform::OwnFile own;
   std::unique_ptr<platform::AdvisoryLock> turn;
   try {
     // Our turn: held until the reply is read, so no other client's request
@@ -145,7 +145,7 @@ int SendThroughDirectory(const FileRequest& request, std::ostream& out, std::ost
 
   // The monitor takes a request by removing its file, and runs only requests
   // whose file it removed itself.
-  if (!waiter.Until(request.deadline, [&] { return platform::IdentityOf(command) != own; })) {
+  if (!waiter.Until(request.deadline, [&] { return platform::IdentityOf(command) != own.Identity(); })) {
     try {
       switch (platform::TakeBackFile(command, own)) {
         case platform::TakeBack::Removed:

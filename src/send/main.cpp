@@ -1,20 +1,29 @@
 // kelunord-send: one request to the monitor, its reply on standard output.
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "send/http_send.h"
 #include "send/list_commands.h"
 #include "send/send_request.h"
 
 int main(int argc, char** argv) {
   using namespace kelunord::send;
   if (IsListRequest(argc, argv)) return RunList(argc, argv, std::cout, std::cerr);
-  SendOptions options = ParseSendOptions(argc, argv);
+  std::vector<std::string> args(argv, argv + argc);
+  const HttpSendOptions http = TakeHttpOptions(args);  // --url and --key
+  std::vector<char*> rest;
+  for (auto& a : args) rest.push_back(a.data());
+  SendOptions options = ParseSendOptions(static_cast<int>(rest.size()), rest.data());
   if (options.help) {
-    std::cout << SendUsageText() << ListUsageText();
+    std::cout << SendUsageText() << ListUsageText() << HttpUsageText();
     return kExitSuccess;
   }
+  if (options.error.empty()) options.error = http.error;
   if (!options.error.empty()) {
-    std::cerr << "kelunord-send: " << options.error << "\n" << SendUsageText();
+    std::cerr << "kelunord-send: " << options.error << "\n" << SendUsageText() << HttpUsageText();
     return kExitError;
   }
+  if (!http.url.empty()) return RunHttpSend(options, http, std::cout, std::cerr);
   return RunSend(options, std::cout, std::cerr);
 }

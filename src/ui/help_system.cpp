@@ -60,7 +60,7 @@ void ShowInPlatformViewer(const HelpRequest& request) {
     const op::HelpChoice choice = op::ChooseHelp(request.file.toStdString(), topic.toStdString(),
                                                  op::HelpPageDirs(platform::ExecutableDir()));
     if (choice.kind == op::HelpChoice::Kind::NotFound)
-      shell::ShowBox(nullptr, {BoxIcon::Information, QStringLiteral("Kelunord MONITOR"),
+      shell::ShowBox(nullptr, {BoxIcon::Information, QStringLiteral("Ajuda"),
                                QString::fromStdString(choice.message), BoxButtons::Ok});
     else
       shell::OpenDocument(QUrl::fromLocalFile(QString::fromStdString(choice.path.string())).toString());

@@ -114,19 +114,32 @@ TEST_F(BridgeTest, EmptyFileIsDeletedAndNotAnswered) {
   EXPECT_TRUE(drv.CommandCalls().empty());
 }
 
-TEST_F(BridgeTest, ReadOnlyFileIsReadEveryCycleButNeverExecuted) {
+TEST_F(BridgeTest, FileThatKeepsFailingIsLoggedOnceThenOnceAMinute) {
+  auto now = CommandBridge::Clock::now();
+  bridge.SetClock([&] { return now; });
+  auto count = [&](const std::string& what) {
+    const std::string log = Log();
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
   WriteFile(W("Zarovi32.cmd"), "45|");
   fs::permissions(W("Zarovi32.cmd"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  fs::perm_options::remove);  // the read-only attribute on Windows
+                  fs::perm_options::remove);  // the read-only attribute on Windows: never deleted, never executed
+  for (int cycle = 0; cycle < 5; ++cycle, now += std::chrono::seconds(1)) bridge.ProcessCommandFiles(dir.str());
+  EXPECT_EQ(count("Arquivo deletado..........: NAO"), 1u);
+  now += std::chrono::minutes(1);
+  bridge.ProcessCommandFiles(dir.str());  // a minute on: once more, with the failures kept quiet
+  EXPECT_EQ(count("Arquivo deletado..........: NAO"), 2u);
+  EXPECT_NE(Log().find("Falhas repetidas..........: 4\r\nAbrindo Arquivo"), std::string::npos);
+  fs::permissions(W("Zarovi32.cmd"), fs::perms::owner_write, fs::perm_options::add);
+  WriteFile(W("Zarovi32.cmd"), "45|   ");  // another file now: its failure is news
+  fs::permissions(W("Zarovi32.cmd"), fs::perms::owner_write, fs::perm_options::remove);
   bridge.ProcessCommandFiles(dir.str());
-  bridge.ProcessCommandFiles(dir.str());
+  EXPECT_EQ(count("Arquivo deletado..........: NAO"), 3u);
   EXPECT_TRUE(Exists("Zarovi32.cmd"));
   EXPECT_FALSE(Exists("Status.txt"));
   EXPECT_TRUE(drv.CommandCalls().empty());
-  std::string log = Log();
-  size_t first = log.find("Arquivo deletado..........: NAO");
-  ASSERT_NE(first, std::string::npos);
-  EXPECT_NE(log.find("Arquivo deletado..........: NAO", first + 1), std::string::npos);
 }
 
 TEST_F(BridgeTest, BothFilesInOneCycleCurrentFirst) {
@@ -225,10 +238,11 @@ TEST_F(BridgeTest, StartStopAndTheJobCycle) {
   FakeTimer timer;
   RunControl control(bridge, timer);
   drv.results[DriverFnId::Kelunord_FI_AbrePortaSerial] = -5;
-  EXPECT_FALSE(control.Start());
+  EXPECT_FALSE(control.Start(dir.str()));
+  control.Stop();
   EXPECT_FALSE(control.Running());
   drv.results[DriverFnId::Kelunord_FI_AbrePortaSerial] = 1;
-  EXPECT_TRUE(control.Start());
+  EXPECT_TRUE(control.Start(dir.str()));
   EXPECT_TRUE(control.Running());
   // A cycle over a directory that does not exist fails quietly and re-enables the timer.
   timer.changes.clear();
@@ -239,8 +253,44 @@ TEST_F(BridgeTest, StartStopAndTheJobCycle) {
   EXPECT_FALSE(control.Running());
   int closes = 0;
   for (const auto& c : drv.calls) closes += c.name == "Kelunord_FI_FechaPortaSerial";
-  EXPECT_EQ(closes, 2);
+  EXPECT_EQ(closes, 3);
   EXPECT_EQ(PortMessage("COM2"), "Não foi possível abrir a porta de comunicação \"COM2\"");
+}
+
+TEST_F(BridgeTest, OneMonitorPerWatchDirectory) {
+  FakeTimer firstTimer, secondTimer;
+  RunControl first(bridge, firstTimer), second(bridge, secondTimer);
+  ASSERT_TRUE(first.Start(dir.str()));
+  drv.calls.clear();
+  try {
+    second.Start(dir.str());
+    ADD_FAILURE() << "a second monitor started on the same directory";
+  } catch (const WatchDirectoryInUse& e) {
+    EXPECT_EQ(std::string(e.what()), "Outro Kelunord MONITOR já atende o diretório \"" + dir.str() + "\"");
+  }
+  EXPECT_FALSE(second.Running());
+  EXPECT_TRUE(drv.calls.empty());  // the port was left alone
+  WriteFile(W("Zarovi32.cmd"), "45|");
+  second.TimerSearchFileTimer(dir.str());  // a cycle of the refused one serves nothing
+  EXPECT_TRUE(Exists("Zarovi32.cmd"));
+  first.Stop();
+  EXPECT_TRUE(second.Start(dir.str()));
+  second.TimerSearchFileTimer(dir.str());
+  EXPECT_EQ(ReadFile(W("Status.txt")), "6,0,0\r\n");
+  second.Stop();
+}
+
+TEST_F(BridgeTest, StartRemovesTheTemporaryFilesOfAKilledMonitor) {
+  WriteFile(W(".kelunord-Ab12Cd"), "6,0,0\r\n");       // a reply room never published
+  WriteFile(W(".kelunord-send-Ab12Cd"), "45|");         // a client's request on its way
+  WriteFile(W("kelunord-Ab12Cd"), "x");
+  FakeTimer timer;
+  RunControl control(bridge, timer);
+  ASSERT_TRUE(control.Start(dir.str()));
+  EXPECT_FALSE(Exists(".kelunord-Ab12Cd"));
+  EXPECT_TRUE(Exists(".kelunord-send-Ab12Cd"));
+  EXPECT_TRUE(Exists("kelunord-Ab12Cd"));
+  control.Stop();
 }
 
 }  // namespace

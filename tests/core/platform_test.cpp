@@ -1,6 +1,9 @@
 // The stand-ins for Windows: path mapping, case-insensitive names, profile files.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "platform/case_insensitive.h"
 #include "platform/files.h"
@@ -44,12 +47,45 @@ TEST(ResolveCaseless, FindsAnEntryInAnotherCaseAndReplacesIt) {
   TempDir dir;
   WriteFile(dir.path() / "ZAROVI32.CMD", "45|");
   EXPECT_TRUE(FileExists((dir.path() / "Zarovi32.cmd").string()));
-  EXPECT_EQ(ReadFileShared((dir.path() / "zarovi32.cmd").string()), "45|");
+  EXPECT_EQ(ReadFileShared((dir.path() / "zarovi32.cmd").string(), 3).bytes, "45|");
   WriteFileReplacing((dir.path() / "zarovi32.CMD").string(), "new");
   EXPECT_EQ(ReadFile(dir.path() / "ZAROVI32.CMD"), "new");  // one entry, its spelling kept
   EXPECT_TRUE(DeleteFileAt((dir.path() / "Zarovi32.Cmd").string()));
   EXPECT_FALSE(fs::exists(dir.path() / "ZAROVI32.CMD"));
   EXPECT_FALSE(DeleteFileAt((dir.path() / "Zarovi32.Cmd").string()));
+}
+
+TEST(ReadFileShared, OpensOnlyOrdinaryFilesWithinTheBound) {
+  TempDir dir, outside;
+  WriteFile(outside.path() / "alvo", "45|");
+  const fs::path entry = dir.path() / "Zarovi32.cmd";
+  enum Outcome { kRead, kNotRegular, kTooLarge };
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+    Outcome outcome;
+  } cases[] = {
+      {"ordinary file at the bound", [&] { WriteFile(entry, std::string(16, 'x')); }, kRead},
+      {"one byte over the bound", [&] { WriteFile(entry, std::string(17, 'x')); }, kTooLarge},
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(entry.c_str(), 0666), 0); }, kNotRegular},
+      {"symlink to an ordinary file", [&] { fs::create_symlink(outside.path() / "alvo", entry); }, kNotRegular},
+      {"directory", [&] { fs::create_directory(entry); }, kNotRegular},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(entry);
+    c.plant();
+    EXPECT_EQ(FileExists(entry.string()), c.outcome != kNotRegular);
+    EXPECT_EQ(StampOf(entry.string()).has_value(), c.outcome != kNotRegular);
+    for (auto read : {std::function<void()>([&] { ReadFileShared(entry.string(), 16); }),
+                      std::function<void()>([&] { ReadRegularFile(entry.string(), 16); })}) {
+      switch (c.outcome) {
+        case kRead: EXPECT_NO_THROW(read()); break;
+        case kNotRegular: EXPECT_THROW(read(), FileNotRegular); break;
+        case kTooLarge: EXPECT_THROW(read(), FileTooLarge); break;
+      }
+    }
+  }
 }
 
 TEST(WriteProfileString, EditsOneKeyAndKeepsEveryOtherLine) {

@@ -83,6 +83,20 @@ TEST_F(BridgeE2E, PortThatDoesNotOpenExitsWithThePortMessage) {
   EXPECT_NE(monitor.Stderr().find("Não foi possível abrir a porta de comunicação \"COM1\""), std::string::npos);
 }
 
+TEST_F(BridgeE2E, SecondMonitorOnTheSameDirectoryRefuses) {
+  Start();
+  const size_t opens = prefix_.JournalLines().size();
+  MonitorProcess second(prefix_);
+  EXPECT_EQ(second.Wait(), 1);
+  EXPECT_NE(second.Stderr().find("Outro Kelunord MONITOR já atende o diretório \"C:\\\""), std::string::npos)
+      << second.Stderr();
+  // The refused one never opened the port nor gave the driver library back.
+  auto journal = prefix_.JournalLines();
+  EXPECT_EQ(std::count(journal.begin() + static_cast<long>(opens), journal.end(), "Kelunord_FI_AbrePortaSerial()"), 0);
+  EXPECT_EQ(ReadFile(prefix_.iniPath()).find("retorno=0"), std::string::npos);
+  EXPECT_EQ(Serve("Zarovi32.cmd", "45|"), "6,0,0\r\n");  // the first one serves on
+}
+
 TEST_F(BridgeE2E, VanishedWatchDirectoryResumesWhenBack) {
   Start();
   std::filesystem::path moved = prefix_.root() / "drive_c.away";

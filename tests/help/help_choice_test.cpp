@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "operator/help_choice.h"
+#include "operator/texts.h"
 #include "temp_dir.h"
 
 namespace kelunord::op {
@@ -20,22 +21,22 @@ TEST(HelpChoice, MakerFileThenOurPageThenTheMessage) {
   fs::create_directories(second);
   const std::vector<fs::path> dirs{first, second};
 
-  HelpChoice c = ChooseHelp(maker, kMainHelpTopic, dirs);
+  HelpChoice c = ChooseHelp(maker, kHelpTopic, dirs);
   EXPECT_EQ(c.kind, HelpChoice::Kind::NotFound);
   for (const fs::path& p : {maker, first / "utilizar.html", second / "utilizar.html"})
     EXPECT_NE(c.message.find(p.string()), std::string::npos) << c.message;
 
   WriteFile(second / "index.html", "");
-  c = ChooseHelp(maker, kMainHelpTopic, dirs);
+  c = ChooseHelp(maker, kHelpTopic, dirs);
   EXPECT_EQ(c.kind, HelpChoice::Kind::Page);
   EXPECT_EQ(c.path, second / "index.html");  // no page for the topic there: the index
 
   WriteFile(second / "utilizar.html", "");
-  EXPECT_EQ(ChooseHelp(maker, kMainHelpTopic, dirs).path, second / "utilizar.html");
+  EXPECT_EQ(ChooseHelp(maker, kHelpTopic, dirs).path, second / "utilizar.html");
   EXPECT_EQ(ChooseHelp(maker, "OUTRO_TOPICO", dirs).path, second / "index.html");
 
   WriteFile(maker, "");
-  c = ChooseHelp(maker, kMainHelpTopic, dirs);
+  c = ChooseHelp(maker, kHelpTopic, dirs);
   EXPECT_EQ(c.kind, HelpChoice::Kind::MakerFile);
   EXPECT_EQ(c.path, maker);
 }

@@ -37,7 +37,9 @@ class Startup : public ::testing::TestWithParam<StartupCase> {};
 TEST_P(Startup, RunsItsStepsInOrder) {
   const StartupCase& c = GetParam();
   OperatorWorld w;
-  w.stored = {false, c.autoStart, false, c.exeMode, "C:\\", "COM4"};
+  w.stored.AutoStart = c.autoStart;
+  w.stored.ExeMode = c.exeMode;
+  w.stored.COM = "COM4";
   w.trayAvailable = c.tray;
   if (*c.refusedIni) w.refusedIni = {c.refusedIni};
   w.driver.results[driver::DriverFnId::Kelunord_FI_AbrePortaSerial] = c.portResult;
@@ -86,6 +88,26 @@ TEST(RunControl, StartAndStopSwitchLooksAndPort) {
   w.flow.ImgSTARTClick();  // the running look comes before the port; a failure returns to Stopped
   EXPECT_FALSE(w.flow.Running());
   EXPECT_EQ(w.journal, kStart + kStart + kStop + kStop + kStart + kPortMessage + kStop);
+}
+
+// A watch directory that another monitor serves is refused at Start like a
+// port that does not open: its message, then Stop; the port is never opened.
+TEST(RunControl, DirectoryServedByAnotherMonitor) {
+  OperatorWorld first, second;
+  first.Up(2, true);
+  second.stored.Path = first.stored.Path;
+  second.Up(2, false);
+  second.flow.ImgSTARTClick();
+  EXPECT_FALSE(second.flow.Running());
+  EXPECT_EQ(second.journal, Lines({"look Running", "tray Running [Kelunord MONITOR - Running]"}) +
+                                Journal{"box error [Error] Outro Kelunord MONITOR já atende o diretório \"" +
+                                        first.stored.Path + "\""} +
+                                kStop);
+  first.flow.ImgSTOPClick();  // the directory is let go
+  second.journal.clear();
+  second.flow.ImgSTARTClick();
+  EXPECT_TRUE(second.flow.Running());
+  EXPECT_EQ(second.journal, kStart);
 }
 
 struct CloseCase {

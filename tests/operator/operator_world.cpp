@@ -64,6 +64,7 @@ void RecordingDialog::ShowModal() {
 }
 
 OperatorWorld::OperatorWorld() : flow(Deps(), views, views, timer) {
+  stored.Path = watch.str();
   driver.onCall = [this](driver::DriverFnId id) {
     const std::string name(driver::kDriverFunctions[static_cast<size_t>(id)].name);
     journal.push_back(name.substr(name.find("FI_") + 3));

@@ -12,6 +12,7 @@
 #include "operator/main_flow.h"
 #include "operator/printer_test.h"
 #include "recording_driver.h"
+#include "temp_dir.h"
 
 namespace kelunord::testing {
 
@@ -85,7 +86,9 @@ class OperatorWorld {
  public:
   OperatorWorld();
 
-  // What the settings load gives.
+  // The watch directory, a fresh one: Start takes it for this monitor alone.
+  TempDir watch;
+  // What the settings load gives; Path is the watch directory.
   settings::TStatus stored;
   bool trayAvailable = true;
   // INI writes of these keys (or "key=value") are refused.

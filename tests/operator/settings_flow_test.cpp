@@ -17,7 +17,13 @@ namespace {
 const Journal kStop = Lines({"look Stopped", "tray Stopped [Kelunord MONITOR - Stopped]", "FechaPortaSerial"});
 const Journal kStart = Lines({"look Running", "tray Running [Kelunord MONITOR - Running]", "AbrePortaSerial"});
 const Journal kOpened = kStop + Lines({"fill", "settings dialog"});
-const char* const kSave = "SAVE COM=COM5 Path=C:\\ ExeMode=2 AutoStart=0 ArqLog=0 Run=0";
+// What OK applies, with the world's watch directory for "<path>".
+Journal WithPath(Journal lines, const std::string& path) {
+  for (std::string& line : lines)
+    if (size_t at = line.find("<path>"); at != std::string::npos) line.replace(at, 6, path);
+  return lines;
+}
+const char* const kSave = "SAVE COM=COM5 Path=<path> ExeMode=2 AutoStart=0 ArqLog=0 Run=0";
 
 struct FlowCase {
   const char* name;
@@ -46,13 +52,13 @@ TEST_P(SettingsFlow, StopsAppliesAndRestartsOnlyWhenItRan) {
   };
   w.flow.LbConfiguracoesClick();
   EXPECT_TRUE(stoppedInside);
-  EXPECT_EQ(w.journal, kOpened + c.afterDialog);
+  EXPECT_EQ(w.journal, kOpened + WithPath(c.afterDialog, w.watch.str()));
   EXPECT_EQ(w.flow.Running(), c.runningAfter);
   // OK copies the dialog into the record, also when applying it failed later.
   EXPECT_EQ(w.flow.Status().COM, c.ok ? "COM5" : "COM1");
 }
 
-const Journal kApplied = Lines({kSave, "INI Path=C:\\", "INI Porta=COM5", "ReloadINIFile"});
+const Journal kApplied = Lines({kSave, "INI Path=<path>", "INI Porta=COM5", "ReloadINIFile"});
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsFlow,
@@ -71,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         FlowCase{"IniPathRefused", true, true, "Path", 1,
                  Lines({kSave, "box error [Kelunord MONITOR] Acesso negado ao gravar Path"}), false},
         FlowCase{"IniPortaRefused", true, true, "Porta", 1,
-                 Lines({kSave, "INI Path=C:\\", "box error [Kelunord MONITOR] Acesso negado ao gravar Porta"}), false}),
+                 Lines({kSave, "INI Path=<path>", "box error [Kelunord MONITOR] Acesso negado ao gravar Porta"}), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsControls, FilledFromTheRecordAndCopiedBack) {

@@ -32,7 +32,7 @@ class ServeLoopTest : public ::testing::Test {
 
   void StartLoop(bool wake) {
     loop = std::make_unique<ServeLoop>(control, timer, watchDir, wake);
-    ASSERT_TRUE(control.Start());
+    ASSERT_TRUE(control.Start(watchDir));
   }
   fs::path W(const std::string& name) const { return dir.path() / name; }
   // Written under another name and renamed into place, as a careful client does.

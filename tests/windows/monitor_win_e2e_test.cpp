@@ -125,10 +125,13 @@ TEST_F(MonitorOnWindows, FileStillOpenForWritingIsLeftUntilTheClientClosesIt) {
   ASSERT_NE(client, INVALID_HANDLE_VALUE);
   DWORD n = 0;
   ::WriteFile(client, "4", 1, &n, nullptr);
-  // The monitor meets the sharing violation at least twice, and reads nothing.
-  EXPECT_TRUE(WaitUntil([&] { return Count(Log(), "Erro de leitura ..........: COD001") >= 2; })) << Log();
+  // The monitor meets the sharing violation, and reads nothing; the same
+  // unchanged file failing again is not logged again, a changed one is.
+  EXPECT_TRUE(WaitUntil([&] { return Count(Log(), "Erro de leitura ..........: COD001") >= 1; })) << Log();
+  Sleep(300);
+  EXPECT_EQ(Count(Log(), "Erro de leitura ..........: COD001"), 1u) << Log();
   ::WriteFile(client, "5|", 2, &n, nullptr);
-  EXPECT_TRUE(WaitUntil([&] { return Count(Log(), "Erro de leitura ..........: COD003") >= 3; })) << Log();
+  EXPECT_TRUE(WaitUntil([&] { return Count(Log(), "Erro de leitura ..........: COD003") >= 2; })) << Log();
   EXPECT_TRUE(fs::exists(W("Zarovi32.cmd")));
   EXPECT_FALSE(fs::exists(W("Status.txt")));
   EXPECT_EQ(Log().find("Conteudo do arquivo"), std::string::npos);
@@ -141,11 +144,13 @@ TEST_F(MonitorOnWindows, FileStillOpenForWritingIsLeftUntilTheClientClosesIt) {
   EXPECT_EQ(monitor->Wait(), 0);
 }
 
-TEST_F(MonitorOnWindows, ReadOnlyCommandFileIsReadEveryCycleAndNeverExecuted) {
+TEST_F(MonitorOnWindows, ReadOnlyCommandFileIsNeverExecutedAndLoggedOnce) {
   WriteFile(W("Zarovi32.cmd"), "45|");
   ASSERT_TRUE(SetFileAttributesA(W("Zarovi32.cmd").string().c_str(), FILE_ATTRIBUTE_READONLY));
   auto monitor = StartMonitor();
-  EXPECT_TRUE(WaitUntil([&] { return Count(Log(), "Arquivo deletado..........: NAO") >= 2; })) << Log();
+  EXPECT_TRUE(WaitUntil([&] { return Count(Log(), "Arquivo deletado..........: NAO") >= 1; })) << Log();
+  Sleep(300);  // several cycles: the same failure again, kept out of the log
+  EXPECT_EQ(Count(Log(), "Arquivo deletado..........: NAO"), 1u) << Log();
   EXPECT_FALSE(fs::exists(W("Status.txt")));
   EXPECT_EQ(Journal().find("Kelunord_FI_LeituraX"), std::string::npos);
 

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
+#include "platform/reserved_file.h"
 #include "temp_dir.h"
 
 namespace kelunord::platform {
@@ -61,18 +62,50 @@ TEST(WinFiles, CommandFileOpensOnlyWhenNoClientWritesAndDeletesOnlyWhenNobodyHol
     Held client(cmd, c.access, c.share);
     ASSERT_NE(client.h, INVALID_HANDLE_VALUE);
     if (c.readable) {
-      EXPECT_EQ(ReadFileShared(cmd.string()), "45|");
+      EXPECT_EQ(ReadFileShared(cmd.string(), 1 << 20).bytes, "45|");
     } else {
-      EXPECT_THROW(ReadFileShared(cmd.string()), FileOpenError);
+      EXPECT_THROW(ReadFileShared(cmd.string(), 1 << 20), FileOpenError);
     }
     EXPECT_EQ(DeleteFileAt(cmd.string()), c.deletable);
     client.Close();
     if (!c.deletable) {
-      EXPECT_EQ(ReadFileShared(cmd.string()), "45|");  // once the client let go
+      EXPECT_EQ(ReadFileShared(cmd.string(), 1 << 20).bytes, "45|");  // once the client let go
       EXPECT_TRUE(DeleteFileAt(cmd.string()));
     }
     EXPECT_FALSE(FileExists(cmd.string()));
   }
+}
+
+TEST(WinFiles, CommandFilesAreReadOnlyWhenOrdinaryAndWithinTheBound) {
+  TempDir dir, outside;
+  const fs::path cmd = dir.path() / "Zarovi32.cmd", target = outside.path() / "alvo.txt";
+  WriteFile(target, "45|");
+  WriteFile(cmd, std::string(17, 'x'));
+  EXPECT_THROW(ReadFileShared(cmd.string(), 16), FileTooLarge);
+  EXPECT_THROW(ReadRegularFile(cmd.string(), 16), FileTooLarge);
+  EXPECT_EQ(ReadFileShared(cmd.string(), 17).bytes, std::string(17, 'x'));
+  fs::remove(cmd);
+  fs::create_directory(cmd);
+  EXPECT_THROW(ReadFileShared(cmd.string(), 16), FileOpenError);
+  fs::remove(cmd);
+  // A symlink a client put in the command file's place is never read through.
+  if (CreateSymbolicLinkA(cmd.string().c_str(), target.string().c_str(), 0)) {
+    EXPECT_FALSE(FileExists(cmd.string()));
+    EXPECT_THROW(ReadFileShared(cmd.string(), 16), FileOpenError);
+    EXPECT_THROW(ReadRegularFile(cmd.string(), 16), FileOpenError);
+  }
+}
+
+TEST(WinFiles, ReservedReplyAppearsWholeOrNotAtAll) {
+  TempDir dir;
+  const fs::path reply = dir.path() / "Status.txt";
+  { ReservedFile unused(reply.string(), 64); }
+  EXPECT_TRUE(Entries(dir.path()).empty());  // a room never used leaves nothing behind
+  WriteFile(reply, "old\r\n");
+  ReservedFile slot(reply.string(), 64);
+  slot.Publish("6,0,0\r\n");
+  EXPECT_EQ(ReadFile(reply), "6,0,0\r\n");
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Status.txt"});
 }
 
 TEST(WinFiles, ReadOnlyMissingAndDirectoryEntriesAreNotDeletedOrCountedAsFiles) {
@@ -81,7 +114,7 @@ TEST(WinFiles, ReadOnlyMissingAndDirectoryEntriesAreNotDeletedOrCountedAsFiles) 
   WriteFile(ro, "45|");
   ASSERT_TRUE(SetFileAttributesA(ro.string().c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_FALSE(DeleteFileAt(ro.string()));
-  EXPECT_EQ(ReadFileShared(ro.string()), "45|");
+  EXPECT_EQ(ReadFileShared(ro.string(), 1 << 20).bytes, "45|");
   EXPECT_FALSE(DeleteFileAt((dir.path() / "missing.cmd").string()));
   fs::create_directory(dir.path() / "Rerivu.cmd");
   EXPECT_TRUE(FileExists(ro.string()));

@@ -34,7 +34,8 @@ struct Fd {
   Fd& operator=(const Fd&) = delete;
 };
 
-std::string ReadAll(int fd, const fs::path& p) {
+// Reads to the end, refusing more than limit bytes (the file may grow while read).
+std::string ReadAll(int fd, const fs::path& p, size_t limit) {
   std::string data;
   char buf[65536];
   for (;;) {
@@ -44,9 +45,33 @@ std::string ReadAll(int fd, const fs::path& p) {
       throw FileIoError(ErrnoText("cannot read", p));
     }
     if (n == 0) break;
+    if (data.size() + static_cast<size_t>(n) > limit)
+      throw FileTooLarge("larger than " + std::to_string(limit) + " bytes: " + p.string(), data.size() + n);
     data.append(buf, static_cast<size_t>(n));
   }
   return data;
+}
+
+// Opens an ordinary file for reading without following a symlink and without
+// waiting: a FIFO would block open() for good, a device may act on being opened.
+int OpenRegular(const fs::path& p, size_t limit) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw FileNotRegular("not an ordinary file: " + p.string());
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ELOOP) throw FileNotRegular("a symlink: " + p.string());
+    throw FileOpenError(ErrnoText("cannot open", p));
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw FileNotRegular("not an ordinary file: " + p.string());  // swapped in after the check
+  }
+  if (static_cast<uint64_t>(st.st_size) > limit) {
+    ::close(fd);
+    throw FileTooLarge("larger than " + std::to_string(limit) + " bytes: " + p.string(),
+                       static_cast<uint64_t>(st.st_size));
+  }
+  return fd;
 }
 
 // A lease whose break nobody listens to must not kill the process (SIGIO's default).
@@ -63,7 +88,16 @@ void IgnoreLeaseBreakSignal() {
 bool FileExists(const std::string& path) {
   std::error_code ec;
   fs::path p = ResolveCaseless(ToHostPath(path));
-  return fs::is_regular_file(p, ec);
+  return fs::is_regular_file(fs::symlink_status(p, ec));
+}
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  fs::path p = ResolveCaseless(ToHostPath(path));
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileStamp{static_cast<uint64_t>(st.st_ino) ^ (static_cast<uint64_t>(st.st_dev) << 40),
+                   static_cast<int64_t>(st.st_size),
+                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 bool DeleteFileAt(const std::string& path) {
@@ -75,22 +109,23 @@ bool DeleteFileAt(const std::string& path) {
   return ::unlink(p.c_str()) == 0;
 }
 
-std::string ReadFileShared(const std::string& path) {
+SharedRead ReadFileShared(const std::string& path, size_t limit) {
   IgnoreLeaseBreakSignal();
   fs::path p = ResolveCaseless(ToHostPath(path));
-  Fd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
-  if (f.fd < 0) throw FileOpenError(ErrnoText("cannot open", p));
+  Fd f(OpenRegular(p, limit));
   // A read lease is refused (EAGAIN) while any process holds the file open for
   // writing: the Windows open shared for reading only fails in that case too.
+  SharedRead result;
   bool leased = false;
   if (::fcntl(f.fd, F_SETLEASE, F_RDLCK) == 0) {
     leased = true;
   } else if (errno == EAGAIN || errno == EBUSY) {
     throw FileOpenError("file still open for writing: " + p.string());
-  }  // EACCES, EINVAL: no leases here (other owner, network file system); read plainly.
-  std::string data;
+  } else {
+    result.writersExcluded = false;  // EACCES, EINVAL: no leases here (other owner, network file system)
+  }
   try {
-    data = ReadAll(f.fd, p);
+    result.bytes = ReadAll(f.fd, p, limit);
   } catch (...) {
     if (leased) ::fcntl(f.fd, F_SETLEASE, F_UNLCK);
     throw;
@@ -100,14 +135,20 @@ std::string ReadFileShared(const std::string& path) {
     ::fcntl(f.fd, F_SETLEASE, F_UNLCK);
     if (still != F_RDLCK) throw FileIoError("a writer opened the file while it was read: " + p.string());
   }
-  return data;
+  return result;
+}
+
+std::string ReadRegularFile(const std::string& path, size_t limit) {
+  fs::path p = ResolveCaseless(ToHostPath(path));
+  Fd f(OpenRegular(p, limit));
+  return ReadAll(f.fd, p, limit);
 }
 
 std::string ReadFileBytes(const std::string& path) {
   fs::path p = ResolveCaseless(ToHostPath(path));
   Fd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
   if (f.fd < 0) throw FileOpenError(ErrnoText("cannot open", p));
-  return ReadAll(f.fd, p);
+  return ReadAll(f.fd, p, std::string().max_size());
 }
 
 void WriteFileReplacing(const std::string& path, const std::string& bytes) {
@@ -149,7 +190,7 @@ void AppendToFile(const std::string& path, const std::string& bytes, bool ownerA
 std::string FileModifiedText(const std::string& path) {
   fs::path p = ResolveCaseless(ToHostPath(path));
   struct stat st {};
-  if (::stat(p.c_str(), &st) != 0) return {};
+  if (::lstat(p.c_str(), &st) != 0) return {};
   time_t t = st.st_mtime - (st.st_mtime % 2);  // FAT's two-second precision, as the log always showed
   struct tm tm {};
   localtime_r(&t, &tm);

@@ -42,7 +42,23 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& p) {
   return IdentityFrom(st);
 }
 
-bool PublishFile(const std::filesystem::path& target, const std::string& bytes, FileIdentity* published) {
+OwnFile::OwnFile(OwnFile&& other) noexcept : identity_(other.identity_), handle_(other.handle_) { other.handle_ = -1; }
+
+OwnFile& OwnFile::operator=(OwnFile&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    identity_ = other.identity_;
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+OwnFile::~OwnFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+bool PublishFile(const std::filesystem::path& target, const std::string& bytes, OwnFile* published) {
   std::string tmp = (target.parent_path() / ".kelunord-send-XXXXXX").string();
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) throw FileOpenError(ErrnoText("cannot create", target));
@@ -64,32 +80,43 @@ bool PublishFile(const std::filesystem::path& target, const std::string& bytes, 
     done += static_cast<size_t>(n);
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || ::close(fd) != 0) {
+  // The hold is read-only: a writer's descriptor would keep a reader's lease away.
+  const int hold = published ? ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (::fstat(fd, &st) != 0 || ::close(fd) != 0 || (published && hold < 0)) {
     int saved = errno;
+    if (hold >= 0) ::close(hold);
     ::unlink(tmp.c_str());
     errno = saved;
     throw FileIoError(ErrnoText("cannot write", target));
   }
   errno = 0;
   if (MoveNoReplace(tmp.c_str(), target.c_str())) {
-    if (published) *published = IdentityFrom(st);
+    if (published) {
+      OwnFile own;
+      own.identity_ = IdentityFrom(st);
+      own.handle_ = hold;
+      *published = std::move(own);
+    }
     return true;
   }
   int saved = errno;
+  if (hold >= 0) ::close(hold);
   ::unlink(tmp.c_str());
   if (saved == EEXIST) return false;
   errno = saved;
   throw FileIoError(ErrnoText("cannot publish", target));
 }
 
-TakeBack TakeBackFile(const std::filesystem::path& target, const FileIdentity& own) {
+TakeBack TakeBackFile(const std::filesystem::path& target, const OwnFile& ownFile) {
+  const FileIdentity& own = ownFile.Identity();
   auto there = IdentityOf(target);
   if (!there) return TakeBack::Gone;
   if (*there != own) return TakeBack::NotOwn;
   static std::atomic<unsigned> serial{0};
   const std::filesystem::path aside =
       target.parent_path() / (".kelunord-send-back-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-  if (!MoveNoReplace(target.c_str(), aside.c_str())) {
+  // A plain rename: one step on every file system, and the private name is free.
+  if (::rename(target.c_str(), aside.c_str()) != 0) {
     if (errno == ENOENT) return TakeBack::Gone;
     throw FileIoError(ErrnoText("cannot take back", target));
   }

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/win/own_temporary.h"
+
 namespace kelunord::platform {
 namespace {
 
@@ -22,16 +24,49 @@ struct Handle {
   bool ok() const { return h != INVALID_HANDLE_VALUE; }
 };
 
-std::string ReadAll(HANDLE h, const std::string& path) {
+// Reads to the end, refusing more than limit bytes (the file may grow while read).
+std::string ReadAll(HANDLE h, const std::string& path, size_t limit) {
   std::string data;
   char buf[65536];
   for (;;) {
     DWORD n = 0;
     if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) throw FileIoError(ErrorText("cannot read", path, GetLastError()));
     if (n == 0) break;
+    if (data.size() + n > limit)
+      throw FileTooLarge("larger than " + std::to_string(limit) + " bytes: " + path, data.size() + n);
     data.append(buf, n);
   }
   return data;
+}
+
+constexpr DWORD kNotOrdinary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+
+// Opens an ordinary file for reading, never through a reparse point (a
+// symlink or junction a client put there): the point itself is opened and
+// refused, as are devices and directories.
+HANDLE OpenRegular(const std::string& path, DWORD share, size_t limit) {
+  const DWORD attr = GetFileAttributesA(path.c_str());
+  if (attr != INVALID_FILE_ATTRIBUTES && (attr & kNotOrdinary)) throw FileNotRegular("not an ordinary file: " + path);
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw FileOpenError(ErrorText("cannot open", path, GetLastError()));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & kNotOrdinary)) {
+    CloseHandle(h);
+    throw FileNotRegular("not an ordinary file: " + path);
+  }
+  const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  if (size > limit) {
+    CloseHandle(h);
+    throw FileTooLarge("larger than " + std::to_string(limit) + " bytes: " + path, size);
+  }
+  return h;
+}
+
+int64_t NanosecondsSinceEpoch(const FILETIME& t) {
+  const int64_t ticks = (static_cast<int64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;  // 100 ns since 1601
+  return (ticks - 116444736000000000LL) * 100;
 }
 
 void WriteAll(HANDLE h, const std::string& bytes, const std::string& path) {
@@ -45,15 +80,11 @@ void WriteAll(HANDLE h, const std::string& bytes, const std::string& path) {
   }
 }
 
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.find_last_of("\\/");
-  if (slash == std::string::npos) return ".";
-  return path.substr(0, slash + 1);
-}
+}  // namespace
 
 // A client that still holds the old reply open (without delete sharing) keeps
 // it from being replaced; such a hold lasts moments, so try again briefly.
-bool MoveReplacing(const std::string& from, const std::string& to) {
+bool win::MoveReplacing(const std::string& from, const std::string& to) {
   for (int attempt = 0;; ++attempt) {
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
     DWORD e = GetLastError();
@@ -62,47 +93,61 @@ bool MoveReplacing(const std::string& from, const std::string& to) {
   }
 }
 
-}  // namespace
+using win::MoveReplacing;
 
 bool FileExists(const std::string& path) {
   DWORD attr = GetFileAttributesA(path.c_str());
-  return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+  return attr != INVALID_FILE_ATTRIBUTES && !(attr & kNotOrdinary);
+}
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) || (data.dwFileAttributes & kNotOrdinary))
+    return std::nullopt;
+  return FileStamp{static_cast<uint64_t>(NanosecondsSinceEpoch(data.ftCreationTime)),
+                   static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow),
+                   NanosecondsSinceEpoch(data.ftLastWriteTime)};
 }
 
 bool DeleteFileAt(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
-std::string ReadFileShared(const std::string& path) {
+SharedRead ReadFileShared(const std::string& path, size_t limit) {
   // Shared for reading only: while a client still holds the file open for
   // writing, the open fails with a sharing violation, and while it is open
   // here nobody can start writing it.
-  Handle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                       nullptr));
-  if (!f.ok()) throw FileOpenError(ErrorText("cannot open", path, GetLastError()));
-  return ReadAll(f.h, path);
+  Handle f(OpenRegular(path, FILE_SHARE_READ, limit));
+  return SharedRead{ReadAll(f.h, path, limit), true};
+}
+
+std::string ReadRegularFile(const std::string& path, size_t limit) {
+  Handle f(OpenRegular(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, limit));
+  return ReadAll(f.h, path, limit);
 }
 
 std::string ReadFileBytes(const std::string& path) {
   Handle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f.ok()) throw FileOpenError(ErrorText("cannot open", path, GetLastError()));
-  return ReadAll(f.h, path);
+  return ReadAll(f.h, path, std::string().max_size());
 }
 
 void WriteFileReplacing(const std::string& path, const std::string& bytes) {
-  char tmp[MAX_PATH + 1] = {};
-  if (!GetTempFileNameA(DirectoryOf(path).c_str(), "kel", 0, tmp))
-    throw FileOpenError(ErrorText("cannot create a file beside", path, GetLastError()));
-  try {
-    Handle f(CreateFileA(tmp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f.ok()) throw FileOpenError(ErrorText("cannot create", tmp, GetLastError()));
-    WriteAll(f.h, bytes, path);
-  } catch (...) {
-    DeleteFileA(tmp);
-    throw;
+  std::string tmp;
+  {
+    Handle f(win::CreateOwnTemporary(path, tmp));
+    if (!f.ok()) throw FileOpenError(ErrorText("cannot create a file beside", path, GetLastError()));
+    try {
+      WriteAll(f.h, bytes, path);
+    } catch (...) {
+      CloseHandle(f.h);
+      f.h = INVALID_HANDLE_VALUE;
+      DeleteFileA(tmp.c_str());
+      throw;
+    }
   }
   if (!MoveReplacing(tmp, path)) {
     DWORD e = GetLastError();
-    DeleteFileA(tmp);
+    DeleteFileA(tmp.c_str());
     throw FileIoError(ErrorText("cannot replace", path, e));
   }
 }

@@ -30,7 +30,16 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& p) {
   return FileIdentity{info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
-bool PublishFile(const std::filesystem::path& target, const std::string& bytes, FileIdentity* published) {
+// NTFS file numbers carry a sequence number that changes when a number is
+// given again, so the identity alone stays this file's: nothing is held.
+OwnFile::OwnFile(OwnFile&& other) noexcept : identity_(other.identity_), handle_(other.handle_) {}
+OwnFile& OwnFile::operator=(OwnFile&& other) noexcept {
+  identity_ = other.identity_;
+  return *this;
+}
+OwnFile::~OwnFile() = default;
+
+bool PublishFile(const std::filesystem::path& target, const std::string& bytes, OwnFile* published) {
   std::filesystem::path tmp = target;
   tmp += L".kelunord-send-" + std::to_wstring(::GetCurrentProcessId()) + L".tmp";
   {
@@ -46,7 +55,11 @@ bool PublishFile(const std::filesystem::path& target, const std::string& bytes, 
   const std::optional<FileIdentity> identity = IdentityOf(tmp);  // a name of this process alone
   // Without MOVEFILE_REPLACE_EXISTING the move fails while target exists.
   if (identity && ::MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    if (published) *published = *identity;
+    if (published) {
+      OwnFile own;
+      own.identity_ = *identity;
+      *published = std::move(own);
+    }
     return true;
   }
   DWORD err = identity ? ::GetLastError() : ERROR_INVALID_HANDLE;
@@ -55,7 +68,8 @@ bool PublishFile(const std::filesystem::path& target, const std::string& bytes, 
   throw FileIoError(ErrorText("cannot publish", target, err));
 }
 
-TakeBack TakeBackFile(const std::filesystem::path& target, const FileIdentity& own) {
+TakeBack TakeBackFile(const std::filesystem::path& target, const OwnFile& ownFile) {
+  const FileIdentity& own = ownFile.Identity();
   auto there = IdentityOf(target);
   if (!there) return TakeBack::Gone;
   if (*there != own) return TakeBack::NotOwn;

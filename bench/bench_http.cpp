@@ -1,0 +1,197 @@
+// HTTP beside files, closed loop, in one run: the round trip of the same
+// request through command files and through the HTTP interface of the real
+// `kelunord-monitor --headless`, each beside its floor, a minimal responder
+// in another process that does only the work its transport cannot avoid:
+//  - files: wake on the rename, read the request, unlink it, write the reply
+//    under a temporary name and rename it to Status.txt;
+//  - HTTP: the same server library answering every POST with a fixed JSON body.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <string>
+
+#include "bench_support.h"
+
+using namespace kelunord::bench;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Figures {
+  double p50 = 0, p99 = 0, perSecond = 0;
+};
+
+// Warm-up, then `n` timed requests one after another.
+Figures Loop(int n, const std::function<std::chrono::nanoseconds()>& request) {
+  for (int i = 0; i < 50; ++i)
+    if (request() < 0ns) throw std::runtime_error("no reply during the warm-up");
+  std::vector<std::chrono::nanoseconds> samples;
+  const auto start = Clock::now();
+  for (int i = 0; i < n; ++i) {
+    auto t = request();
+    if (t < 0ns) throw std::runtime_error("a request got no reply");
+    samples.push_back(t);
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::sort(samples.begin(), samples.end());
+  return {PercentileMs(samples, 50), PercentileMs(samples, 99), n / seconds};
+}
+
+int FreePort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+// A child process running `serve` until the end of the run.
+class Responder {
+ public:
+  explicit Responder(const std::function<void()>& serve) {
+    std::fflush(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      serve();
+      _exit(0);
+    }
+  }
+  ~Responder() {
+    kill(pid_, SIGKILL);
+    int st = 0;
+    waitpid(pid_, &st, 0);
+  }
+
+ private:
+  pid_t pid_;
+};
+
+// The file floor: inotify on the rename, read, unlink, reply written and renamed.
+void ServeFiles(const fs::path& dir) {
+  int fd = inotify_init1(IN_CLOEXEC);
+  inotify_add_watch(fd, dir.c_str(), IN_MOVED_TO);
+  const std::string command = (dir / "Zarovi32.cmd").string(), tmp = (dir / "status.tmp").string(),
+                    status = (dir / "Status.txt").string();
+  char events[4096], request[4096];
+  for (;;) {
+    if (read(fd, events, sizeof events) <= 0) continue;
+    int f = open(command.c_str(), O_RDONLY | O_CLOEXEC);
+    if (f < 0) continue;
+    [[maybe_unused]] ssize_t got = read(f, request, sizeof request);
+    close(f);
+    unlink(command.c_str());
+    int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    [[maybe_unused]] ssize_t put = write(out, "6,0,0\r\n", 7);
+    close(out);
+    rename(tmp.c_str(), status.c_str());
+  }
+}
+
+// The HTTP floor: the server library, settings as the monitor's, a fixed answer.
+void ServeFixedJson(int port) {
+  httplib::Server server;
+  server.set_tcp_nodelay(true);
+  server.Post(".*", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"ok":true,"status":[6,0,0],"statusLine":"6,0,0","return":["x"],"function":"f","ms":0.01})",
+                    "application/json; charset=utf-8");
+  });
+  server.listen("127.0.0.1", port);
+}
+
+std::function<std::chrono::nanoseconds()> HttpRequest(httplib::Client& client, const std::string& body,
+                                                      const bool* keyed) {
+  return [&client, body, keyed, n = 0]() mutable {
+    httplib::Headers headers;
+    if (keyed && *keyed) headers.emplace("Idempotency-Key", "bench-" + std::to_string(getpid()) + "-" + std::to_string(n++));
+    const auto start = Clock::now();
+    auto r = client.Post("/v1/requests", headers, body, "application/json");
+    if (!r || r->status != 200) return std::chrono::nanoseconds(-1);
+    return std::chrono::nanoseconds(Clock::now() - start);
+  };
+}
+
+void Row(const char* what, int n, const Figures& f, const Figures& floor) {
+  std::printf("| %-28s | %5d | %7.3f | %7.3f | %7.0f | %7.3f | %7.3f | %7.0f | %5.1fx | %5.1fx |\n", what, n, f.p50,
+              f.p99, f.perSecond, floor.p50, floor.p99, floor.perSecond, f.p50 / floor.p50,
+              floor.perSecond / f.perSecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int requests = 2000;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--requests") && i + 1 < argc) {
+      requests = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--monitor") && i + 1 < argc) {
+      SetMonitorProgram(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: bench_http [--requests N] [--monitor PROGRAM]\n");
+      return 2;
+    }
+  }
+  try {
+    Prefix prefix;
+    const int port = FreePort();
+    char dword[16];
+    std::snprintf(dword, sizeof dword, "%08x", port);
+    std::ofstream(prefix.root() / "system.reg")
+        << "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Kelunord\\VuvAvirer]\r\n"
+        << "\"HttpPort\"=dword:" << dword << "\r\n";
+    std::printf("%s\nrequest 61 (serial number, a query), closed loop, no journal; floors in their own processes\n\n",
+                MachineText(prefix.watchDir()).c_str());
+    Monitor monitor(prefix, {});
+    Client files(prefix.watchDir());
+    const Figures file = Loop(requests, [&] { return files.Request("61|", 5s); });
+
+    Prefix floorPrefix;
+    Responder fileFloor([&] { ServeFiles(floorPrefix.watchDir()); });
+    Client floorFiles(floorPrefix.watchDir());
+    const Figures fileLimit = Loop(requests, [&] { return floorFiles.Request("61|", 5s); });
+
+    httplib::Client client("127.0.0.1", port);  // one kept-alive connection
+    client.set_tcp_nodelay(true);
+    bool keyed = false;
+    const Figures http = Loop(requests, HttpRequest(client, R"({"number":61})", &keyed));
+    keyed = true;
+    const Figures httpKeyed = Loop(requests, HttpRequest(client, R"({"number":61})", &keyed));
+
+    const int floorPort = FreePort();
+    Responder httpFloor([&] { ServeFixedJson(floorPort); });
+    httplib::Client floorClient("127.0.0.1", floorPort);
+    floorClient.set_tcp_nodelay(true);
+    for (int i = 0; i < 200 && !floorClient.Get("/"); ++i) std::this_thread::sleep_for(10ms);
+    bool unkeyed = false;
+    const Figures httpLimit = Loop(requests, HttpRequest(floorClient, R"({"number":61})", &unkeyed));
+
+    std::printf("| round trip                   |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor p99 | floor req/s | p50 / floor | floor req/s / req/s |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    Row("files (Zarovi32.cmd)", requests, file, fileLimit);
+    Row("HTTP POST /v1/requests", requests, http, httpLimit);
+    Row("HTTP with Idempotency-Key", requests, httpKeyed, httpLimit);
+    std::printf("\nHTTP p50 / files p50: %.2f\n", http.p50 / file.p50);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_http: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,320 @@
+#include "http/api.h"
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <future>
+#include <nlohmann/json.hpp>
+
+#include "bridge/command_table.h"
+#include "bridge/request_parser.h"
+#include "http/status_page.h"
+#include "http/text_1252.h"
+#include "platform/case_insensitive.h"
+#include "settings/token_digest.h"
+
+namespace kelunord::http {
+namespace {
+
+using nlohmann::json;
+
+// A request body that cannot be taken: the reply says why.
+struct BadRequest {
+  int code;
+  std::string text;
+};
+
+int32_t NumberOf(const json& value) {
+  if (value.is_number_integer()) {
+    const auto n = value.get<int64_t>();
+    if (n >= INT32_MIN && n <= INT32_MAX && !(value.is_number_unsigned() && value.get<uint64_t>() > INT32_MAX))
+      return static_cast<int32_t>(n);
+  } else if (value.is_string()) {
+    // The text a command file would carry, through the same conversion.
+    try {
+      return bridge::StrToIntStrict(value.get<std::string>());
+    } catch (const bridge::ConversionError&) {
+    }
+  }
+  throw BadRequest{400, "\"number\" não é um número de comando inteiro"};
+}
+
+BridgeRequest ParseBody(const std::string& body) {
+  const json doc = json::parse(body, nullptr, false);
+  if (doc.is_discarded()) throw BadRequest{400, "o corpo não é JSON válido"};
+  if (!doc.is_object()) throw BadRequest{400, "o corpo deve ser um objeto JSON"};
+  BridgeRequest call;
+  if (!doc.contains("number")) throw BadRequest{400, "falta \"number\""};
+  call.number = NumberOf(doc["number"]);
+  if (doc.contains("params")) {
+    const json& params = doc["params"];
+    if (!params.is_array()) throw BadRequest{400, "\"params\" deve ser uma lista de textos"};
+    if (params.size() > kMaxParams)
+      throw BadRequest{400, "mais de " + std::to_string(kMaxParams) + " parâmetros"};
+    for (size_t i = 0; i < params.size(); ++i) {
+      const std::string name = "params[" + std::to_string(i) + "] (P" + std::to_string(i + 1) + ")";
+      if (params[i].is_null()) {
+        call.params.emplace_back();
+        continue;
+      }
+      if (!params[i].is_string()) throw BadRequest{400, name + " deve ser um texto"};
+      auto text = Utf8ToWindows1252(params[i].get<std::string>());
+      if (!text) throw BadRequest{400, name + " tem caracteres que o Windows-1252 não representa"};
+      if (text->size() > kMaxParamBytes)
+        throw BadRequest{400, name + " passa de " + std::to_string(kMaxParamBytes) + " bytes"};
+      // As in a command file, "(NULL)" stands for an empty parameter.
+      if (platform::EqualsIgnoringAsciiCase(*text, "(NULL)")) text->clear();
+      call.params.push_back(std::move(*text));
+    }
+  }
+  if (doc.contains("legacy")) {
+    if (!doc["legacy"].is_boolean()) throw BadRequest{400, "\"legacy\" deve ser true ou false"};
+    call.legacy = doc["legacy"].get<bool>();
+  }
+  return call;
+}
+
+std::string OutcomeJson(const BridgeOutcome& outcome, double ms) {
+  json status = json::array();
+  // The values the status line carries: comma-separated, or three-digit groups in the legacy shape.
+  const std::string& line = outcome.statusLine;
+  if (line.find(',') != std::string::npos || line.size() % 3 != 0) {
+    size_t start = 0;
+    for (;;) {
+      size_t comma = line.find(',', start);
+      status.push_back(std::stoi(line.substr(start, comma - start)));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  } else {
+    for (size_t i = 0; i < line.size(); i += 3) status.push_back(std::stoi(line.substr(i, 3)));
+  }
+  json lines = json::array();
+  for (const auto& l : outcome.returnLines) lines.push_back(Windows1252ToUtf8(l));
+  return json{{"ok", outcome.ok},
+              {"status", status},
+              {"statusLine", outcome.statusLine},
+              {"return", lines},
+              {"function", outcome.function},
+              {"ms", std::round(ms * 1000) / 1000}}
+      .dump();
+}
+
+ApiResponse JsonResponse(int code, std::string body) {
+  ApiResponse r;
+  r.code = code;
+  r.body = std::move(body);
+  return r;
+}
+
+}  // namespace
+
+ApiResponse ErrorResponse(int code, const std::string& text) { return JsonResponse(code, json{{"error", text}}.dump()); }
+
+Api::Api(const settings::HttpSettings& settings, RequestQueue& queue, IdempotencyStore& store, RequestLog& log,
+         Executor executor)
+    : settings_(settings),
+      origins_(settings::AllowedOrigins(settings)),
+      queue_(queue),
+      store_(store),
+      log_(log),
+      executor_(std::move(executor)) {}
+
+void Api::SetWatchDir(const std::string& dir) {
+  std::lock_guard lock(mutex_);
+  watchDir_ = dir;
+}
+
+bool Api::OriginAllowed(const std::string& origin) const {
+  for (const auto& o : origins_)
+    if (o == origin || o == "*") return true;
+  return false;
+}
+
+bool Api::Authorised(const ApiRequest& request) const {
+  if (settings_.HttpTokenDigest.empty()) return true;
+  static constexpr std::string_view kScheme = "Bearer ";
+  if (request.authorization.size() <= kScheme.size() ||
+      !platform::EqualsIgnoringAsciiCase(request.authorization.substr(0, kScheme.size()), std::string(kScheme)))
+    return false;
+  return settings::ConstantTimeEquals(settings::Sha256Hex(request.authorization.substr(kScheme.size())),
+                                      settings_.HttpTokenDigest);
+}
+
+ApiResponse Api::Handle(const ApiRequest& request) {
+  ApiResponse response;
+  const bool crossOrigin = !request.origin.empty();
+  if (crossOrigin && !OriginAllowed(request.origin)) {
+    // A page of another site may send a form that needs no preflight; it is
+    // refused here, not merely hidden from its script.
+    response = ErrorResponse(403, "origem não permitida: " + request.origin);
+  } else if (request.method == "OPTIONS") {
+    response.code = 204;
+    response.contentType.clear();
+    response.headers = {{"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
+                        {"Access-Control-Allow-Headers", "Authorization, Content-Type, Idempotency-Key"},
+                        {"Access-Control-Max-Age", "600"}};
+  } else if (!Authorised(request)) {
+    response = ErrorResponse(401, "autorização ausente ou inválida");
+    response.headers.emplace_back("WWW-Authenticate", "Bearer");
+  } else {
+    response = Route(request);
+  }
+  if (response.code >= 400 && response.code != 409 && response.code != 422) log_.AddRefused();
+  if (crossOrigin && OriginAllowed(request.origin)) {
+    response.headers.emplace_back("Access-Control-Allow-Origin", request.origin);
+    response.headers.emplace_back("Vary", "Origin");
+  }
+  return response;
+}
+
+ApiResponse Api::Route(const ApiRequest& request) {
+  struct RouteRow {
+    const char* method;
+    const char* path;
+    ApiResponse (*handle)(Api&, const ApiRequest&);
+  };
+  static const RouteRow kRoutes[] = {
+      {"POST", "/v1/requests", [](Api& api, const ApiRequest& r) { return api.PostRequest(r); }},
+      {"GET", "/v1/status", [](Api& api, const ApiRequest&) { return JsonResponse(200, api.StatusJson()); }},
+      {"GET", "/",
+       [](Api& api, const ApiRequest&) {
+         ApiResponse r = JsonResponse(200, StatusPageHtml(json::parse(api.StatusJson())));
+         r.contentType = "text/html; charset=utf-8";
+         return r;
+       }},
+  };
+  bool pathKnown = false;
+  for (const RouteRow& row : kRoutes) {
+    if (request.path != row.path) continue;
+    pathKnown = true;
+    if (request.method == row.method) return row.handle(*this, request);
+  }
+  if (pathKnown) return ErrorResponse(405, "método não permitido");
+  return ErrorResponse(404, "caminho desconhecido: " + request.path);
+}
+
+ApiResponse Api::PostRequest(const ApiRequest& request) {
+  if (request.body.size() > kMaxBodyBytes) return ErrorResponse(413, "corpo maior que 64 KiB");
+  if (request.hasIdempotencyKey && !ValidIdempotencyKey(request.idempotencyKey))
+    return ErrorResponse(400, "Idempotency-Key deve ter de 1 a 200 caracteres ASCII imprimíveis");
+  BridgeRequest call;
+  try {
+    call = ParseBody(request.body);
+  } catch (const BadRequest& bad) {
+    return ErrorResponse(bad.code, bad.text);
+  }
+  std::string digest;
+  if (request.hasIdempotencyKey) {
+    digest = settings::Sha256Hex(request.body);
+    const auto claim = store_.Lookup(request.idempotencyKey, digest);
+    switch (claim.state) {
+      case IdempotencyStore::State::Fresh:
+        break;
+      case IdempotencyStore::State::Busy:
+        return ErrorResponse(409, "pedido com esta Idempotency-Key em andamento");
+      case IdempotencyStore::State::Unknown:
+        return ErrorResponse(409, "resultado desconhecido: o pedido com esta Idempotency-Key começou e não terminou");
+      case IdempotencyStore::State::OtherBody:
+        return ErrorResponse(422, "Idempotency-Key já usada com outro pedido");
+      case IdempotencyStore::State::Recorded: {
+        ApiResponse r = JsonResponse(claim.reply.code, claim.reply.body);
+        r.headers.emplace_back("Idempotent-Replayed", "true");
+        return r;
+      }
+    }
+  }
+  return RunOnBridge(call, request, digest);
+}
+
+ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& request, const std::string& digest) {
+  const bool keyed = request.hasIdempotencyKey;
+  const std::string key = request.idempotencyKey;
+  auto done = std::make_shared<std::promise<ApiResponse>>();
+  auto answer = done->get_future();
+  auto job = [this, call, keyed, key, digest, done](bool run) {
+    if (!run) {
+      if (keyed) store_.Release(key);
+      done->set_value(ErrorResponse(503, "monitor parado"));
+      return;
+    }
+    if (keyed) {
+      try {
+        store_.MarkStarted(key, digest);  // on the disk before the driver is called
+      } catch (const std::exception& e) {
+        store_.Release(key);
+        done->set_value(ErrorResponse(500, std::string("não foi possível registrar a Idempotency-Key: ") + e.what()));
+        return;
+      }
+    }
+    ApiResponse response;
+    RequestEntry entry{std::chrono::system_clock::now(), Source::Http, call.number, {}, -1, false, 0};
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      BridgeOutcome outcome = executor_(call);
+      entry.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      entry.function = outcome.function;
+      entry.result = outcome.result;
+      entry.ok = outcome.ok;
+      response = JsonResponse(200, OutcomeJson(outcome, entry.ms));
+    } catch (const bridge::ParameterConversionError& e) {
+      response = ErrorResponse(400, "o parâmetro P" + std::to_string(e.parameter) + " não é um inteiro");
+    } catch (const bridge::ConversionError& e) {
+      response = ErrorResponse(400, "parâmetro inteiro inválido");
+    } catch (const std::exception& e) {
+      response = ErrorResponse(500, std::string("falha no pedido: ") + e.what());
+    }
+    if (response.code == 200) log_.Add(entry);
+    if (keyed) {
+      try {
+        store_.Record(key, digest, {response.code, response.body});
+      } catch (const std::exception&) {
+        // The reply still goes out; a retry then finds the outcome unknown.
+      }
+    }
+    done->set_value(std::move(response));
+  };
+  switch (queue_.Submit(job)) {
+    case RequestQueue::Admission::Queued:
+      return answer.get();
+    case RequestQueue::Admission::Stopped:
+      if (keyed) store_.Release(key);
+      return ErrorResponse(503, "monitor parado");
+    case RequestQueue::Admission::Full:
+      if (keyed) store_.Release(key);
+      return ErrorResponse(503, "fila cheia");
+  }
+  return ErrorResponse(500, "");
+}
+
+std::string Api::StatusJson() const {
+  std::string dir;
+  {
+    std::lock_guard lock(mutex_);
+    dir = watchDir_;
+  }
+  const RequestCounts c = log_.Counts();
+  json recent = json::array();
+  for (const RequestEntry& e : log_.Recent())
+    recent.push_back({{"time", IsoTime(e.time)},
+                      {"source", SourceName(e.source)},
+                      {"number", e.number},
+                      {"function", e.function},
+                      {"result", e.result},
+                      {"ok", e.ok},
+                      {"ms", std::round(e.ms * 1000) / 1000}});
+  return json{{"running", queue_.Accepting()},
+              {"watchDir", Windows1252ToUtf8(dir)},
+              {"port", settings_.HttpPort},
+              {"counts",
+               {{"file", c.file},
+                {"legacy", c.legacy},
+                {"http", c.http},
+                {"ok", c.ok},
+                {"failed", c.failed},
+                {"refused", c.refused}}},
+              {"recent", recent}}
+      .dump();
+}
+
+}  // namespace kelunord::http

@@ -1,0 +1,73 @@
+#pragma once
+// The HTTP interface's behaviour, apart from the server library: routes,
+// authorisation, CORS, request checks, idempotency and the hand-over to the
+// bridge's thread. The server adapter turns each HTTP request into an
+// ApiRequest and sends back the ApiResponse.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "http/bridge_call.h"
+#include "http/idempotency_store.h"
+#include "http/request_log.h"
+#include "http/request_queue.h"
+#include "settings/http_settings.h"
+
+namespace kelunord::http {
+
+inline constexpr size_t kMaxBodyBytes = 64 * 1024;
+inline constexpr size_t kMaxParams = 15;
+inline constexpr size_t kMaxParamBytes = 4095;
+
+struct ApiRequest {
+  std::string method;  // "GET", "POST", ...
+  std::string path;
+  std::string body;
+  std::string authorization;   // the header's value; empty when absent
+  std::string origin;          // the Origin header; empty when absent
+  bool hasIdempotencyKey = false;
+  std::string idempotencyKey;
+};
+
+struct ApiResponse {
+  int code = 200;
+  std::string contentType = "application/json; charset=utf-8";
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// A JSON error reply: {"error": text}.
+ApiResponse ErrorResponse(int code, const std::string& text);
+
+class Api {
+ public:
+  Api(const settings::HttpSettings& settings, RequestQueue& queue, IdempotencyStore& store, RequestLog& log,
+      Executor executor);
+
+  // From the server's threads.
+  ApiResponse Handle(const ApiRequest& request);
+
+  // The watch directory shown by the status (as stored), set by the host.
+  void SetWatchDir(const std::string& dir);
+
+ private:
+  ApiResponse Route(const ApiRequest& request);
+  ApiResponse PostRequest(const ApiRequest& request);
+  ApiResponse RunOnBridge(const BridgeRequest& call, const ApiRequest& request, const std::string& bodyDigest);
+  std::string StatusJson() const;
+  bool Authorised(const ApiRequest& request) const;
+  bool OriginAllowed(const std::string& origin) const;
+
+  const settings::HttpSettings settings_;
+  const std::vector<std::string> origins_;
+  RequestQueue& queue_;
+  IdempotencyStore& store_;
+  RequestLog& log_;
+  Executor executor_;
+  mutable std::mutex mutex_;
+  std::string watchDir_;
+};
+
+}  // namespace kelunord::http

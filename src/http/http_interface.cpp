@@ -1,0 +1,67 @@
+#include "http/http_interface.h"
+
+#include <cstdlib>
+
+#include "bridge/command_table.h"
+#include "http/bridge_executor.h"
+#include "platform/paths.h"
+
+namespace kelunord::http {
+
+std::filesystem::path DefaultStoreDir() {
+  std::filesystem::path prefix = platform::PrefixDir();
+  if (prefix.empty()) {
+    const char* data = std::getenv("ProgramData");
+    prefix = std::filesystem::path(data ? data : ".") / "Kelunord" / "VuvAvirer";
+  }
+  return prefix / "http-keys";
+}
+
+HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::CommandBridge& bridge,
+                             const std::string& watchDir, const std::filesystem::path& storeDir)
+    : bridge_(bridge),
+      watchDir_(watchDir),
+      executor_(BridgeExecutor(bridge, watchDir)),
+      store_(storeDir),
+      api_(settings, queue_, store_, log_, [this](const BridgeRequest& r) { return RunHttpRequest(r); }) {
+  if (std::string why = settings::HttpRefusal(settings); !why.empty()) throw HttpRefused(why);
+  // File requests are counted here; HTTP ones by the interface itself.
+  bridge_.SetDispatchObserver([this](const bridge::DispatchRecord& d) {
+    if (inHttpRequest_) return;
+    const bridge::CommandRow* row = bridge::FindCommandRow(d.number);
+    log_.Add({std::chrono::system_clock::now(), d.legacy ? Source::Legacy : Source::File, d.number,
+              row ? std::string(row->name) : std::string(), d.result, d.result == driver::kSuccess, d.ms});
+  });
+  server_ = std::make_unique<HttpServer>(api_, settings.HttpBind, static_cast<uint16_t>(settings.HttpPort));
+}
+
+HttpInterface::~HttpInterface() {
+  queue_.SetAccepting(false);
+  server_.reset();
+  bridge_.SetDispatchObserver(nullptr);
+}
+
+BridgeOutcome HttpInterface::RunHttpRequest(const BridgeRequest& request) {
+  inHttpRequest_ = true;
+  try {
+    BridgeOutcome outcome = executor_(request);
+    inHttpRequest_ = false;
+    return outcome;
+  } catch (...) {
+    inHttpRequest_ = false;
+    throw;
+  }
+}
+
+void HttpInterface::RunStateChanged(bool running) {
+  if (running) api_.SetWatchDir(watchDir_);
+  queue_.SetAccepting(running);
+}
+
+std::unique_ptr<HttpInterface> StartHttpInterface(const settings::HttpSettings& settings,
+                                                  bridge::CommandBridge& bridge, const std::string& watchDir) {
+  if (settings.HttpPort == 0) return nullptr;
+  return std::make_unique<HttpInterface>(settings, bridge, watchDir);
+}
+
+}  // namespace kelunord::http

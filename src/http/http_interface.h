@@ -1,0 +1,71 @@
+#pragma once
+// The HTTP interface as a host owns it: the server, the queue to the bridge's
+// thread, the idempotency store and the request log. Off unless HttpPort is
+// set.
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "bridge/UnitComandos.h"
+#include "bridge/run_control.h"
+#include "http/api.h"
+#include "http/bridge_call.h"
+#include "http/http_server.h"
+#include "http/idempotency_store.h"
+#include "http/request_log.h"
+#include "http/request_queue.h"
+#include "settings/http_settings.h"
+
+namespace kelunord::http {
+
+// The settings forbid starting (a non-loopback address without a token); the
+// message says why, in Portuguese.
+struct HttpRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Where the idempotency store lies: <prefix>/http-keys, or on Windows
+// %ProgramData%\Kelunord\VuvAvirer\http-keys.
+std::filesystem::path DefaultStoreDir();
+
+// As the run control's companion it hears of Start and Stop (stopped:
+// requests get 503) and runs the waiting requests after every job cycle; a
+// host may also run them as soon as the queue's handle turns ready.
+class HttpInterface : public bridge::CycleCompanion {
+ public:
+  // Listens as the settings say, and serves requests through this bridge;
+  // its file requests appear in the status too. watchDir is the Path setting
+  // as stored, read on the bridge's thread. Throws HttpRefused or ListenError.
+  HttpInterface(const settings::HttpSettings& settings, bridge::CommandBridge& bridge, const std::string& watchDir,
+                const std::filesystem::path& storeDir = DefaultStoreDir());
+  // Answers what still waits with 503, then closes the server.
+  ~HttpInterface() override;
+
+  void RunStateChanged(bool running) override;
+  void AfterCycle() override { queue_.RunPending(); }
+
+  // The bridge's thread runs the waiting requests from here between job
+  // cycles; its handle turns ready when one waits.
+  RequestQueue& Queue() { return queue_; }
+  RequestLog& Log() { return log_; }
+
+ private:
+  BridgeOutcome RunHttpRequest(const BridgeRequest& request);
+
+  bridge::CommandBridge& bridge_;
+  const std::string& watchDir_;
+  Executor executor_;
+  bool inHttpRequest_ = false;  // bridge's thread only
+  RequestQueue queue_;
+  IdempotencyStore store_;
+  RequestLog log_;
+  Api api_;
+  std::unique_ptr<HttpServer> server_;
+};
+
+// Starts the interface when HttpPort is set; nullptr when it is off.
+std::unique_ptr<HttpInterface> StartHttpInterface(const settings::HttpSettings& settings,
+                                                  bridge::CommandBridge& bridge, const std::string& watchDir);
+
+}  // namespace kelunord::http

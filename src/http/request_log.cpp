@@ -1,0 +1,55 @@
+#include "http/request_log.h"
+
+#include <cstdio>
+
+namespace kelunord::http {
+
+const char* SourceName(Source source) {
+  switch (source) {
+    case Source::File:
+      return "file";
+    case Source::Legacy:
+      return "legacy";
+    case Source::Http:
+      return "http";
+  }
+  return "";
+}
+
+void RequestLog::Add(RequestEntry entry) {
+  std::lock_guard lock(mutex_);
+  (entry.source == Source::File ? counts_.file : entry.source == Source::Legacy ? counts_.legacy : counts_.http)++;
+  (entry.ok ? counts_.ok : counts_.failed)++;
+  recent_.push_front(std::move(entry));
+  if (recent_.size() > kRecentRequests) recent_.pop_back();
+}
+
+void RequestLog::AddRefused() {
+  std::lock_guard lock(mutex_);
+  counts_.refused++;
+}
+
+RequestCounts RequestLog::Counts() const {
+  std::lock_guard lock(mutex_);
+  return counts_;
+}
+
+std::vector<RequestEntry> RequestLog::Recent() const {
+  std::lock_guard lock(mutex_);
+  return {recent_.begin(), recent_.end()};
+}
+
+std::string IsoTime(std::chrono::system_clock::time_point t) {
+  using namespace std::chrono;
+  const auto day = floor<days>(t);
+  const year_month_day date{day};
+  const hh_mm_ss clock{floor<seconds>(t - day)};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()));
+  return text;
+}
+
+}  // namespace kelunord::http

@@ -1,0 +1,37 @@
+#pragma once
+// One monitor per watch directory: an exclusive lock on a lock file in the
+// directory, held while the monitor serves it.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace kelunord::platform {
+
+inline constexpr const char* kMonitorLockFile = "KelunordMonitor.lock";
+
+// Another process holds the directory's lock.
+struct DirectoryLocked : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class DirectoryLock {
+ public:
+  // Takes the lock of dir at once, without waiting. Throws DirectoryLocked
+  // while another holder has it; throws FileOpenError (platform/files.h)
+  // when the lock file cannot be opened (no directory, a symlink in its place).
+  explicit DirectoryLock(const std::string& dir);
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+  const std::string& Dir() const { return dir_; }
+  // False when the lock file held is no longer the one in the directory
+  // (the directory was removed and made anew, or the file replaced).
+  bool StillInPlace() const;
+
+ private:
+  std::string dir_;
+  intptr_t handle_;
+};
+
+}  // namespace kelunord::platform

@@ -1,0 +1,32 @@
+#pragma once
+// kelunord-send --url: the same request over the monitor's HTTP interface,
+// with the same output and exit status as through the files.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "send/send_request.h"
+
+namespace kelunord::send {
+
+struct HttpSendOptions {
+  std::string url;  // http://HOST:PORT; empty: send through the files
+  std::string key;  // Idempotency-Key; empty: none
+  std::string token;  // from KELUNORD_HTTP_TOKEN; empty: none
+  std::string error;
+};
+
+// Takes --url URL and --key K (also --url=URL, --key=K) out of the command
+// line; the rest is left for ParseSendOptions.
+HttpSendOptions TakeHttpOptions(std::vector<std::string>& args);
+
+// The lines of --help about --url and --key.
+std::string HttpUsageText();
+
+// Sends the request, prints the status line and the return values as the
+// file transport does. Exit status as RunSend: no answer after sending, or
+// 409 (a key whose outcome is unknown), kExitUnknown; 503 (stopped or busy,
+// not run) kExitTimeout; any other refusal (400, 401, ...) kExitError.
+int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::ostream& out, std::ostream& err);
+
+}  // namespace kelunord::send

@@ -1,0 +1,270 @@
+// The HTTP interface's behaviour without a server: request checks, the
+// token, CORS, idempotency and the queue to the bridge's thread, against a
+// counting executor.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "bridge/command_table.h"
+#include "http/api.h"
+#include "http/idempotency_store.h"
+#include "http/text_1252.h"
+#include "settings/http_settings.h"
+#include "settings/token_digest.h"
+#include "temp_dir.h"
+
+namespace kelunord::http {
+namespace {
+
+using nlohmann::json;
+
+// The bridge's thread: runs the queue until stopped.
+class BridgeThread {
+ public:
+  explicit BridgeThread(RequestQueue& queue) : queue_(queue) {
+    queue_.SetAccepting(true);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        queue_.RunPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  ~BridgeThread() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  RequestQueue& queue_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+ApiRequest Req(std::string method, std::string path, std::string body = "", std::string authorization = "",
+               std::string origin = "") {
+  ApiRequest r;
+  r.method = std::move(method);
+  r.path = std::move(path);
+  r.body = std::move(body);
+  r.authorization = std::move(authorization);
+  r.origin = std::move(origin);
+  return r;
+}
+
+struct World {
+  explicit World(settings::HttpSettings s = {}) : store(dir.path() / "keys"), settings(std::move(s)) {
+    api = std::make_unique<Api>(settings, queue, store, log, [this](const BridgeRequest& r) {
+      ++calls;
+      last = r;
+      if (r.number == 25 && (r.params.empty() || r.params[0] != "7"))
+        throw bridge::ParameterConversionError(1, "P1");
+      BridgeOutcome o;
+      o.ok = r.number != 0;
+      o.result = o.ok ? 1 : -1;
+      o.function = o.ok ? "Kelunord_FI_LeituraX" : "";
+      o.statusLine = !o.ok ? (r.legacy ? "006016000" : "0,0,0") : r.legacy ? "006000000" : "6,0,0";
+      o.returnLines = {"L\xE1"};  // Windows-1252 á
+      return o;
+    });
+  }
+  ApiResponse Post(const std::string& body, const std::string& key = "", bool keyed = false) {
+    ApiRequest r = Req("POST", "/v1/requests", body);
+    r.hasIdempotencyKey = keyed || !key.empty();
+    r.idempotencyKey = key;
+    return api->Handle(r);
+  }
+
+  kelunord::testing::TempDir dir;
+  RequestQueue queue;
+  IdempotencyStore store;
+  RequestLog log;
+  settings::HttpSettings settings;
+  std::unique_ptr<Api> api;
+  std::atomic<int> calls{0};
+  BridgeRequest last;
+};
+
+TEST(HttpApi, ARequestRunsOnTheBridgeThreadAndAnswersInJson) {
+  World w;
+  BridgeThread bridge(w.queue);
+  ApiResponse r = w.Post(R"j({"number": 45, "params": ["a", null, "(null)", "ç€"], "legacy": false})j");
+  ASSERT_EQ(r.code, 200) << r.body;
+  json reply = json::parse(r.body);
+  EXPECT_EQ(reply["ok"], true);
+  EXPECT_EQ(reply["status"], json::parse("[6,0,0]"));
+  EXPECT_EQ(reply["statusLine"], "6,0,0");
+  EXPECT_EQ(reply["return"], json::parse(R"(["Lá"])"));
+  EXPECT_EQ(reply["function"], "Kelunord_FI_LeituraX");
+  EXPECT_EQ(w.last.number, 45);
+  // null and "(NULL)" are empty, as in a command file; texts reach the driver in Windows-1252.
+  EXPECT_EQ(w.last.params, (std::vector<std::string>{"a", "", "", "\xE7\x80"}));
+
+  r = w.Post(R"({"number": "0", "legacy": true})");  // a text number goes through the strict conversion
+  json failed = json::parse(r.body);
+  EXPECT_EQ(failed["ok"], false);
+  EXPECT_EQ(failed["status"], json::parse("[6,16,0]"));  // the legacy shape 006016000
+  EXPECT_TRUE(w.last.legacy);
+}
+
+TEST(HttpApi, BadRequestsAreRefusedBeforeTheBridge) {
+  World w;
+  BridgeThread bridge(w.queue);
+  const std::string sixteen = R"({"number":1,"params":["","","","","","","","","","","","","","","",""]})";
+  const struct {
+    const char* name;
+    std::string body;
+    int code;
+    const char* mentions;
+  } cases[] = {
+      {"malformed JSON", "{\"number\": 45", 400, "JSON"},
+      {"not an object", "[45]", 400, "objeto"},
+      {"no number", "{}", 400, "number"},
+      {"fractional number", R"({"number": 2.5})", 400, "number"},
+      {"number beyond 32 bits", R"({"number": 4294967296})", 400, "number"},
+      {"number text with a trailing blank", R"({"number": "45 "})", 400, "number"},
+      {"params not a list", R"({"number": 45, "params": "a"})", 400, "params"},
+      {"a param not a text", R"({"number": 45, "params": ["a", 3]})", 400, "P2"},
+      {"legacy not a Boolean", R"({"number": 45, "legacy": 1})", 400, "legacy"},
+      {"sixteen params", sixteen, 400, "15"},
+      {"a param over 4095 bytes", R"({"number": 45, "params": [")" + std::string(4096, 'x') + "\"]}", 400, "P1"},
+      {"a text outside Windows-1252", R"({"number": 45, "params": ["ok", "日本"]})", 400, "P2"},
+      {"a body over 64 KiB", R"({"number": 45, "params": [")" + std::string(70000, 'x') + "\"]}", 413, "64"},
+      {"an integer parameter that does not convert", R"({"number": 25, "params": ["2.5"]})", 400, "P1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ApiResponse r = w.Post(c.body);
+    EXPECT_EQ(r.code, c.code) << r.body;
+    EXPECT_NE(json::parse(r.body)["error"].get<std::string>().find(c.mentions), std::string::npos) << r.body;
+  }
+  EXPECT_EQ(w.calls, 1);  // only the conversion case reached the bridge, which refused it before the driver
+}
+
+TEST(HttpApi, TokenOriginsAndRoutes) {
+  settings::HttpSettings s;
+  s.HttpTokenDigest = settings::TokenDigest("s3cret");
+  s.HttpOrigins = "https://pdv.example, http://localhost:8080";
+  World w(s);
+  BridgeThread bridge(w.queue);
+  const struct {
+    const char* name;
+    ApiRequest request;
+    int code;
+    const char* header;  // a header the reply must carry, or null
+  } cases[] = {
+      {"no token", Req("GET", "/v1/status"), 401, "WWW-Authenticate"},
+      {"wrong token", Req("GET", "/v1/status", "", "Bearer s3cres"), 401, nullptr},
+      {"token of another scheme", Req("GET", "/v1/status", "", "Basic s3cret"), 401, nullptr},
+      {"right token", Req("GET", "/v1/status", "", "Bearer s3cret"), 200, nullptr},
+      {"page", Req("GET", "/", "", "bearer s3cret"), 200, nullptr},
+      {"unknown path", Req("GET", "/v2", "", "Bearer s3cret"), 404, nullptr},
+      {"wrong method", Req("DELETE", "/v1/requests", "", "Bearer s3cret"), 405, nullptr},
+      {"preflight of an allowed origin", Req("OPTIONS", "/v1/requests", "", "", "https://pdv.example"), 204,
+       "Access-Control-Allow-Headers"},
+      {"allowed origin", Req("GET", "/v1/status", "", "Bearer s3cret", "http://localhost:8080"), 200,
+       "Access-Control-Allow-Origin"},
+      {"other origin, even with the token",
+       Req("POST", "/v1/requests", R"({"number":45})", "Bearer s3cret", "https://evil.example"), 403, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ApiResponse r = w.api->Handle(c.request);
+    EXPECT_EQ(r.code, c.code) << r.body;
+    if (c.header) {
+      bool found = false;
+      for (auto& [name, value] : r.headers) found = found || name == c.header;
+      EXPECT_TRUE(found);
+    }
+  }
+  EXPECT_EQ(w.calls, 0);
+}
+
+TEST(HttpApi, IdempotencyKeysRunARequestOnce) {
+  World w;
+  {
+    BridgeThread bridge(w.queue);
+    const std::string sale = R"({"number": 45})";
+    ApiResponse first = w.Post(sale, "venda-1");
+    ApiResponse again = w.Post(sale, "venda-1");
+    EXPECT_EQ(first.code, 200);
+    EXPECT_EQ(again.code, 200);
+    EXPECT_EQ(again.body, first.body);
+    EXPECT_EQ(w.calls, 1);
+    EXPECT_EQ(w.Post(R"({"number": 46})", "venda-1").code, 422);
+    EXPECT_EQ(w.Post(sale, "", true).code, 400);                       // an empty key
+    EXPECT_EQ(w.Post(sale, std::string(201, 'k')).code, 400);          // too long
+    EXPECT_EQ(w.Post(sale, "tab\there").code, 400);                    // not printable
+    // A refused integer parameter is an answer too, recorded like any other.
+    EXPECT_EQ(w.Post(R"({"number": 25, "params": ["x"]})", "conv").code, 400);
+    EXPECT_EQ(w.Post(R"({"number": 25, "params": ["x"]})", "conv").code, 400);
+    EXPECT_EQ(w.calls, 2);
+  }
+  // A key started and never recorded (the program died in the call), seen by
+  // a new store as after a restart: never run again.
+  w.store.MarkStarted("caiu", settings::Sha256Hex(R"({"number": 45})"));
+  IdempotencyStore restarted(w.dir.path() / "keys");
+  EXPECT_EQ(restarted.Lookup("caiu", settings::Sha256Hex(R"({"number": 45})")).state,
+            IdempotencyStore::State::Unknown);
+  EXPECT_EQ(restarted.Lookup("venda-1", settings::Sha256Hex(R"({"number": 45})")).state,
+            IdempotencyStore::State::Recorded);
+  // Keys expire: a store with no lifetime left drops them.
+  IdempotencyStore expired(w.dir.path() / "keys", std::chrono::seconds(0));
+  EXPECT_EQ(expired.Lookup("caiu", "x").state, IdempotencyStore::State::Fresh);
+}
+
+TEST(HttpApi, AStoppedBridgeOrAFullQueueAnswers503AndForgetsTheKey) {
+  World w;
+  EXPECT_EQ(w.Post(R"({"number": 45})", "k1").code, 503);  // never started
+  w.queue.SetAccepting(true);
+  std::vector<std::thread> waiting;
+  std::atomic<int> stopped{0};
+  for (size_t i = 0; i < kQueueCapacity; ++i)
+    waiting.emplace_back([&] { stopped += w.Post(R"({"number": 45})").code == 503; });
+  while (w.queue.Waiting() < kQueueCapacity) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ApiResponse full = w.Post(R"({"number": 45})");
+  EXPECT_EQ(full.code, 503);
+  EXPECT_NE(full.body.find("fila cheia"), std::string::npos);
+  w.queue.SetAccepting(false);  // Stop: the waiting requests are answered, none ran
+  for (auto& t : waiting) t.join();
+  EXPECT_EQ(stopped, static_cast<int>(kQueueCapacity));
+  EXPECT_EQ(w.calls, 0);
+  BridgeThread bridge(w.queue);
+  EXPECT_EQ(w.Post(R"({"number": 45})", "k1").code, 200);  // the refused key was never recorded
+}
+
+TEST(HttpSettings, LoopbackTokenAndText) {
+  for (const char* a : {"127.0.0.1", "127.1.2.3", "::1", "localhost"}) EXPECT_TRUE(settings::IsLoopbackAddress(a)) << a;
+  for (const char* a : {"0.0.0.0", "192.168.0.10", "127.0.0.256", "127.0.0", "127.0.0.1.5", "::", "1270.0.0.1"})
+    EXPECT_FALSE(settings::IsLoopbackAddress(a)) << a;
+  settings::HttpSettings s;
+  s.HttpPort = 8080;
+  s.HttpBind = "0.0.0.0";
+  EXPECT_NE(settings::HttpRefusal(s).find("0.0.0.0"), std::string::npos);
+  s.HttpTokenDigest = settings::TokenDigest("t");
+  EXPECT_EQ(settings::HttpRefusal(s), "");
+  EXPECT_EQ(settings::Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_TRUE(settings::ConstantTimeEquals("abc", "abc"));
+  EXPECT_FALSE(settings::ConstantTimeEquals("abc", "abd"));
+  EXPECT_FALSE(settings::ConstantTimeEquals("abc", "ab"));
+
+  const struct {
+    std::string utf8;
+    std::optional<std::string> cp1252;
+  } texts[] = {
+      {"ARROZ", "ARROZ"},        {"Açúcar €", "A\xE7\xFA" "car \x80"}, {"“aspas”", "\x93" "aspas\x94"},
+      {"日本", std::nullopt},     {"\xC3", std::nullopt},                {"\xC0\xAF", std::nullopt},  // overlong
+      {"\xED\xA0\x80", std::nullopt},                                                                 // surrogate
+  };
+  for (const auto& t : texts) {
+    EXPECT_EQ(Utf8ToWindows1252(t.utf8), t.cp1252) << t.utf8;
+    if (t.cp1252) {
+      EXPECT_EQ(Windows1252ToUtf8(*t.cp1252), t.utf8);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelunord::http

@@ -1,0 +1,92 @@
+// Slow writers of another user while the monitor has no lease (it runs as
+// root without CAP_LEASE): a request whose writer pauses between its writes
+// for less than the settle time is never read half-written.
+//
+// KELUNORD_SLOW_WRITERS=N runs N writers spread over pauses of 10 to 400 ms
+// and prints how many of each were read half-written (the README's figure).
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <thread>
+
+#include "bridge/UnitComandos.h"
+#include "monitor_process.h"
+
+namespace kelunord::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr uid_t kNobody = 65534;
+
+// Writes the request in four pieces as another user, pausing between them.
+void WriteSlowly(const fs::path& file, const std::string& name, std::chrono::milliseconds pause) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) _exit(3);
+    const std::string half = name.substr(0, name.size() / 2);
+    for (const std::string& piece : {std::string("3|"), half, name.substr(half.size()), std::string("|")}) {
+      if (write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) _exit(4);
+      std::this_thread::sleep_for(pause);
+    }
+    close(fd);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer failed";
+}
+
+TEST(SlowWriters, WithoutALeaseNoneWithinTheSettleTimeIsReadHalfWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: the writers run as another user";
+  // Gone from the bounding set, CAP_LEASE is not given to the monitor (a root
+  // program) that this process starts; a lease on the writers' files is refused.
+  if (prctl(PR_CAPBSET_DROP, CAP_LEASE, 0, 0, 0) != 0) GTEST_SKIP() << "cannot drop CAP_LEASE";
+  const char* wanted = std::getenv("KELUNORD_SLOW_WRITERS");
+  const int total = wanted ? std::max(5, std::atoi(wanted)) : 0;
+  std::vector<std::chrono::milliseconds> pauses{5ms, 40ms, 80ms};  // well within the settle time
+  if (total) pauses = {10ms, 50ms, 100ms, 200ms, 400ms};
+  const int perPause = total ? total / static_cast<int>(pauses.size()) : 3;
+
+  TestPrefix prefix;
+  fs::permissions(prefix.root(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(prefix.driveC(), fs::perms::all, fs::perm_options::add);
+  MonitorProcess monitor(prefix);
+  ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
+  const fs::path cmd = prefix.driveC() / "Zarovi32.cmd", status = prefix.driveC() / "Status.txt";
+
+  int n = 0;
+  for (auto pause : pauses) {
+    int halfRead = 0;
+    for (int i = 0; i < perPause; ++i, ++n) {
+      const std::string name = "CLIENTE-" + std::to_string(n) + "-" + std::string(24, 'X');
+      fs::remove(status);
+      WriteSlowly(cmd, name, pause);
+      WaitForFile(status, 3s);
+      WaitForRemoval(cmd, 3s);
+      auto journal = prefix.JournalLines();
+      const bool whole = std::count(journal.begin(), journal.end(), "Kelunord_FI_AbreCupom(\"" + name + "\")") == 1;
+      halfRead += !whole;
+      if (pause * 2 <= bridge::kUnguardedSettleTime) {
+        EXPECT_TRUE(whole) << name << " read half-written, pause " << pause.count() << " ms";
+      }
+      fs::remove(cmd);  // what a half-read left behind
+    }
+    if (total) std::printf("pause %4lld ms: %d of %d read half-written\n", static_cast<long long>(pause.count()), halfRead, perPause);
+  }
+  EXPECT_EQ(monitor.Stop(), 0);
+}
+
+}  // namespace
+}  // namespace kelunord::testing
