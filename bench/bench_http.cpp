@@ -24,6 +24,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "http/http_server.h"
 
 using namespace kelunord::bench;
 using namespace std::chrono_literals;
@@ -37,14 +38,14 @@ struct Figures {
 };
 
 // Warm-up, then `n` timed requests one after another.
-Figures Loop(int n, const std::function<std::chrono::nanoseconds()>& request) {
+Figures Loop(const char* what, int n, const std::function<std::chrono::nanoseconds()>& request) {
   for (int i = 0; i < 50; ++i)
-    if (request() < 0ns) throw std::runtime_error("no reply during the warm-up");
+    if (request() < 0ns) throw std::runtime_error(std::string(what) + ": no reply during the warm-up");
   std::vector<std::chrono::nanoseconds> samples;
   const auto start = Clock::now();
   for (int i = 0; i < n; ++i) {
     auto t = request();
-    if (t < 0ns) throw std::runtime_error("a request got no reply");
+    if (t < 0ns) throw std::runtime_error(std::string(what) + ": a request got no reply");
     samples.push_back(t);
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -86,9 +87,8 @@ class Responder {
 };
 
 // The file floor: inotify on the rename, read, unlink, reply written and renamed.
-void ServeFiles(const fs::path& dir) {
-  int fd = inotify_init1(IN_CLOEXEC);
-  inotify_add_watch(fd, dir.c_str(), IN_MOVED_TO);
+// fd watches dir already: set up before the fork, so no rename goes unseen.
+void ServeFiles(const fs::path& dir, int fd) {
   const std::string command = (dir / "Zarovi32.cmd").string(), tmp = (dir / "status.tmp").string(),
                     status = (dir / "Status.txt").string();
   char events[4096], request[4096];
@@ -110,6 +110,7 @@ void ServeFiles(const fs::path& dir) {
 void ServeFixedJson(int port) {
   httplib::Server server;
   server.set_tcp_nodelay(true);
+  server.set_keep_alive_max_count(kelunord::http::kKeepAliveRequests);
   server.Post(".*", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"ok":true,"status":[6,0,0],"statusLine":"6,0,0","return":["x"],"function":"f","ms":0.01})",
                     "application/json; charset=utf-8");
@@ -161,19 +162,22 @@ int main(int argc, char** argv) {
                 MachineText(prefix.watchDir()).c_str());
     Monitor monitor(prefix, {});
     Client files(prefix.watchDir());
-    const Figures file = Loop(requests, [&] { return files.Request("61|", 5s); });
+    const Figures file = Loop("files", requests, [&] { return files.Request("61|", 5s); });
 
     Prefix floorPrefix;
-    Responder fileFloor([&] { ServeFiles(floorPrefix.watchDir()); });
+    const int floorWatch = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(floorWatch, floorPrefix.watchDir().c_str(), IN_MOVED_TO);
+    Responder fileFloor([&] { ServeFiles(floorPrefix.watchDir(), floorWatch); });
+    close(floorWatch);
     Client floorFiles(floorPrefix.watchDir());
-    const Figures fileLimit = Loop(requests, [&] { return floorFiles.Request("61|", 5s); });
+    const Figures fileLimit = Loop("file floor", requests, [&] { return floorFiles.Request("61|", 5s); });
 
     httplib::Client client("127.0.0.1", port);  // one kept-alive connection
     client.set_tcp_nodelay(true);
     bool keyed = false;
-    const Figures http = Loop(requests, HttpRequest(client, R"({"number":61})", &keyed));
+    const Figures http = Loop("HTTP", requests, HttpRequest(client, R"({"number":61})", &keyed));
     keyed = true;
-    const Figures httpKeyed = Loop(requests, HttpRequest(client, R"({"number":61})", &keyed));
+    const Figures httpKeyed = Loop("HTTP with key", requests, HttpRequest(client, R"({"number":61})", &keyed));
 
     const int floorPort = FreePort();
     Responder httpFloor([&] { ServeFixedJson(floorPort); });
@@ -181,7 +185,7 @@ int main(int argc, char** argv) {
     floorClient.set_tcp_nodelay(true);
     for (int i = 0; i < 200 && !floorClient.Get("/"); ++i) std::this_thread::sleep_for(10ms);
     bool unkeyed = false;
-    const Figures httpLimit = Loop(requests, HttpRequest(floorClient, R"({"number":61})", &unkeyed));
+    const Figures httpLimit = Loop("HTTP floor", requests, HttpRequest(floorClient, R"({"number":61})", &unkeyed));
 
     std::printf("| round trip                   |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor p99 | floor req/s | p50 / floor | floor req/s / req/s |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");

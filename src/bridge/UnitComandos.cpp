@@ -117,12 +117,6 @@ std::string CommandBridge::ReadCommandFile(const std::string& watchDir, const ch
   std::string entry = logtext::kAbrindo + Quoted(name) + "\r\n" + logtext::kDataHora +
                       Quoted(platform::FileModifiedText(path)) + "\r\n";
   const std::string failed = std::string(logtext::kCod001) + "\r\n" + logtext::kSeparador + "\r\n";
-  try {
-    sink.Reserve();  // no room for the answer: the request waits, unexecuted
-  } catch (const std::exception&) {
-    LogIntake(entry + logtext::kCod005 + "\r\n" + logtext::kSeparador + "\r\n", state, *stamp, kNoRoom);
-    return {};
-  }
   platform::SharedRead read;
   try {
     read = platform::ReadFileShared(path, kMaxRequestBytes);
@@ -131,6 +125,7 @@ std::string CommandBridge::ReadCommandFile(const std::string& watchDir, const ch
     return {};
   } catch (const platform::FileTooLarge& e) {
     entry += logtext::kMuitoGrande + std::to_string(e.size) + "\r\n";
+    if (!Reserve(sink, entry, state, *stamp)) return {};
     if (!platform::DeleteFileAt(path)) {
       LogIntake(entry + logtext::kDeletadoNao + "\r\n" + logtext::kSeparador + "\r\n", state, *stamp, kNotDeleted);
       return {};
@@ -151,12 +146,25 @@ std::string CommandBridge::ReadCommandFile(const std::string& watchDir, const ch
     return {};
   std::string text = ToRequestText(read.bytes);
   entry += logtext::kConteudo + Quoted(text) + "\r\n";
+  if (!Reserve(sink, entry, state, *stamp)) return {};
   if (!platform::DeleteFileAt(path)) {
     LogIntake(entry + logtext::kDeletadoNao + "\r\n" + logtext::kSeparador + "\r\n", state, *stamp, kNotDeleted);
     return {};  // a file that stays would be executed twice
   }
   LogIntake(entry + logtext::kDeletadoSim + "\r\n" + logtext::kSeparador + "\r\n", state, *stamp, 0);
   return text;
+}
+
+bool CommandBridge::Reserve(ReplySink& sink, const std::string& entry, CommandFileState& state,
+                            const platform::FileStamp& stamp) {
+  try {
+    sink.Reserve();
+    return true;
+  } catch (const std::exception&) {
+    // No room for the answer (a full disk): the request stays, unexecuted, for a later cycle.
+    LogIntake(entry + logtext::kCod005 + "\r\n" + logtext::kSeparador + "\r\n", state, stamp, kNoRoom);
+    return false;
+  }
 }
 
 void CommandBridge::LogIntake(const std::string& entry, CommandFileState& state, const platform::FileStamp& stamp,

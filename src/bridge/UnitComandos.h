@@ -116,6 +116,9 @@ class CommandBridge {
   // deleted. Throws when the file could not be opened at all.
   std::string ReadCommandFile(const std::string& watchDir, const char* name, CommandFileState& state,
                               ReplySink& sink);
+  // Takes the answer's room before the command file is deleted; false (the
+  // entry logged with COD005) when there is none.
+  bool Reserve(ReplySink& sink, const std::string& entry, CommandFileState& state, const platform::FileStamp& stamp);
   // Writes an intake entry, or keeps it quiet when it repeats a failure.
   void LogIntake(const std::string& entry, CommandFileState& state, const platform::FileStamp& stamp, int failure);
 

@@ -11,6 +11,7 @@ namespace kelunord::http {
 class Api;
 
 inline constexpr int kHeaderTimeoutSeconds = 5;  // a client that sends its request slower is cut off
+inline constexpr int kKeepAliveRequests = 1000;  // requests on one connection before the server closes it
 
 // The interface cannot listen (address in use, an address that is not ours,
 // or no server in this build).

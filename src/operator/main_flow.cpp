@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "operator/texts.h"
-#include "settings/http_settings.h"
 
 namespace kelunord::op {
 
@@ -49,7 +48,8 @@ void MainFlow::CreateSequence() {
 }
 
 void MainFlow::StartHttp() {
-  http_ = http::StartHttpInterface(settings::LoadHttpSettings(), bridge_, status_.Path);
+  if (!deps_.settings.loadHttp) return;
+  http_ = http::StartHttpInterface(deps_.settings.loadHttp(), bridge_, status_.Path);
   control_.SetCompanion(http_.get());
 }
 

@@ -10,6 +10,7 @@ OperatorDeps ProgramDeps(const driver::DriverApi& api) {
   deps.api = &api;
   deps.settings.load = &settings::LoadSettings;
   deps.settings.applyConfirmed = &settings::ApplyConfirmedSettings;
+  deps.settings.loadHttp = &settings::LoadHttpSettings;
   deps.ini.write = &driver::WriteDriverIni;
   deps.ini.writeStartupKeys = &driver::WriteStartupDriverKeys;
   deps.ini.writeClosingKeys = &driver::WriteClosingDriverKeys;

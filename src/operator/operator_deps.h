@@ -9,6 +9,7 @@
 #include "bridge/activity_log.h"
 #include "driver/UnitDeclaracoes.h"
 #include "settings/TStatus.h"
+#include "settings/http_settings.h"
 
 namespace kelunord::op {
 
@@ -26,6 +27,8 @@ struct SettingsAccess {
   // A confirmed settings dialog: save, INI "Path" and "Porta", reload. Throws
   // at the failing step.
   std::function<void(const settings::TStatus&, bool& logEnabled, const driver::DriverApi&)> applyConfirmed;
+  // The HTTP interface's settings; none: no HTTP interface.
+  std::function<settings::HttpSettings()> loadHttp;
 };
 
 struct OperatorDeps {

@@ -214,6 +214,26 @@ TEST_F(BridgeTest, Command131SwitchesTheStatusShapeBeforeItsOwnReply) {
   }
 }
 
+// A driver that keeps the return-file name's pointer to write the file later.
+const char* keptReturnName = nullptr;
+int32_t KELUNORD_CALL KeepReturnName(char* name) {
+  keptReturnName = name;
+  return 1;
+}
+
+TEST_F(BridgeTest, ReturnFileNameOutlivesTheCall) {
+  driver::DriverApi api = drv.Api();
+  api.Kelunord_FI_SetReturnFileName = KeepReturnName;
+  CommandBridge keeping(api, ActivityLog(LogPath().string()));
+  for (const char* file : {"Zarovi32.cmd", "Rerivu.cmd"}) {
+    SCOPED_TRACE(file);
+    WriteFile(W(file), std::string(file) == "Zarovi32.cmd" ? "45|" : "XY6|");
+    keeping.ProcessCommandFiles(dir.str());
+    ASSERT_NE(keptReturnName, nullptr);
+    EXPECT_STREQ(keptReturnName, std::string(file) == "Zarovi32.cmd" ? "Retorno.txt" : "Retorno.tmp");
+  }
+}
+
 TEST_F(BridgeTest, UnwritableStatusFileIsCod003) {
   fs::create_directory(W("Status.txt"));  // a directory in the way cannot be replaced by a file
   WriteFile(W("Zarovi32.cmd"), "45|");

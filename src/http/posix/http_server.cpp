@@ -37,6 +37,7 @@ HttpServer::HttpServer(Api& api, const std::string& bind, uint16_t port) : impl_
   s.set_read_timeout(kHeaderTimeoutSeconds, 0);
   s.set_write_timeout(kHeaderTimeoutSeconds, 0);
   s.set_keep_alive_timeout(kHeaderTimeoutSeconds);
+  s.set_keep_alive_max_count(kKeepAliveRequests);  // a client keeps its connection for many requests
   s.set_payload_max_length(kMaxBodyBytes);
   s.set_tcp_nodelay(true);
   const httplib::Server::Handler handler = [&api](const httplib::Request& req, httplib::Response& res) {
