@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The Windows build, cross-compiled with mingw-w64 on Debian:
-#  - x86-64: the core, kelunord-monitor (headless), kelunord-send, ZAROVI32.DLL
-#    and the tests, which run under Wine through CTest's cross-compiling emulator;
+#  - x86-64: the core, kelunord-monitor (the tray program with its Win32
+#    windows, and --headless), kelunord-send, ZAROVI32.DLL and the tests, which
+#    run under Wine through CTest's cross-compiling emulator, on a display of
+#    their own (Xvfb with a window manager and a notification area);
 #  - i686: the same programs built, and ZAROVI32.DLL's exports checked: every
 #    driver function under its plain name, none decorated (the 32-bit functions
 #    are __stdcall, as the maker's library exports them).
+#  - the installers kelunord-monitor-<version>-setup-{x64,x86}.exe (NSIS), the
+#    x64 one installed and uninstalled silently under Wine.
 # GoogleTest is built from Debian's sources with the same toolchain.
-# Runs headless (no display, no stdin) in a throw-away Wine prefix.
+# Runs with no display and no stdin at the start, in a throw-away Wine prefix.
 # Usage: scripts/windows.sh   (KELUNORD_JOBS sets the build's parallel jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,11 +27,28 @@ export WINEDEBUG=-all
 # No offers to install Wine's .NET and HTML engines, no display.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+display_pids=()
 cleanup() {
   WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
+  for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# A display of our own for the windows: Xvfb on a free display number, a
+# window manager, and a notification area for the tray icon.
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  display_pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(cat "$work/display")"
+  openbox >"$work/openbox.log" 2>&1 &
+  display_pids+=($!)
+  trayer --edge bottom --align right --widthtype pixel --width 160 --height 24 >"$work/trayer.log" 2>&1 &
+  display_pids+=($!)
+  sleep 1
+}
 
 # GoogleTest for one architecture, installed under $root/gtest-<arch>.
 build_gtest() {
@@ -58,7 +79,25 @@ wineserver -p </dev/null >/dev/null 2>&1
 cmake --build "$root/x86_64" -j"$jobs"
 
 echo "== Windows x86-64: tests under Wine"
-ctest --test-dir "$root/x86_64" --output-on-failure -j1 </dev/null
+# Everything but the windows as before, with no display; then Wine's server
+# again, born on a display of our own, for the windows' tests.
+# The first program of a Wine session that takes a message queue waits (ten
+# seconds or more) while Wine brings up its desktop: a monitor run once first
+# takes that wait, not a test's time limit. The tests put the driver INI file
+# and the settings back as they find them.
+warm_up() {
+  timeout 20 "$wine_loader" "$root/x86_64/bin/kelunord-monitor.exe" --headless </dev/null >/dev/null 2>&1 || true
+}
+warm_up
+ctest --test-dir "$root/x86_64" --output-on-failure -j1 -LE winui </dev/null
+echo "== Windows x86-64: the windows' tests under Wine, on a display"
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w >/dev/null 2>&1 || true
+start_display
+wineserver -p </dev/null >/dev/null 2>&1
+"$wine_loader" wineboot </dev/null >/dev/null 2>&1
+warm_up
+ctest --test-dir "$root/x86_64" --output-on-failure -j1 -L winui </dev/null
 
 echo "== Windows i686: build"
 cmake -S . -B "$root/i686" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-i686.cmake" \
@@ -80,3 +119,26 @@ if [ -n "$decorated" ] || [ -n "$missing" ] || [ "$(wc -l <<<"$expected")" -ne 2
   exit 1
 fi
 echo "ZAROVI32.DLL (i686): all $(wc -l <<<"$expected") functions exported undecorated"
+
+echo "== Windows installers"
+version="$(sed -n 's/^project(KelunordMonitor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+# The help pages are the same on every platform: a native build makes them.
+cmake -S . -B "$root/native" -DCMAKE_BUILD_TYPE=Release -DKELUNORD_BUILD_GUI=OFF -DKELUNORD_BUILD_TESTS=OFF >/dev/null
+cmake --build "$root/native" --target kelunord_help -j"$jobs" >/dev/null
+help_dir="$root/native/bin/help"
+for arch in x64 x86; do
+  triplet=x86_64
+  [ "$arch" = x86 ] && triplet=i686
+  # What the installer carries: the programs and the virtual printer, stripped.
+  stage="$root/stage-$arch"
+  rm -rf "$stage" && mkdir -p "$stage"
+  for f in kelunord-monitor.exe kelunord-send.exe ZAROVI32.DLL; do
+    "$triplet-w64-mingw32-strip" -o "$stage/$f" "$root/$triplet/bin/$f"
+  done
+  setup="$root/kelunord-monitor-$version-setup-$arch.exe"
+  makensis -INPUTCHARSET UTF8 -V2 -DVERSION="$version" -DARCH="$arch" -DBINDIR="$stage" -DHELPDIR="$help_dir" \
+    -DOUTFILE="$setup" packaging/windows/kelunord-monitor.nsi
+  echo "$setup"
+done
+echo "== Windows installer (x64) under Wine"
+bash tests/winui/installer_test.sh "$root/kelunord-monitor-$version-setup-x64.exe"

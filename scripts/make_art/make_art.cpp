@@ -1,6 +1,10 @@
 // Draws the pictures of the Kelunord MONITOR windows into a directory:
 // banners and backgrounds as JPEG, icons and glyphs as PNG with transparency.
-// Usage: make_art <output directory>   (run with QT_QPA_PLATFORM=offscreen)
+// With a second directory, the same pictures in the formats the Win32 windows
+// draw with no image library: 24-bit BMP for the opaque pictures, ICO (with
+// its alpha channel) for the transparent ones.
+// Usage: make_art <output directory> [<Win32 output directory>]
+//        (run with QT_QPA_PLATFORM=offscreen)
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -21,6 +25,15 @@ const QColor kLightBlue(64, 132, 206);
 const QColor kCyan(120, 210, 255);
 
 QDir g_out;
+QDir g_win;
+bool g_withWin = false;
+
+void Write(const QImage& img, const QString& path, const char* format, int quality) {
+  if (!img.save(path, format, quality)) {
+    std::fprintf(stderr, "make_art: cannot write %s\n", qPrintable(path));
+    std::exit(1);
+  }
+}
 
 QImage Canvas(int w, int h, bool transparent) {
   QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -31,11 +44,12 @@ QImage Canvas(int w, int h, bool transparent) {
 void Save(const QImage& img, const QString& name) {
   const bool jpeg = name.endsWith(".jpg");
   const QImage out = jpeg ? img.convertToFormat(QImage::Format_RGB32) : img;
-  if (!out.save(g_out.filePath(name), jpeg ? "JPG" : "PNG", jpeg ? 92 : -1)) {
-    std::fprintf(stderr, "make_art: cannot write %s\n", qPrintable(name));
-    std::exit(1);
-  }
+  Write(out, g_out.filePath(name), jpeg ? "JPG" : "PNG", jpeg ? 92 : -1);
   std::printf("%s %dx%d\n", qPrintable(name), img.width(), img.height());
+  if (!g_withWin) return;
+  const QString stem = name.left(name.lastIndexOf('.'));
+  if (jpeg) Write(img.convertToFormat(QImage::Format_RGB888), g_win.filePath(stem + ".bmp"), "BMP", -1);
+  else Write(img.convertToFormat(QImage::Format_ARGB32), g_win.filePath(stem + ".ico"), "ICO", -1);
 }
 
 void Draw(QImage& img, const std::function<void(QPainter&)>& f) {
@@ -363,12 +377,17 @@ void Pictures() {
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_art <output directory>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make_art <output directory> [<Win32 output directory>]\n");
     return 2;
   }
   g_out = QDir(QString::fromLocal8Bit(argv[1]));
   if (!g_out.mkpath(".")) return 1;
+  if (argc == 3) {
+    g_withWin = true;
+    g_win = QDir(QString::fromLocal8Bit(argv[2]));
+    if (!g_win.mkpath(".")) return 1;
+  }
   Banner();
   Background();
   RunButton("start.jpg", "Start", QColor(30, 150, 50), true);

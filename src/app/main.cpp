@@ -10,6 +10,9 @@
 #ifdef KELUNORD_WITH_GUI
 #include "ui/gui_entry.h"
 #endif
+#ifdef KELUNORD_WITH_WINUI
+#include "winui/gui_entry.h"
+#endif
 
 int main(int argc, char** argv) {
   using namespace kelunord::app;
@@ -31,6 +34,10 @@ int main(int argc, char** argv) {
 #ifdef KELUNORD_WITH_GUI
   if (!options.headless && kelunord::platform::DisplayAvailable())
     return kelunord::ui::RunGui(argc, argv, options.driver, !options.noWatch);
+#endif
+#ifdef KELUNORD_WITH_WINUI
+  if (!options.headless && kelunord::platform::DisplayAvailable())
+    return kelunord::winui::RunGui(options.driver, !options.noWatch);
 #endif
   return RunHeadless(options);
 }

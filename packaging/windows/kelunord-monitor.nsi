@@ -1,0 +1,179 @@
+; The Windows installer of Kelunord MONITOR, built with makensis on Debian:
+;   makensis -INPUTCHARSET UTF8 -DVERSION=2.15 -DARCH=x64 -DBINDIR=<bin> [-DHELPDIR=<help pages>]
+;            -DOUTFILE=<setup.exe> kelunord-monitor.nsi
+; ARCH is x64 or x86; BINDIR holds kelunord-monitor.exe, kelunord-send.exe and
+; ZAROVI32.DLL of that architecture; HELPDIR the generated help pages.
+;
+; Command line (also with /S, silent): /AUTOSTART selects "start with
+; Windows", /NOPRINTER leaves the virtual printer out, /D=<folder> (last)
+; chooses the folder. The uninstaller takes /PURGE to remove the settings too.
+
+Unicode true
+!include MUI2.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+!include Sections.nsh
+
+!ifndef VERSION | ARCH | BINDIR | OUTFILE
+  !error "VERSION, ARCH, BINDIR and OUTFILE must be defined"
+!endif
+
+!if ${ARCH} == x64
+  Target amd64-unicode
+  InstallDir "$PROGRAMFILES64\Kelunord MONITOR"
+!else
+  Target x86-unicode
+  InstallDir "$PROGRAMFILES\Kelunord MONITOR"
+!endif
+
+!define PRODUCT "Kelunord MONITOR"
+!define EXE "kelunord-monitor.exe"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\KelunordMonitor"
+!define SETTINGS_KEY "Software\Kelunord\VuvAvirer"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define RUN_VALUE "Vuv Avirer"
+
+Name "${PRODUCT} ${VERSION}"
+OutFile "${OUTFILE}"
+RequestExecutionLevel admin
+SetCompressor /SOLID lzma
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "${PRODUCT} ${VERSION}"
+
+VIProductVersion "${VERSION}.0.0"
+VIAddVersionKey /LANG=1046 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=1046 "FileDescription" "Instalador do ${PRODUCT}"
+VIAddVersionKey /LANG=1046 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1046 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1046 "CompanyName" "Kelunord Automação Comercial"
+VIAddVersionKey /LANG=1046 "LegalCopyright" "Kelunord Automação Comercial"
+
+!define MUI_ICON "..\..\src\winui\images\app_icon.ico"
+!define MUI_UNICON "..\..\src\winui\images\app_icon.ico"
+!define MUI_COMPONENTSPAGE_NODESC
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN "$INSTDIR\${EXE}"
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "PortugueseBR"
+
+; The program reads and writes the registry in the 32-bit programs' view, on
+; 64-bit Windows too: the installer writes where the program reads.
+!macro ProgramRegView
+  SetRegView 32
+!macroend
+
+Section "!${PRODUCT}" SecProgram
+  SectionIn RO
+  SetShellVarContext all
+  !insertmacro ProgramRegView
+  SetOutPath "$INSTDIR"
+  File "${BINDIR}\${EXE}"
+  File "${BINDIR}\kelunord-send.exe"
+!ifdef HELPDIR
+  SetOutPath "$INSTDIR\help"
+  File /r "${HELPDIR}\*.*"
+  SetOutPath "$INSTDIR"
+!endif
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  CreateDirectory "$SMPROGRAMS\${PRODUCT}"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\${EXE}"
+!ifdef HELPDIR
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\Ajuda.lnk" "$INSTDIR\help\index.html"
+!endif
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\Desinstalar.lnk" "$INSTDIR\uninstall.exe"
+
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Kelunord Automação Comercial"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${EXE}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+; An operator's real driver library in the folder is never replaced, and the
+; uninstaller removes the virtual printer only when this installer put it there.
+Section "Impressora virtual (ZAROVI32.DLL)" SecPrinter
+  !insertmacro ProgramRegView
+  SetOutPath "$INSTDIR"
+  ${If} ${FileExists} "$INSTDIR\ZAROVI32.DLL"
+    ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "VirtualPrinter"
+    ${If} $0 == 1
+      File "${BINDIR}\ZAROVI32.DLL"  ; ours, from an earlier installation: updated
+    ${Else}
+      DetailPrint "ZAROVI32.DLL já existe em $INSTDIR: mantido."
+    ${EndIf}
+  ${Else}
+    File "${BINDIR}\ZAROVI32.DLL"
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "VirtualPrinter" 1
+  ${EndIf}
+SectionEnd
+
+; The same Run value the settings dialog writes.
+Section /o "Executar quando o Windows for iniciado" SecAutostart
+  !insertmacro ProgramRegView
+  WriteRegStr HKLM "${RUN_KEY}" "${RUN_VALUE}" '"$INSTDIR\${EXE}"'
+SectionEnd
+
+Function .onInit
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/AUTOSTART" $R1
+  ${IfNot} ${Errors}
+    !insertmacro SelectSection ${SecAutostart}
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/NOPRINTER" $R1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SecPrinter}
+  ${EndIf}
+FunctionEnd
+
+Function un.onInit
+  SetShellVarContext all
+FunctionEnd
+
+Section "Uninstall"
+  !insertmacro ProgramRegView
+  ; The program first: a running tray program would keep its file.
+  Delete "$INSTDIR\${EXE}"
+  Delete "$INSTDIR\kelunord-send.exe"
+  ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "VirtualPrinter"
+  ${If} $0 == 1
+    Delete "$INSTDIR\ZAROVI32.DLL"
+  ${EndIf}
+  RMDir /r "$INSTDIR\help"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"  ; only when empty: the activity log or a real driver library stay
+
+  Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\Ajuda.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\Desinstalar.lnk"
+  RMDir "$SMPROGRAMS\${PRODUCT}"
+
+  ; The Run value goes when it starts this program, whoever wrote it.
+  ReadRegStr $0 HKLM "${RUN_KEY}" "${RUN_VALUE}"
+  ${If} $0 == '"$INSTDIR\${EXE}"'
+  ${OrIf} $0 == "$INSTDIR\${EXE}"
+    DeleteRegValue HKLM "${RUN_KEY}" "${RUN_VALUE}"
+  ${EndIf}
+
+  ; The settings stay unless asked for.
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/PURGE" $R1
+  ${If} ${Errors}
+    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Remover também as configurações do ${PRODUCT} (registro)?" /SD IDNO IDNO keep
+  ${EndIf}
+  DeleteRegKey HKLM "${SETTINGS_KEY}"
+  DeleteRegKey /ifempty HKLM "Software\Kelunord"
+  keep:
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Pictures of the Win32 windows under Wine: starts kelunord-monitor.exe with
+# the virtual printer on a display of its own (Xvfb, a window manager, a
+# notification area), drives it with its keys and saves each window as PNG in
+# docs/screenshots/windows/. Uses the x86-64 build of scripts/windows.sh.
+# Usage: scripts/windows_screenshots.sh [BIN_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin="$(realpath "${1:-build/windows/x86_64/bin}")"
+out="$PWD/docs/screenshots/windows"
+[ -f "$bin/kelunord-monitor.exe" ] || { echo "no $bin/kelunord-monitor.exe: run scripts/windows.sh first" >&2; exit 1; }
+bash scripts/deps.sh windows
+mkdir -p "$out"
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+openbox >/dev/null 2>&1 &
+pids+=($!)
+trayer --edge bottom --align right --widthtype pixel --width 160 --height 24 >/dev/null 2>&1 &
+pids+=($!)
+wineboot --init >/dev/null 2>&1
+
+ini="$WINEPREFIX/drive_c/windows/system32/zarovi32.ini"
+printf '[simulador]\r\nStatus=6,0,0\r\nLigada=1\r\n' >"$ini"
+wine "$bin/kelunord-monitor.exe" --set ExeMode=2 >/dev/null 2>&1
+
+window() {  # the X window of a title, once it is mapped
+  for _ in $(seq 100); do
+    id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)"
+    [ -n "$id" ] && { echo "$id"; return; }
+    sleep 0.2
+  done
+  echo "no window \"$1\"" >&2
+  return 1
+}
+shot() {  # shot TITLE FILE: the window with its frame
+  local id
+  id="$(window "$1")"
+  sleep 0.8
+  import -frame -window "$id" "$out/$2"
+  echo "$out/$2"
+}
+key() { sleep 0.3; xdotool key "$@"; }
+# A key for the main window: it is made the active window first.
+mainkey() { sleep 0.5; xdotool windowactivate --sync "$(window "$main")" >/dev/null 2>&1 || true; key "$@"; }
+
+main="Kelunord MONITOR"
+wine "$bin/kelunord-monitor.exe" >/dev/null 2>&1 &
+pids+=($!)
+xdotool windowactivate --sync "$(window "$main")" >/dev/null 2>&1 || true
+xdotool mousemove 5 5
+shot "$main" main-stopped.png
+mainkey F2
+shot "$main" main-running.png
+mainkey F5
+shot "Kelunord MONITOR - Configurações" settings.png
+key Escape
+mainkey F4
+shot "Sobre" about.png
+key Return
+mainkey F1
+shot "Kelunord MONITOR - Lista de atalhos" shortcuts.png
+key Return
+# The tray icon and its menu, bottom right in the notification area.
+xdotool mousemove 1012 756 click 3
+sleep 1
+import -window root -crop 300x200+724+568 "$out/tray-menu.png"
+echo "$out/tray-menu.png"
+key Escape
+mainkey F6
+sleep 2
+shot "Informações da impressora" printer-test.png
+key Return
+sed -i 's/^Ligada=1/Ligada=0/' "$ini"
+mainkey F6
+shot "Atenção" printer-test-message.png
+key Return
+shot "Informações da impressora" printer-test-failure.png
+# "Fechar" (206,158 104 x 30 in the dialog).
+xdotool mousemove --window "$(window "Informações da impressora")" 258 173 click 1
+sleep 1
+mainkey F8
+shot "Information" close-confirmation.png
+key Return

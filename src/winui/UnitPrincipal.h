@@ -1,0 +1,85 @@
+#pragma once
+// TFormPrincipal on Windows: the main window with its artwork, the tray icon
+// and its menu, the shortcut keys F1 to F8, and the polling timer. It is the
+// main flow's view; the flow (operator/main_flow.h) decides what happens.
+#include <windows.h>
+
+#include <memory>
+
+#include "operator/main_flow.h"
+#include "winui/UnitAbout.h"
+#include "winui/UnitConfiguracoes.h"
+#include "winui/UnitInformacoes.h"
+#include "winui/help_view.h"
+#include "winui/tray_icon.h"
+
+namespace kelunord::winui {
+
+// TimerSearchFile: a window timer of the main window.
+class WinPollTimer : public bridge::PollTimer {
+ public:
+  void Attach(HWND window) { window_ = window; }
+  void SetEnabled(bool enabled) override;
+  bool Enabled() const override { return enabled_; }
+  static constexpr UINT_PTR kId = 1;
+
+ private:
+  HWND window_ = nullptr;
+  bool enabled_ = false;
+};
+
+class TFormPrincipal : public op::MainView {
+ public:
+  TFormPrincipal(const driver::DriverApi& api, bool fileWake);
+  ~TFormPrincipal() override;
+  TFormPrincipal(const TFormPrincipal&) = delete;
+  TFormPrincipal& operator=(const TFormPrincipal&) = delete;
+
+  // The start-up sequence (the flow's FormCreate).
+  void FormCreate() { flow_->FormCreate(); }
+  HWND Handle() const { return hwnd_; }
+  // The shortcut keys, while a key message is meant for the main window.
+  bool TranslateShortcut(MSG& msg);
+
+  // op::MainView
+  op::MessageAnswer ShowMessage(const op::Message& message) override;
+  void ShowRunLook(op::RunLook look) override;
+  void CentreWindow() override;
+  void ShowWindow() override;
+  void RestoreWindow() override;
+  void HideWindow() override;
+  void CloseWindow() override;
+  void EndApplication() override {}
+
+ private:
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref);
+  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+  void CreateChildren();
+  void CreateMenus();
+  void ComposeBackdrop();
+  void DrawChild(const DRAWITEMSTRUCT& item);
+  void SetHover(int labelId);
+  void Command(int id);
+
+  HWND hwnd_ = nullptr;
+  WinPollTimer timer_;
+  HACCEL shortcuts_ = nullptr;
+  HMENU popupMenu_ = nullptr;
+  HBITMAP menuExitImage_ = nullptr;
+  HBITMAP backdrop_ = nullptr;
+  HBITMAP startImage_ = nullptr;
+  HBITMAP stopImage_ = nullptr;
+  UINT taskbarCreated_ = 0;
+  int hovered_ = 0;  // the link label lit up, 0 for none
+  std::unique_ptr<TTrayIcon> tray_;
+  WinHelp help_;
+  WinShell shell_;
+  TFormConfiguracoes configuracoes_;
+  TFormAutoTeste autoTeste_;
+  TFromAbout about_;
+  TFormSmartHelp smartHelp_;
+  std::unique_ptr<op::MainFlow> flow_;
+};
+
+}  // namespace kelunord::winui

@@ -1,0 +1,48 @@
+#include "winui/tray_icon.h"
+
+#include "winui/ansi_text.h"
+
+namespace kelunord::winui {
+
+TTrayIcon::TTrayIcon(HWND window, HMENU popupMenu, HICON iconStopped, HICON iconRunning)
+    : popupMenu_(popupMenu), iconStopped_(iconStopped), iconRunning_(iconRunning) {
+  data_.hWnd = window;
+  data_.uID = kTrayId;
+  data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data_.uCallbackMessage = kTrayCallback;
+}
+
+// The record's first layout, what every version of the shell reads; the same
+// record serves every call, so one window and one id address the icon.
+void TTrayIcon::Apply(const op::TrayLook& look) {
+  data_.cbSize = NOTIFYICONDATAA_V1_SIZE;
+  data_.hIcon = look.look == op::RunLook::Running ? iconRunning_ : iconStopped_;
+  lstrcpynA(data_.szTip, Ansi(look.tip).c_str(), sizeof data_.szTip);
+}
+
+bool TTrayIcon::Add(const op::TrayLook& look) {
+  Apply(look);
+  added_ = true;
+  return Shell_NotifyIconA(NIM_ADD, &data_) != FALSE;
+}
+
+void TTrayIcon::Modify(const op::TrayLook& look) {
+  Apply(look);
+  Shell_NotifyIconA(NIM_MODIFY, &data_);
+}
+
+void TTrayIcon::Remove() {
+  if (!added_) return;
+  added_ = false;
+  Shell_NotifyIconA(NIM_DELETE, &data_);
+}
+
+void TTrayIcon::OpenMenu() {
+  SetForegroundWindow(data_.hWnd);
+  POINT at{};
+  GetCursorPos(&at);
+  TrackPopupMenu(popupMenu_, TPM_RIGHTBUTTON, at.x, at.y, 0, data_.hWnd, nullptr);
+  PostMessageA(data_.hWnd, WM_NULL, 0, 0);  // the menu closes when the pointer leaves it
+}
+
+}  // namespace kelunord::winui

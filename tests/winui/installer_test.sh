@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, silent: what it installs, the Run value it
+# writes (the one the settings dialog writes), a driver library already in the
+# folder kept, and what the uninstaller leaves behind.
+# Usage: installer_test.sh SETUP.EXE   (WINEPREFIX set, Wine's server running)
+# The folders have no blanks: Wine quotes an argument with blanks, and the
+# installer takes /D= only unquoted, as NSIS installers do.
+# (The folders have no blanks: Wine quotes an argument with blanks, and the
+# installer takes /D= only unquoted.)
+set -uo pipefail
+setup="$1"
+c="$WINEPREFIX/drive_c"
+passed=0 failed=0
+check() {  # check DESCRIPTION COMMAND...
+  if "${@:2}"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $1" >&2; fi
+}
+run() { wine "$@" </dev/null >/dev/null 2>&1; }
+regvalue() {  # regvalue KEY NAME: the data of a value in the 32-bit view, empty when missing
+  wine reg query "$1" /v "$2" /reg:32 </dev/null 2>/dev/null | tr -d '\r' |
+    sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
+regkey() { wine reg query "$1" /reg:32 </dev/null >/dev/null 2>&1; }
+run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\KelunordMonitor'
+settings_key='HKLM\Software\Kelunord\VuvAvirer'
+menu="$c/ProgramData/Microsoft/Windows/Start Menu/Programs/Kelunord MONITOR"
+# The uninstaller runs a copy of itself and returns at once: wait for its work.
+uninstall() {
+  run "$1\\uninstall.exe" /S "${@:3}"
+  for _ in $(seq 300); do [ ! -e "$2/uninstall.exe" ] && break; sleep 0.2; done
+  sleep 1
+}
+# The machine's Run value and settings are the test's own while it runs.
+run reg delete "$run_key" /v "Vuv Avirer" /f /reg:32
+run reg delete "$settings_key" /f /reg:32
+
+echo "== installer: install with start-up, settings, uninstall"
+dir="$c/KelunordTeste"
+run "$setup" /S /AUTOSTART '/D=C:\KelunordTeste'
+for f in kelunord-monitor.exe kelunord-send.exe ZAROVI32.DLL uninstall.exe help/index.html; do
+  check "installed $f" test -f "$dir/$f"
+done
+for l in "Kelunord MONITOR.lnk" "Desinstalar.lnk" "Ajuda.lnk"; do check "shortcut $l" test -f "$menu/$l"; done
+check "Run value as the program writes it" test "$(regvalue "$run_key" "Vuv Avirer")" = '"C:\KelunordTeste\kelunord-monitor.exe"'
+settings="$(wine "C:\\KelunordTeste\\kelunord-monitor.exe" --settings </dev/null 2>/dev/null | tr -d '\r')"
+check "the program sees its start-up value" grep -qx 'RunAtStartup=1' <<<"$settings"
+run "C:\\KelunordTeste\\kelunord-monitor.exe" --set COM=COM2
+check "uninstall entry" regkey "$uninstall_key"
+uninstall 'C:\KelunordTeste' "$dir"
+check "folder removed" test ! -e "$dir"
+check "Start menu entries removed" test ! -e "$menu"
+check "Run value removed" test -z "$(regvalue "$run_key" "Vuv Avirer")"
+check "uninstall entry removed" bash -c "! wine reg query '$uninstall_key' /reg:32 </dev/null >/dev/null 2>&1"
+check "settings kept" test "$(regvalue "$settings_key" COM)" = COM2
+
+echo "== installer: a driver library already in the folder"
+dir="$c/KelunordReal"
+mkdir -p "$dir"
+printf 'the operator'"'"'s driver' >"$dir/ZAROVI32.DLL"
+run "$setup" /S '/D=C:\KelunordReal'
+check "program installed beside it" test -f "$dir/kelunord-monitor.exe"
+check "driver library kept" test "$(cat "$dir/ZAROVI32.DLL")" = "the operator's driver"
+check "no Run value unless asked" test -z "$(regvalue "$run_key" "Vuv Avirer")"
+uninstall 'C:\KelunordReal' "$dir" /PURGE
+check "driver library left in place" test "$(cat "$dir/ZAROVI32.DLL")" = "the operator's driver"
+check "nothing else left" test "$(ls -A "$dir")" = ZAROVI32.DLL
+check "settings removed when asked" bash -c "! wine reg query '$settings_key' /reg:32 </dev/null >/dev/null 2>&1"
+rm -rf "$dir"
+
+echo "installer: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,286 @@
+// kelunord-monitor.exe's windows end to end: the real program with the virtual
+// printer, on a display, driven from outside through window messages. The
+// main window in each mode with its tray icon, Start and Stop around a served
+// request, the settings dialog's round trip of an accented directory in the
+// ANSI code page, the printer test's results and failure, and the confirmed
+// close with its INI duties.
+#include <gtest/gtest.h>
+#include <windows.h>
+#undef WriteProfileString
+
+#include <memory>
+#include <optional>
+
+#include "child_process.h"
+#include "operator/menus.h"
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+#include "raw_registry.h"
+#include "settings/UnitFunctionsUtils.h"
+#include "temp_dir.h"
+#include "window_driver.h"
+#include "winui/resource.h"
+
+namespace kelunord::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSettingsPath = "Software\\Kelunord\\VuvAvirer";
+constexpr UINT kTrayCallback = WM_APP + 100;
+
+// Files named in the ANSI code page, read and written with the "A" functions.
+std::optional<std::string> ReadAnsiFile(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string bytes(4096, '\0');
+  DWORD got = 0;
+  ::ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+  CloseHandle(h);
+  bytes.resize(got);
+  return bytes;
+}
+
+void WriteAnsiFile(const std::string& path, const std::string& bytes) {
+  const std::string tmp = path + ".tmp";
+  HANDLE h = CreateFileA(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << tmp;
+  DWORD put = 0;
+  ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+  CloseHandle(h);
+  ASSERT_TRUE(MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) << path;
+}
+
+// The command of a tray menu item, by its name in the flow's table.
+WPARAM TrayMenuCommand(std::string_view name) {
+  const auto items = op::TrayMenuItems();
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].name == name) return ID_TRAY_MENU_BASE + i;
+  return 0;
+}
+
+std::string RegText(const char* name) {
+  auto raw = ReadRaw(kSettingsPath, name);
+  if (!raw || raw->type != REG_SZ) return "(missing)";
+  return std::string(raw->bytes.c_str());
+}
+
+std::optional<uint32_t> RegNumber(const char* name) {
+  auto raw = ReadRaw(kSettingsPath, name);
+  if (!raw || raw->type != REG_DWORD || raw->bytes.size() != 4) return std::nullopt;
+  return *reinterpret_cast<const uint32_t*>(raw->bytes.data());
+}
+
+class TrayProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    iniBefore = fs::exists(IniPath()) ? std::optional<std::string>(ReadFile(IniPath())) : std::nullopt;
+    DeleteKeyTree("Software\\Kelunord", "VuvAvirer");
+    UseWatchDirectory(watch.str());
+    SetIni("simulador", "Journal", (out.path() / "journal.txt").string());
+    SetIni("simulador", "Bobina", (out.path() / "bobina.txt").string());
+    SetIni("simulador", "Status", "6,0,0");
+    SetIni("simulador", "Ligada", "1");
+  }
+  void TearDown() override {
+    if (monitor && monitor->Running()) monitor->Wait(std::chrono::milliseconds(1));  // ends it
+    DeleteKeyTree("Software\\Kelunord", "VuvAvirer");
+    if (iniBefore) WriteFile(IniPath(), *iniBefore);
+    else fs::remove(IniPath());
+  }
+
+  static std::string IniPath() { return platform::SystemDirectory() + "\\zarovi32.ini"; }
+  static void SetIni(const char* section, const char* key, const std::string& value) {
+    platform::WriteProfileString(IniPath(), section, key, value);
+  }
+  static std::string Ini(const char* key) {
+    return platform::ReadProfileString(IniPath(), "sistema", key).value_or("(missing)");
+  }
+  static void UseWatchDirectory(const std::string& ansiPath) {
+    ASSERT_TRUE(WriteRaw(kSettingsPath, "Path", REG_SZ, SzBytes(ansiPath)));
+  }
+  static void UseExeMode(uint32_t mode) { ASSERT_TRUE(WriteRaw(kSettingsPath, "ExeMode", REG_DWORD, DwordBytes(mode))); }
+  std::string Journal() const { return ReadAnsiFile((out.path() / "journal.txt").string()).value_or(""); }
+
+  void StartProgram() {
+    monitor = std::make_unique<ChildProcess>(platform::ExecutableDir() / "kelunord-monitor.exe",
+                                             std::vector<std::string>{});
+    ASSERT_TRUE(ui.AttachToMainWindow()) << monitor->Stderr();
+    // The start-up is over once the tray icon is up.
+    ASSERT_TRUE(WaitUntil([&] { return ui.TrayIconPresent(); }, 20s));
+  }
+
+  // A request in dir is answered with the status line.
+  bool Served(const std::string& dir) {
+    DeleteFileA((dir + "\\Status.txt").c_str());
+    WriteAnsiFile(dir + "\\Zarovi32.cmd", "45|");
+    return WaitUntil([&] { return ReadAnsiFile(dir + "\\Status.txt").value_or("") == "6,0,0\r\n"; }, 10s);
+  }
+
+  // F8 (or the tray menu's "Sair"), then Yes: the program ends with its duties done.
+  void CloseWithYes(bool fromTrayMenu = false) {
+    if (fromTrayMenu) PostMessageA(ui.Main(), WM_COMMAND, TrayMenuCommand("Sair1"), 0);
+    else ui.PressKey(VK_F8);
+    HWND question = ui.WaitForDialog("Information");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(WindowDriver::ControlText(question, 0xFFFF), Cp1252("Deseja fechar o programa ?"));
+    WindowDriver::ClickButton(question, IDYES);
+    EXPECT_EQ(monitor->Wait(30s), 0) << monitor->Stderr();
+    EXPECT_EQ(Ini("retorno"), "0");
+    EXPECT_EQ(Ini("ConfigRede"), "0");
+  }
+
+  TempDir watch, out;
+  std::optional<std::string> iniBefore;
+  std::unique_ptr<ChildProcess> monitor;
+  WindowDriver ui;
+};
+
+TEST_F(TrayProgram, WindowModeServesBetweenStartAndStopAndEndsOnAConfirmedClose) {
+  UseExeMode(2);
+  StartProgram();
+  HWND main = ui.Main();
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; }));
+  EXPECT_EQ(Ini("retorno"), "1");
+  EXPECT_EQ(Ini("ConfigRede"), "2");
+  EXPECT_TRUE(WindowDriver::ControlVisible(main, IDC_LBStopped));
+  EXPECT_FALSE(WindowDriver::ControlVisible(main, IDC_LbRunning));
+  EXPECT_TRUE(WindowDriver::ControlVisible(main, IDC_ImgSTART));
+
+  ui.PressKey(VK_F2);
+  ASSERT_TRUE(WaitUntil([&] { return WindowDriver::ControlVisible(main, IDC_LbRunning); }));
+  EXPECT_FALSE(WindowDriver::ControlVisible(main, IDC_LBStopped));
+  EXPECT_TRUE(WindowDriver::ControlVisible(main, IDC_ImgSTOP));
+  EXPECT_FALSE(WindowDriver::ControlVisible(main, IDC_ImgSTART));
+  EXPECT_TRUE(Served(watch.str()));
+  EXPECT_NE(Journal().find("Kelunord_FI_LeituraX()"), std::string::npos) << Journal();
+
+  ui.PressKey(VK_F3);
+  ASSERT_TRUE(WaitUntil([&] { return WindowDriver::ControlVisible(main, IDC_LBStopped); }));
+  EXPECT_FALSE(WindowDriver::ControlVisible(main, IDC_LbRunning));
+  WriteAnsiFile(watch.str() + "\\Zarovi32.cmd", "45|");
+  Sleep(600);  // a dozen ticks, had the timer still run
+  EXPECT_TRUE(fs::exists(watch.path() / "Zarovi32.cmd"));
+
+  // No at the confirmation changes nothing.
+  ui.PressKey(VK_F8);
+  HWND question = ui.WaitForDialog("Information");
+  ASSERT_NE(question, nullptr);
+  WindowDriver::ClickButton(question, IDNO);
+  EXPECT_TRUE(ui.WaitDialogGone("Information"));
+  EXPECT_TRUE(monitor->Running());
+  EXPECT_TRUE(IsWindowVisible(main));
+
+  CloseWithYes();
+  EXPECT_NE(Journal().rfind("Kelunord_FI_FechaPortaSerial()"), std::string::npos);
+}
+
+TEST_F(TrayProgram, TrayModeShowsOnlyTheIconAndPutsItBackForANewTaskbar) {
+  UseExeMode(1);
+  StartProgram();
+  HWND main = ui.Main();
+  Sleep(500);
+  EXPECT_FALSE(IsWindowVisible(main));
+
+  ui.DropTrayIcon();
+  ASSERT_FALSE(ui.TrayIconPresent());
+  ui.AnnounceTaskbar();
+  EXPECT_TRUE(WaitUntil([&] { return ui.TrayIconPresent(); }));
+
+  // A double click on the icon shows the window; minimizing hides it again.
+  PostMessageA(main, kTrayCallback, 24112000, WM_LBUTTONDBLCLK);
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; }));
+  PostMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }));
+  EXPECT_FALSE(IsIconic(main));
+
+  CloseWithYes(/*fromTrayMenu=*/true);
+}
+
+TEST_F(TrayProgram, SettingsDialogKeepsAnAccentedDirectoryInTheAnsiCodePage) {
+  // C:\INTEGRAÇÃO, in capitals as the field shows it, in Windows-1252.
+  const std::string accented = Cp1252("C:\\INTEGRAÇÃO");
+  const bool created = CreateDirectoryA(accented.c_str(), nullptr) != FALSE;
+  UseWatchDirectory(accented);
+  UseExeMode(2);
+  StartProgram();
+  HWND main = ui.Main();
+  const std::string title = Cp1252("Kelunord MONITOR - Configurações");
+
+  ui.PressKey(VK_F5);
+  HWND dialog = ui.WaitForDialog(title);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(WindowDriver::ControlText(dialog, IDC_EdCaminho), accented);
+  EXPECT_EQ(WindowDriver::ControlText(dialog, IDC_cbPorta), "COM1");
+  EXPECT_FALSE(WindowDriver::Checked(dialog, IDC_cbGerarLog));
+  EXPECT_TRUE(WindowDriver::Checked(dialog, IDC_rbJanela));
+  WindowDriver::SetControlText(dialog, IDC_cbPorta, "COM3");
+  WindowDriver::ClickButton(dialog, IDC_cbGerarLog);
+  WindowDriver::ClickButton(dialog, IDC_rbRelogio);
+  ASSERT_TRUE(WaitUntil([&] { return WindowDriver::Checked(dialog, IDC_rbRelogio); }));
+  WindowDriver::ClickButton(dialog, IDOK);
+  ASSERT_TRUE(ui.WaitDialogGone(title));
+  // The flow saves once the dialog is closed; the port's INI key comes last.
+  EXPECT_TRUE(WaitUntil([&] { return Ini("Porta") == "COM3"; }));
+
+  EXPECT_EQ(RegText("Path"), accented);
+  EXPECT_EQ(RegText("COM"), "COM3");
+  EXPECT_EQ(RegNumber("ArqLog"), 1u);
+  EXPECT_EQ(RegNumber("ExeMode"), 1u);
+  EXPECT_EQ(Ini("Path"), accented);
+  EXPECT_EQ(Ini("Porta"), "COM3");
+
+  // Cancel keeps everything; the accented directory is served.
+  ui.PressKey(VK_F5);
+  dialog = ui.WaitForDialog(title);
+  ASSERT_NE(dialog, nullptr);
+  WindowDriver::SetControlText(dialog, IDC_cbPorta, "COM9");
+  WindowDriver::ClickButton(dialog, IDCANCEL);
+  ASSERT_TRUE(ui.WaitDialogGone(title));
+  Sleep(300);
+  EXPECT_EQ(RegText("COM"), "COM3");
+  ui.PressKey(VK_F2);
+  ASSERT_TRUE(WaitUntil([&] { return WindowDriver::ControlVisible(main, IDC_LbRunning); }));
+  EXPECT_TRUE(Served(accented));
+
+  CloseWithYes();
+  for (const char* name : {"\\Status.txt", "\\Retorno.txt", "\\Zarovi32.cmd"}) DeleteFileA((accented + name).c_str());
+  if (created) RemoveDirectoryA(accented.c_str());
+}
+
+TEST_F(TrayProgram, PrinterTestShowsTheResultsThenAFailureWithItsMessage) {
+  UseExeMode(2);
+  StartProgram();
+  const std::string title = Cp1252("Informações da impressora");
+
+  ui.PressKey(VK_F6);
+  HWND dialog = ui.WaitForDialog(title);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return WindowDriver::ControlVisible(dialog, IDC_GBInformacoes); }));
+  EXPECT_FALSE(WindowDriver::ControlVisible(dialog, IDC_GBAguarde));
+  EXPECT_NE(WindowDriver::ControlText(dialog, IDC_LBNumeroSerie), "___");
+  EXPECT_NE(WindowDriver::ControlText(dialog, IDC_lbVersaoDLL), "___");
+  WindowDriver::ClickButton(dialog, IDC_TestBtnOK);
+  ASSERT_TRUE(ui.WaitDialogGone(title));
+  EXPECT_EQ(Ini("retorno"), "1");
+
+  // The printer switched off: its message, then the failure panel.
+  SetIni("simulador", "Ligada", "0");
+  ui.PressKey(VK_F6);
+  HWND box = ui.WaitForDialog(Cp1252("Atenção"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(WindowDriver::ControlText(box, 0xFFFF), "Impressora Desligada ou Desconectada");
+  WindowDriver::ClickButton(box, IDOK);
+  dialog = ui.WaitForDialog(title);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return WindowDriver::ControlVisible(dialog, IDC_GBErro); }));
+  EXPECT_EQ(Ini("retorno"), "1");
+  WindowDriver::ClickButton(dialog, IDC_Button2);
+  ASSERT_TRUE(ui.WaitDialogGone(title));
+
+  CloseWithYes();
+}
+
+}  // namespace
+}  // namespace kelunord::testing
