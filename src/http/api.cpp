@@ -9,7 +9,7 @@
 #include "bridge/command_table.h"
 #include "bridge/request_parser.h"
 #include "http/status_page.h"
-#include "http/text_1252.h"
+#include "platform/text_1252.h"
 #include "platform/case_insensitive.h"
 #include "settings/token_digest.h"
 
@@ -58,7 +58,7 @@ BridgeRequest ParseBody(const std::string& body) {
         continue;
       }
       if (!params[i].is_string()) throw BadRequest{400, name + " deve ser um texto"};
-      auto text = Utf8ToWindows1252(params[i].get<std::string>());
+      auto text = platform::Utf8ToWindows1252(params[i].get<std::string>());
       if (!text) throw BadRequest{400, name + " tem caracteres que o Windows-1252 não representa"};
       if (text->size() > kMaxParamBytes)
         throw BadRequest{400, name + " passa de " + std::to_string(kMaxParamBytes) + " bytes"};
@@ -90,7 +90,7 @@ std::string OutcomeJson(const BridgeOutcome& outcome, double ms) {
     for (size_t i = 0; i < line.size(); i += 3) status.push_back(std::stoi(line.substr(i, 3)));
   }
   json lines = json::array();
-  for (const auto& l : outcome.returnLines) lines.push_back(Windows1252ToUtf8(l));
+  for (const auto& l : outcome.returnLines) lines.push_back(platform::Windows1252ToUtf8(l));
   return json{{"ok", outcome.ok},
               {"status", status},
               {"statusLine", outcome.statusLine},
@@ -304,7 +304,7 @@ std::string Api::StatusJson() const {
                       {"ok", e.ok},
                       {"ms", std::round(e.ms * 1000) / 1000}});
   return json{{"running", queue_.Accepting()},
-              {"watchDir", Windows1252ToUtf8(dir)},
+              {"watchDir", platform::Windows1252ToUtf8(dir)},
               {"port", settings_.HttpPort},
               {"counts",
                {{"file", c.file},

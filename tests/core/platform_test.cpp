@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <optional>
 
 #include "platform/case_insensitive.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
+#include "platform/text_1252.h"
 #include "temp_dir.h"
 
 namespace kelunord::platform {
@@ -124,6 +126,32 @@ TEST(WriteProfileString, RefusesLineBreaksAndUnwritableFiles) {
   }
   EXPECT_EQ(ReadFile(file), "[sistema]\r\nPath=C:\\\r\n");
   EXPECT_THROW(WriteProfileString((dir.path() / "missing" / "x.ini").string(), "s", "k", "v"), IniWriteError);
+}
+
+// Windows-1252 both ways: strict for what goes to the driver, lossy and with
+// U+FFFD for what is only shown.
+TEST(Text1252, BothWays) {
+  const struct {
+    std::string utf8;
+    std::optional<std::string> cp1252;
+    std::string lossy;
+  } texts[] = {
+      {"ARROZ", "ARROZ", "ARROZ"},
+      {"Açúcar €", "A\xE7\xFA" "car \x80", "A\xE7\xFA" "car \x80"},
+      {"“aspas”", "\x93" "aspas\x94", "\x93" "aspas\x94"},
+      {"日本 ok", std::nullopt, "?? ok"},
+      {"\xC3", std::nullopt, "?"},                  // cut short
+      {"\xC0\xAF", std::nullopt, "??"},             // overlong
+      {"\xED\xA0\x80", std::nullopt, "???"},        // surrogate
+      {"\xC2\x81", "\x81", "\x81"},                // an unassigned byte round-trips as its control
+  };
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.utf8);
+    EXPECT_EQ(Utf8ToWindows1252(t.utf8), t.cp1252);
+    EXPECT_EQ(Utf8ToWindows1252Lossy(t.utf8), t.lossy);
+    if (t.cp1252) EXPECT_EQ(Windows1252ToUtf8(*t.cp1252), t.utf8);
+  }
+  EXPECT_EQ(Windows1252ToUtf8("\xC9\x81", Unassigned::AsReplacement), "É\xEF\xBF\xBD");
 }
 
 }  // namespace

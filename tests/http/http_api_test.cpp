@@ -10,7 +10,6 @@
 #include "bridge/command_table.h"
 #include "http/api.h"
 #include "http/idempotency_store.h"
-#include "http/text_1252.h"
 #include "settings/http_settings.h"
 #include "settings/token_digest.h"
 #include "temp_dir.h"
@@ -235,7 +234,7 @@ TEST(HttpApi, AStoppedBridgeOrAFullQueueAnswers503AndForgetsTheKey) {
   EXPECT_EQ(w.Post(R"({"number": 45})", "k1").code, 200);  // the refused key was never recorded
 }
 
-TEST(HttpSettings, LoopbackTokenAndText) {
+TEST(HttpSettings, LoopbackAndToken) {
   for (const char* a : {"127.0.0.1", "127.1.2.3", "::1", "localhost"}) EXPECT_TRUE(settings::IsLoopbackAddress(a)) << a;
   for (const char* a : {"0.0.0.0", "192.168.0.10", "127.0.0.256", "127.0.0", "127.0.0.1.5", "::", "1270.0.0.1"})
     EXPECT_FALSE(settings::IsLoopbackAddress(a)) << a;
@@ -249,21 +248,6 @@ TEST(HttpSettings, LoopbackTokenAndText) {
   EXPECT_TRUE(settings::ConstantTimeEquals("abc", "abc"));
   EXPECT_FALSE(settings::ConstantTimeEquals("abc", "abd"));
   EXPECT_FALSE(settings::ConstantTimeEquals("abc", "ab"));
-
-  const struct {
-    std::string utf8;
-    std::optional<std::string> cp1252;
-  } texts[] = {
-      {"ARROZ", "ARROZ"},        {"Açúcar €", "A\xE7\xFA" "car \x80"}, {"“aspas”", "\x93" "aspas\x94"},
-      {"日本", std::nullopt},     {"\xC3", std::nullopt},                {"\xC0\xAF", std::nullopt},  // overlong
-      {"\xED\xA0\x80", std::nullopt},                                                                 // surrogate
-  };
-  for (const auto& t : texts) {
-    EXPECT_EQ(Utf8ToWindows1252(t.utf8), t.cp1252) << t.utf8;
-    if (t.cp1252) {
-      EXPECT_EQ(Windows1252ToUtf8(*t.cp1252), t.utf8);
-    }
-  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "http/text_1252.h"
+#include "platform/text_1252.h"
 #include "send/http_send.h"
 
 namespace kelunord::send {
@@ -12,7 +12,7 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
   using nlohmann::json;
   // Arguments are taken as the bytes a command file would carry (Windows-1252).
   json params = json::array();
-  for (const auto& p : options.params) params.push_back(http::Windows1252ToUtf8(p));
+  for (const auto& p : options.params) params.push_back(platform::Windows1252ToUtf8(p));
   json number = options.number;  // the monitor converts it as it converts a command file's number
   const std::string body = json{{"number", number}, {"params", params}, {"legacy", options.legacy}}.dump();
 
@@ -45,7 +45,7 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
   const std::string line = reply["statusLine"].get<std::string>();
   out << line << "\n";
   for (const auto& l : reply["return"]) {
-    auto bytes = http::Utf8ToWindows1252(l.get<std::string>());
+    auto bytes = platform::Utf8ToWindows1252(l.get<std::string>());
     out << (bytes ? *bytes : l.get<std::string>()) << "\n";
   }
   out.flush();
