@@ -98,10 +98,12 @@ class MonitorOnWindows : public ::testing::Test {
   std::string Journal() const { return FileText(out.path() / "journal.txt"); }
   std::string Log() const { return FileText(LogPath()); }
 
-  // Starts the headless monitor and waits until it serves.
+  // Starts the headless monitor and waits until it serves. Wine may take
+  // longer than ten seconds to start a program on a loaded machine.
   std::unique_ptr<ChildProcess> StartMonitor() {
     auto p = std::make_unique<ChildProcess>(Monitor(), std::vector<std::string>{"--headless"});
-    EXPECT_TRUE(WaitUntil([&] { return Journal().find("Kelunord_FI_AbrePortaSerial()") != std::string::npos; }))
+    EXPECT_TRUE(WaitUntil([&] { return Journal().find("Kelunord_FI_AbrePortaSerial()") != std::string::npos; },
+                          std::chrono::seconds(45)))
         << p->Stderr();
     return p;
   }
