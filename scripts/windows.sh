@@ -20,6 +20,24 @@ root="$src/build/windows"
 
 bash scripts/deps.sh windows
 
+# The HTTP library, header-only, from Debian's source package (the binary
+# package is built for Linux only), kept under $root/cpp-httplib.
+httplib_dir="$root/cpp-httplib"
+if [ ! -f "$httplib_dir/httplib.h" ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  if ! grep -qsr '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+      "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null
+  fi
+  fetch="$(mktemp -d)"
+  (cd "$fetch" && apt-get source -qq cpp-httplib </dev/null >/dev/null)
+  mkdir -p "$httplib_dir"
+  cp "$fetch"/cpp-httplib-*/httplib.h "$httplib_dir/httplib.h"
+  rm -rf "$fetch"
+fi
+
 wine_loader="$(command -v wine)"
 work="$(mktemp -d)"
 export WINEPREFIX="$work/wine"
@@ -67,7 +85,7 @@ build_gtest x86_64
 wine_env=(env "WINEPREFIX=$WINEPREFIX" WINEDEBUG=-all "WINEDLLOVERRIDES=$WINEDLLOVERRIDES" "$wine_loader")
 cmake -S . -B "$root/x86_64" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Debug -DKELUNORD_BUILD_GUI=OFF -DKELUNORD_BUILD_TESTS=ON \
-  -DGTest_DIR="$root/gtest-x86_64/install/lib/cmake/GTest" \
+  -DGTest_DIR="$root/gtest-x86_64/install/lib/cmake/GTest" -DKELUNORD_HTTPLIB_DIR="$httplib_dir" \
   "-DCMAKE_CROSSCOMPILING_EMULATOR=$(IFS=';'; echo "${wine_env[*]}")" >/dev/null
 echo "== Wine prefix"
 # One persistent server with its helper processes started here, away from the
@@ -101,7 +119,7 @@ ctest --test-dir "$root/x86_64" --output-on-failure -j1 -L winui </dev/null
 
 echo "== Windows i686: build"
 cmake -S . -B "$root/i686" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DKELUNORD_BUILD_GUI=OFF -DKELUNORD_BUILD_TESTS=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DKELUNORD_BUILD_GUI=OFF -DKELUNORD_BUILD_TESTS=OFF -DKELUNORD_HTTPLIB_DIR="$httplib_dir" >/dev/null
 cmake --build "$root/i686" -j"$jobs"
 
 echo "== Windows i686: ZAROVI32.DLL exports"

@@ -2,8 +2,10 @@
 // virtual printer DLL serves real command files in a directory of the
 // machine, named by the registry; it leaves a file alone while a client still
 // writes it; --set stores typed registry values, the Run key value and the
-// driver INI keys.
+// driver INI keys; with HttpPort set, kelunord-send --url is answered over
+// loopback HTTP.
 #include <gtest/gtest.h>
+#include <winsock2.h>
 #include <windows.h>
 #undef WriteProfileString
 
@@ -40,6 +42,22 @@ std::string FileText(const fs::path& p) {
 std::string Lines(std::string text) {
   std::erase(text, '\r');
   return text;
+}
+
+// A loopback port nobody listens on right now.
+int FreePort() {
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int len = sizeof addr;
+  bind(s, reinterpret_cast<sockaddr*>(&addr), len);
+  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  closesocket(s);
+  WSACleanup();
+  return ntohs(addr.sin_port);
 }
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -118,6 +136,28 @@ TEST_F(MonitorOnWindows, ServesTheRegistrysDirectoryAndStopsWithTheShutdownDutie
   EXPECT_EQ(Count(Journal(), "Kelunord_FI_LeituraX()"), 2u);
   EXPECT_NE(Journal().rfind("Kelunord_FI_FechaPortaSerial()"), std::string::npos);
   EXPECT_NE(Log().find("Abrindo Arquivo...........: \"Zarovi32.cmd\""), std::string::npos) << Log();
+}
+
+TEST_F(MonitorOnWindows, SendOverHttpIsAnsweredOverLoopback) {
+  const int port = FreePort();
+  settings::WriteRegInteger(RootKey::LocalMachine, settings::kSettingsKey, "HttpPort", port);
+  auto monitor = StartMonitor();
+  const fs::path send = platform::ExecutableDir() / "kelunord-send.exe";
+  const std::string url = "http://127.0.0.1:" + std::to_string(port);
+  // Replies are kept by key across runs (under ProgramData): a key of this run.
+  const std::string key = "win-" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+  // The listener comes up beside the file watch: a refused connection ran nothing.
+  std::string reply, err;
+  EXPECT_TRUE(WaitUntil([&] { return RunProgram(send, {"--url", url, "--key", key, "45"}, &reply, &err) == 0; },
+                        std::chrono::seconds(30)))
+      << err;
+  EXPECT_EQ(Lines(reply), "6,0,0\n");
+  // The same key again is the stored reply, not a second call.
+  ASSERT_EQ(RunProgram(send, {"--url", url, "--key", key, "45"}, &reply, &err), 0) << err;
+  EXPECT_EQ(Lines(reply), "6,0,0\n");
+  ASSERT_TRUE(monitor->PostQuit());
+  EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
+  EXPECT_EQ(Count(Journal(), "Kelunord_FI_LeituraX()"), 1u) << Journal();
 }
 
 TEST_F(MonitorOnWindows, FileStillOpenForWritingIsLeftUntilTheClientClosesIt) {
