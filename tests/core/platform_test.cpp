@@ -149,7 +149,9 @@ TEST(Text1252, BothWays) {
     SCOPED_TRACE(t.utf8);
     EXPECT_EQ(Utf8ToWindows1252(t.utf8), t.cp1252);
     EXPECT_EQ(Utf8ToWindows1252Lossy(t.utf8), t.lossy);
-    if (t.cp1252) EXPECT_EQ(Windows1252ToUtf8(*t.cp1252), t.utf8);
+    if (t.cp1252) {
+      EXPECT_EQ(Windows1252ToUtf8(*t.cp1252), t.utf8);
+    }
   }
   EXPECT_EQ(Windows1252ToUtf8("\xC9\x81", Unassigned::AsReplacement), "É\xEF\xBF\xBD");
 }
