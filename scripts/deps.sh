@@ -9,6 +9,8 @@ if [ "${1:-runtime}" = windows ]; then
     xvfb xauth openbox trayer nsis imagemagick xdotool dpkg-dev)
 elif [ "${1:-runtime}" = test ]; then
   packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth chromium curl)
+  # The metrics against the real tools: promtool and a Prometheus on loopback.
+  packages+=(prometheus python3)
   # The Debian package and its checks (scripts/package-check.sh).
   packages+=(dpkg-dev file adduser lintian desktop-file-utils appstream systemd)
   # The fuzz targets (fuzz/): clang with its libFuzzer and sanitizer runtimes.

@@ -8,6 +8,7 @@
 
 #include "bridge/command_table.h"
 #include "bridge/request_parser.h"
+#include "http/metrics_page.h"
 #include "http/status_page.h"
 #include "platform/text_1252.h"
 #include "platform/case_insensitive.h"
@@ -160,7 +161,10 @@ ApiResponse Api::Handle(const ApiRequest& request) {
   } else {
     response = Route(request);
   }
-  if (response.code >= 400 && response.code != 409 && response.code != 422) log_.AddRefused();
+  if (response.code >= 400 && response.code != 409 && response.code != 422) {
+    log_.AddRefused();
+    if (metrics_) metrics_->CountRefusal(RefusalOf(response.code));
+  }
   if (crossOrigin && OriginAllowed(request.origin)) {
     response.headers.emplace_back("Access-Control-Allow-Origin", request.origin);
     response.headers.emplace_back("Vary", "Origin");
@@ -177,6 +181,13 @@ ApiResponse Api::Route(const ApiRequest& request) {
   static const RouteRow kRoutes[] = {
       {"POST", "/v1/requests", [](Api& api, const ApiRequest& r) { return api.PostRequest(r); }},
       {"GET", "/v1/status", [](Api& api, const ApiRequest&) { return JsonResponse(200, api.StatusJson()); }},
+      {"GET", "/metrics",
+       [](Api& api, const ApiRequest& r) {
+         if (!api.metrics_) return ErrorResponse(404, "caminho desconhecido: " + r.path);
+         ApiResponse m = JsonResponse(200, MetricsText(api.metrics_->Snapshot(), api.store_.Size()));
+         m.contentType = kMetricsContentType;
+         return m;
+       }},
       {"GET", "/",
        [](Api& api, const ApiRequest&) {
          ApiResponse r = JsonResponse(200, StatusPageHtml(json::parse(api.StatusJson())));
@@ -232,7 +243,8 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
   const std::string key = request.idempotencyKey;
   auto done = std::make_shared<std::promise<ApiResponse>>();
   auto answer = done->get_future();
-  auto job = [this, call, keyed, key, digest, done](bool run) {
+  const auto submitted = std::chrono::steady_clock::now();
+  auto job = [this, call, keyed, key, digest, done, submitted](bool run) {
     if (!run) {
       if (keyed) store_.Release(key);
       done->set_value(ErrorResponse(503, "monitor parado"));
@@ -265,6 +277,13 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
       response = ErrorResponse(500, std::string("falha no pedido: ") + e.what());
     }
     if (response.code == 200) log_.Add(entry);
+    if (metrics_) {
+      const auto result = response.code == 200 ? (entry.ok ? bridge::RequestResult::Ok : bridge::RequestResult::Failed)
+                          : response.code == 400 ? bridge::RequestResult::Rejected
+                                                 : bridge::RequestResult::Failed;
+      metrics_->CountRequest(bridge::Transport::Http, result,
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - submitted).count());
+    }
     if (keyed) {
       try {
         store_.Record(key, digest, {response.code, response.body});

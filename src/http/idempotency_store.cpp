@@ -105,4 +105,13 @@ void IdempotencyStore::Release(const std::string& key) {
   inFlight_.erase(key);
 }
 
+size_t IdempotencyStore::Size() {
+  std::lock_guard lock(mutex_);
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_, ec))
+    if (entry.path().extension() == ".json") ++n;
+  return n;
+}
+
 }  // namespace kelunord::http

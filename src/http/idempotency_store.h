@@ -51,6 +51,8 @@ class IdempotencyStore {
   // The request never ran (refused before its turn): the claim ends, and the
   // key is unknown again.
   void Release(const std::string& key);
+  // How many keys are kept, for the metrics.
+  size_t Size();
 
  private:
   std::filesystem::path FileOf(const std::string& key) const;
