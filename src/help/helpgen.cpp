@@ -277,7 +277,8 @@ int main(int argc, char** argv) {
     fs::create_directories(out);
     for (const auto& entry : fs::directory_iterator(source)) {
       const fs::path& p = entry.path();
-      if (p.extension() == ".css") fs::copy_file(p, out / p.filename(), fs::copy_options::overwrite_existing);
+      // The style sheet, and the API description beside the page that tells of it.
+      if (p.extension() == ".css" || p.extension() == ".json") fs::copy_file(p, out / p.filename(), fs::copy_options::overwrite_existing);
       if (p.extension() != ".html") continue;
       const std::string fragment = Slurp(p);
       Write(out / p.filename(), Frame(TitleOf(fragment, p), Expand(fragment)));
