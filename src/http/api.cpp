@@ -91,13 +91,14 @@ std::string OutcomeJson(const BridgeOutcome& outcome, double ms) {
   }
   json lines = json::array();
   for (const auto& l : outcome.returnLines) lines.push_back(platform::Windows1252ToUtf8(l));
-  return json{{"ok", outcome.ok},
+  json answer{{"ok", outcome.ok},
               {"status", status},
               {"statusLine", outcome.statusLine},
               {"return", lines},
               {"function", outcome.function},
-              {"ms", std::round(ms * 1000) / 1000}}
-      .dump();
+              {"ms", std::round(ms * 1000) / 1000}};
+  if (!outcome.returnError.empty()) answer["return_error"] = outcome.returnError;  // the call ran all the same
+  return answer.dump();
 }
 
 ApiResponse JsonResponse(int code, std::string body) {
@@ -261,8 +262,11 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
       response = ErrorResponse(400, "o parâmetro P" + std::to_string(e.parameter) + " não é um inteiro");
     } catch (const bridge::ConversionError& e) {
       response = ErrorResponse(400, "parâmetro inteiro inválido");
-    } catch (const std::exception& e) {
-      response = ErrorResponse(500, std::string("falha no pedido: ") + e.what());
+    } catch (const RequestNotRun& e) {
+      response = ErrorResponse(500, std::string("pedido não executado: ") + e.what());
+    } catch (const std::exception&) {
+      // The executor throws only before the driver is called; its texts may name host paths.
+      response = ErrorResponse(500, "pedido não executado");
     }
     if (response.code == 200) log_.Add(entry);
     if (keyed) {

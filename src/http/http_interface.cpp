@@ -21,7 +21,7 @@ HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::Com
                              const std::string& watchDir, const std::filesystem::path& storeDir)
     : bridge_(bridge),
       watchDir_(watchDir),
-      executor_(BridgeExecutor(bridge, watchDir)),
+      executor_(BridgeExecutor(bridge)),
       store_(storeDir),
       api_(settings, queue_, store_, log_, [this](const BridgeRequest& r) { return RunHttpRequest(r); }) {
   if (std::string why = settings::HttpRefusal(settings); !why.empty()) throw HttpRefused(why);
