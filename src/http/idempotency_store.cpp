@@ -13,7 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-int64_t Now() {
+int64_t SystemNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
@@ -47,8 +47,8 @@ bool ValidIdempotencyKey(const std::string& key) {
   return true;
 }
 
-IdempotencyStore::IdempotencyStore(std::filesystem::path dir, StoreLimits limits)
-    : dir_(std::move(dir)), limits_(limits) {
+IdempotencyStore::IdempotencyStore(std::filesystem::path dir, StoreLimits limits, Clock clock)
+    : dir_(std::move(dir)), limits_(limits), now_(clock ? std::move(clock) : Clock(SystemNow)) {
   std::filesystem::create_directories(dir_);
   Load();
 }
@@ -56,7 +56,7 @@ IdempotencyStore::IdempotencyStore(std::filesystem::path dir, StoreLimits limits
 std::filesystem::path IdempotencyStore::FileOf(const std::string& name) const { return dir_ / (name + ".json"); }
 
 void IdempotencyStore::Load() {
-  const int64_t now = Now();
+  const int64_t now = now_();
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
     const auto& path = entry.path();
@@ -104,7 +104,7 @@ void IdempotencyStore::DropExpired(int64_t now) {
 
 IdempotencyStore::Claim IdempotencyStore::Lookup(const std::string& key, const std::string& bodyDigest) {
   std::lock_guard lock(mutex_);
-  const int64_t now = Now();
+  const int64_t now = now_();
   DropExpired(now);
   const std::string name = NameOf(key);
   if (inFlight_.count(name)) return {State::Busy, {}};
@@ -142,7 +142,7 @@ void IdempotencyStore::MarkStarted(const std::string& key, const std::string& bo
   {
     std::lock_guard lock(mutex_);
     auto it = created_.find(NameOf(key));
-    created = it != created_.end() ? it->second : Now();
+    created = it != created_.end() ? it->second : now_();
   }
   Write(key, bodyDigest, created, "started", nullptr);
 }
@@ -153,7 +153,7 @@ void IdempotencyStore::Record(const std::string& key, const std::string& bodyDig
   {
     std::lock_guard lock(mutex_);
     auto it = created_.find(name);
-    created = it != created_.end() ? it->second : Now();
+    created = it != created_.end() ? it->second : now_();
   }
   try {
     Write(key, bodyDigest, created, "done", &reply);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -42,7 +43,9 @@ class IdempotencyStore {
   // One file per key in dir (created when missing). Temporaries left by an
   // interrupted write and keys older than the lifetime are removed here;
   // expired keys also whenever a new key is claimed.
-  explicit IdempotencyStore(std::filesystem::path dir, StoreLimits limits = {});
+  // clock: seconds since the epoch (the system clock when empty).
+  using Clock = std::function<int64_t()>;
+  explicit IdempotencyStore(std::filesystem::path dir, StoreLimits limits = {}, Clock clock = {});
 
   enum class State {
     Fresh,       // not known: claimed for this request, which must end with Record or Release
@@ -83,6 +86,7 @@ class IdempotencyStore {
 
   const std::filesystem::path dir_;
   const StoreLimits limits_;
+  const Clock now_;
   std::mutex mutex_;
   std::set<std::string> inFlight_;                   // names of claimed keys
   std::map<std::string, int64_t> created_;           // name -> creation time of every key held or claimed

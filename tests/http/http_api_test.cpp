@@ -61,8 +61,9 @@ ApiRequest Req(std::string method, std::string path, std::string body = "", std:
 
 struct World {
   explicit World(settings::HttpSettings s = {}, StoreLimits limits = {},
-                 std::filesystem::path storeDir = {})
-      : store(storeDir.empty() ? dir.path() / "keys" : storeDir, limits), settings(std::move(s)) {
+                 std::filesystem::path storeDir = {}, IdempotencyStore::Clock clock = {})
+      : store(storeDir.empty() ? dir.path() / "keys" : storeDir, limits, std::move(clock)),
+        settings(std::move(s)) {
     api = std::make_unique<Api>(settings, queue, store, log, [this](const BridgeRequest& r) {
       ++calls;
       last = r;
@@ -233,7 +234,8 @@ std::vector<std::string> StoreFiles(const std::filesystem::path& dir) {
 }
 
 TEST(HttpApi, KeysExpireWhileTheMonitorRunsAndTheStoreIsBounded) {
-  World w({}, {std::chrono::seconds(1), 3});
+  std::atomic<int64_t> now{1'000'000};
+  World w({}, {std::chrono::seconds(60), 3}, {}, [&] { return now.load(); });
   BridgeThread bridge(w.queue);
   const std::string sale = R"({"number": 45})";
   for (const char* key : {"a", "b", "c"}) ASSERT_EQ(w.Post(sale, key).code, 200) << key;
@@ -245,7 +247,7 @@ TEST(HttpApi, KeysExpireWhileTheMonitorRunsAndTheStoreIsBounded) {
   EXPECT_EQ(w.calls, 4);
   EXPECT_EQ(StoreFiles(w.dir.path() / "keys").size(), 3u);
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a, b and c expire
+  now += 60;  // a, b and c expire
   EXPECT_EQ(w.Post(sale, "d").code, 200);
   EXPECT_EQ(StoreFiles(w.dir.path() / "keys"), std::vector<std::string>{settings::Sha256Hex("d") + ".json"});
   EXPECT_EQ(w.store.Size(), 1u);

@@ -270,7 +270,7 @@ TEST(HttpE2E, KeysExpireWhileTheMonitorRunsAndTheirCountIsBounded) {
   TestPrefix prefix;
   const int port = FreePort();
   WriteSettings(prefix, port);
-  MonitorProcess monitor(prefix, {}, {"KELUNORD_HTTP_KEY_LIFETIME=1", "KELUNORD_HTTP_KEY_LIMIT=2"});
+  MonitorProcess monitor(prefix, {}, {"KELUNORD_HTTP_KEY_LIFETIME=2", "KELUNORD_HTTP_KEY_LIMIT=2"});
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   httplib::Client client("127.0.0.1", port);
   const json query = {{"number", 61}, {"params", {"x"}}};
@@ -280,7 +280,7 @@ TEST(HttpE2E, KeysExpireWhileTheMonitorRunsAndTheirCountIsBounded) {
   EXPECT_EQ(full.code, 503);
   EXPECT_NE(full.body["error"].get<std::string>().find("cheio"), std::string::npos) << full.body;
   EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 2u);  // the refused one never ran
-  std::this_thread::sleep_for(1100ms);  // k1 and k2 expire while the monitor runs
+  std::this_thread::sleep_for(2100ms);  // k1 and k2 expire while the monitor runs
   EXPECT_EQ(Post(client, query, "k3").code, 200);
   size_t records = 0;
   for (const auto& e : fs::directory_iterator(prefix.root() / "http-keys")) records += e.path().extension() == ".json";
