@@ -228,6 +228,11 @@ ApiResponse Api::PostRequest(const ApiRequest& request) {
         return ErrorResponse(409, "resultado desconhecido: o pedido com esta Idempotency-Key começou e não terminou");
       case IdempotencyStore::State::OtherBody:
         return ErrorResponse(422, "Idempotency-Key já usada com outro pedido");
+      case IdempotencyStore::State::Full:
+        return ErrorResponse(503, "o registro de Idempotency-Key está cheio (" +
+                                      std::to_string(store_.MaxRecords()) +
+                                      " chaves); o pedido não foi executado: tente de novo quando chaves antigas "
+                                      "expirarem, ou sem a chave");
       case IdempotencyStore::State::Recorded: {
         ApiResponse r = JsonResponse(claim.reply.code, claim.reply.body);
         r.headers.emplace_back("Idempotent-Replayed", "true");
@@ -255,7 +260,8 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
         store_.MarkStarted(key, digest);  // on the disk before the driver is called
       } catch (const std::exception& e) {
         store_.Release(key);
-        done->set_value(ErrorResponse(500, std::string("não foi possível registrar a Idempotency-Key: ") + e.what()));
+        done->set_value(ErrorResponse(
+            500, "não foi possível registrar a Idempotency-Key (" + WriteFailureText(e) + "); o pedido não foi executado"));
         return;
       }
     }
