@@ -93,13 +93,14 @@ std::string OutcomeJson(const BridgeOutcome& outcome, double ms) {
   }
   json lines = json::array();
   for (const auto& l : outcome.returnLines) lines.push_back(platform::Windows1252ToUtf8(l));
-  return json{{"ok", outcome.ok},
+  json answer{{"ok", outcome.ok},
               {"status", status},
               {"statusLine", outcome.statusLine},
               {"return", lines},
               {"function", outcome.function},
-              {"ms", std::round(ms * 1000) / 1000}}
-      .dump();
+              {"ms", std::round(ms * 1000) / 1000}};
+  if (!outcome.returnError.empty()) answer["return_error"] = outcome.returnError;  // the call ran all the same
+  return answer.dump();
 }
 
 ApiResponse JsonResponse(int code, std::string body) {
@@ -230,6 +231,11 @@ ApiResponse Api::PostRequest(const ApiRequest& request) {
         return ErrorResponse(409, "resultado desconhecido: o pedido com esta Idempotency-Key começou e não terminou");
       case IdempotencyStore::State::OtherBody:
         return ErrorResponse(422, "Idempotency-Key já usada com outro pedido");
+      case IdempotencyStore::State::Full:
+        return ErrorResponse(503, "o registro de Idempotency-Key está cheio (" +
+                                      std::to_string(store_.MaxRecords()) +
+                                      " chaves); o pedido não foi executado: tente de novo quando chaves antigas "
+                                      "expirarem, ou sem a chave");
       case IdempotencyStore::State::Recorded: {
         ApiResponse r = JsonResponse(claim.reply.code, claim.reply.body);
         r.headers.emplace_back("Idempotent-Replayed", "true");
@@ -257,7 +263,8 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
         store_.MarkStarted(key, digest);  // on the disk before the driver is called
       } catch (const std::exception& e) {
         store_.Release(key);
-        done->set_value(ErrorResponse(500, std::string("não foi possível registrar a Idempotency-Key: ") + e.what()));
+        done->set_value(ErrorResponse(
+            500, "não foi possível registrar a Idempotency-Key (" + WriteFailureText(e) + "); o pedido não foi executado"));
         return;
       }
     }
@@ -275,8 +282,11 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
       response = ErrorResponse(400, "o parâmetro P" + std::to_string(e.parameter) + " não é um inteiro");
     } catch (const bridge::ConversionError& e) {
       response = ErrorResponse(400, "parâmetro inteiro inválido");
-    } catch (const std::exception& e) {
-      response = ErrorResponse(500, std::string("falha no pedido: ") + e.what());
+    } catch (const RequestNotRun& e) {
+      response = ErrorResponse(500, std::string("pedido não executado: ") + e.what());
+    } catch (const std::exception&) {
+      // The executor throws only before the driver is called; its texts may name host paths.
+      response = ErrorResponse(500, "pedido não executado");
     }
     if (response.code == 200) log_.Add(entry);
     if (metrics_) {
