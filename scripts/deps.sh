@@ -10,7 +10,7 @@ if [ "${1:-runtime}" = windows ]; then
 elif [ "${1:-runtime}" = test ]; then
   packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth chromium curl ccache)
   # The Debian package and its checks (scripts/package-check.sh).
-  packages+=(dpkg-dev file adduser lintian desktop-file-utils appstream systemd)
+  packages+=(dpkg-dev file adduser lintian desktop-file-utils appstream systemd logrotate)
   # The fuzz targets (fuzz/): clang with its libFuzzer and sanitizer runtimes.
   packages+=(clang libclang-rt-14-dev)
 fi
