@@ -266,6 +266,29 @@ TEST(HttpE2E, ARetryAfterAKillDuringTheCallIsRefusedAndTheDriverRunsOnce) {
   EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 1u);
 }
 
+TEST(HttpE2E, KeysExpireWhileTheMonitorRunsAndTheirCountIsBounded) {
+  TestPrefix prefix;
+  const int port = FreePort();
+  WriteSettings(prefix, port);
+  MonitorProcess monitor(prefix, {}, {"KELUNORD_HTTP_KEY_LIFETIME=2", "KELUNORD_HTTP_KEY_LIMIT=2"});
+  ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
+  httplib::Client client("127.0.0.1", port);
+  const json query = {{"number", 61}, {"params", {"x"}}};
+  EXPECT_EQ(Post(client, query, "k1").code, 200);
+  EXPECT_EQ(Post(client, query, "k2").code, 200);
+  Reply full = Post(client, query, "k3");
+  EXPECT_EQ(full.code, 503);
+  EXPECT_NE(full.body["error"].get<std::string>().find("cheio"), std::string::npos) << full.body;
+  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 2u);  // the refused one never ran
+  std::this_thread::sleep_for(2100ms);  // k1 and k2 expire while the monitor runs
+  EXPECT_EQ(Post(client, query, "k3").code, 200);
+  size_t records = 0;
+  for (const auto& e : fs::directory_iterator(prefix.root() / "http-keys")) records += e.path().extension() == ".json";
+  EXPECT_EQ(records, 1u);
+  EXPECT_EQ(monitor.Stop(), 0);
+  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 3u);
+}
+
 TEST(HttpE2E, ANonLoopbackAddressNeedsATokenAndATokenIsChecked) {
   {
     TestPrefix prefix;
