@@ -169,6 +169,8 @@ ApiResponse Api::Handle(const ApiRequest& request) {
   }
   if (crossOrigin && OriginAllowed(request.origin)) {
     response.headers.emplace_back("Access-Control-Allow-Origin", request.origin);
+    // Without this a page's script cannot see that a keyed retry was a replay.
+    response.headers.emplace_back("Access-Control-Expose-Headers", "Idempotent-Replayed");
     response.headers.emplace_back("Vary", "Origin");
   }
   return response;
