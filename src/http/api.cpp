@@ -210,6 +210,13 @@ ApiResponse Api::PostRequest(const ApiRequest& request) {
     const auto claim = store_.Lookup(request.idempotencyKey, digest);
     switch (claim.state) {
       case IdempotencyStore::State::Fresh:
+        try {
+          store_.MarkStarted(request.idempotencyKey, digest);
+        } catch (const std::exception& e) {
+          store_.Release(request.idempotencyKey);
+          return ErrorResponse(500, "não foi possível registrar a Idempotency-Key (" + WriteFailureText(e) +
+                                        "); o pedido não foi executado");
+        }
         break;
       case IdempotencyStore::State::Busy:
         return ErrorResponse(409, "pedido com esta Idempotency-Key em andamento");
@@ -229,15 +236,15 @@ ApiResponse Api::PostRequest(const ApiRequest& request) {
       }
     }
   }
-  return RunOnBridge(call, request, digest);
+  return RunOnBridge(call, request);
 }
 
-ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& request, const std::string& digest) {
+ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& request) {
   const bool keyed = request.hasIdempotencyKey;
   const std::string key = request.idempotencyKey;
   auto done = std::make_shared<std::promise<ApiResponse>>();
   auto answer = done->get_future();
-  auto job = [this, call, keyed, key, digest, done](bool run) {
+  auto job = [this, call, keyed, key, done](bool run) {
     if (!run) {
       if (keyed) store_.Release(key);
       done->set_value(ErrorResponse(503, "monitor parado"));
@@ -245,7 +252,7 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
     }
     if (keyed) {
       try {
-        store_.MarkStarted(key, digest);  // on the disk before the driver is called
+        store_.MakeDurable(key);  // on the disk before the driver is called
       } catch (const std::exception& e) {
         store_.Release(key);
         done->set_value(ErrorResponse(
@@ -271,14 +278,17 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
       response = ErrorResponse(500, std::string("falha no pedido: ") + e.what());
     }
     if (response.code == 200) log_.Add(entry);
+    RecordedReply reply{response.code, keyed ? response.body : std::string()};
+    // The answer goes out first: a crash before the reply's line leaves the
+    // outcome unknown, which is safe.
+    done->set_value(std::move(response));
     if (keyed) {
       try {
-        store_.Record(key, digest, {response.code, response.body});
+        store_.Record(key, reply);
       } catch (const std::exception&) {
-        // The reply still goes out; a retry then finds the outcome unknown.
+        // The answer went out; a retry finds the outcome unknown.
       }
     }
-    done->set_value(std::move(response));
   };
   switch (queue_.Submit(job)) {
     case RequestQueue::Admission::Queued:

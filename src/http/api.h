@@ -55,7 +55,7 @@ class Api {
  private:
   ApiResponse Route(const ApiRequest& request);
   ApiResponse PostRequest(const ApiRequest& request);
-  ApiResponse RunOnBridge(const BridgeRequest& call, const ApiRequest& request, const std::string& bodyDigest);
+  ApiResponse RunOnBridge(const BridgeRequest& call, const ApiRequest& request);
   std::string StatusJson() const;
   bool Authorised(const ApiRequest& request) const;
   bool OriginAllowed(const std::string& origin) const;
