@@ -159,9 +159,16 @@ void IdempotencyStore::Rewrite() {
     text += line;
   }
   const std::filesystem::path path = dir_ / kLogName;
-  WriteFileDurably(path, text);
-  // The new log is in place and flushed: the old one's handle goes.
+  // The old log is closed while the new one takes its name (Windows renames
+  // over no open file), and reopened as it was should that fail.
+  const uint64_t oldSize = log_->Size();
   log_.reset();
+  try {
+    WriteFileDurably(path, text);
+  } catch (const std::system_error&) {
+    log_ = std::make_unique<AppendLog>(path, oldSize);
+    throw;
+  }
   log_ = std::make_unique<AppendLog>(path, text.size());
   for (auto& [name, where] : placed) {
     entries_[name].offset = where.first;

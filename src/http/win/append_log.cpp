@@ -29,7 +29,8 @@ OVERLAPPED At(uint64_t offset) {
 }  // namespace
 
 AppendLog::AppendLog(const std::filesystem::path& path, uint64_t size) : size_(size) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail("CreateFile", GetLastError());
   if (!CutAt(file, size)) {
