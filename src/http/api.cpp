@@ -278,15 +278,16 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
       response = ErrorResponse(500, std::string("falha no pedido: ") + e.what());
     }
     if (response.code == 200) log_.Add(entry);
-    RecordedReply reply{response.code, keyed ? response.body : std::string()};
-    // The answer goes out first: a crash before the reply's line leaves the
-    // outcome unknown, which is safe.
+    if (keyed) store_.Answer(key, {response.code, response.body});
+    // The answer goes out before its line is written: a crash in between
+    // leaves the outcome unknown, which is safe.
     done->set_value(std::move(response));
     if (keyed) {
       try {
-        store_.Record(key, reply);
+        store_.Record(key);
       } catch (const std::exception&) {
-        // The answer went out; a retry finds the outcome unknown.
+        // The answer went out and a retry gets it while the program runs;
+        // after a restart the outcome is unknown.
       }
     }
   };

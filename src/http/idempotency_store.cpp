@@ -166,8 +166,14 @@ void IdempotencyStore::Rewrite() {
   try {
     WriteFileDurably(path, text);
   } catch (const std::system_error&) {
-    log_ = std::make_unique<AppendLog>(path, oldSize);
-    throw;
+    // Failed before the rename (the old log is whole), or after it (only
+    // the directory's flush: the new log is in place). The new log is never
+    // longer than the old one, and of the same length only with the same lines.
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) != text.size() || ec) {
+      log_ = std::make_unique<AppendLog>(path, oldSize);
+      throw;
+    }
   }
   log_ = std::make_unique<AppendLog>(path, text.size());
   for (auto& [name, where] : placed) {
@@ -215,6 +221,7 @@ void IdempotencyStore::DropExpired(int64_t now) {
 }
 
 RecordedReply IdempotencyStore::ReplyOf(const Entry& entry) const {
+  if (entry.pending) return *entry.pending;
   json record = json::parse(log_ ? log_->ReadAt(entry.offset, entry.length) : std::string(), nullptr, false);
   if (!record.is_object()) return {500, ""};
   return {record.value("code", 500), record.value("reply", "")};
@@ -262,14 +269,22 @@ void IdempotencyStore::MakeDurable(const std::string& key) {
   durableUpTo_ = end;
 }
 
-void IdempotencyStore::Record(const std::string& key, const RecordedReply& reply) {
+void IdempotencyStore::Answer(const std::string& key, const RecordedReply& reply) {
+  std::lock_guard lock(mutex_);
+  Entry& e = entries_.at(NameOf(key));
+  e.inFlight = false;
+  e.phase = Entry::Phase::Done;
+  e.pending = reply;
+}
+
+void IdempotencyStore::Record(const std::string& key) {
   std::lock_guard lock(mutex_);
   const std::string name = NameOf(key);
-  Entry& e = entries_.at(name);
-  e.inFlight = false;
-  // Without its reply line the key stays unknown, as after a crash.
-  Append(name, e, DoneLine(key, e.body, e.created, reply));
-  e.phase = Entry::Phase::Done;
+  auto it = entries_.find(name);
+  if (it == entries_.end() || !it->second.pending) return;  // expired meanwhile
+  Entry& e = it->second;
+  Append(name, e, DoneLine(key, e.body, e.created, *e.pending));
+  e.pending.reset();
   MaybeRewrite();
 }
 

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -83,9 +84,13 @@ class IdempotencyStore {
   // flush for another key took it along). The driver may be called once this
   // returns; throws when the flush fails, and the claim is then to be released.
   void MakeDurable(const std::string& key);
-  // Writes the answer (flushed with the next start); the claim ends. Throws
-  // when the line cannot be written: the key then stays unknown.
-  void Record(const std::string& key, const RecordedReply& reply);
+  // The answer is known: the claim ends, and a retry gets it from now on.
+  void Answer(const std::string& key, const RecordedReply& reply);
+  // Writes the answer's line (flushed with the next start), after the answer
+  // went out. Throws when the line cannot be written: a retry still gets the
+  // answer while the program runs, and after a restart finds the outcome
+  // unknown, as after a crash before the line.
+  void Record(const std::string& key);
   // The request never ran (refused before its turn, or its start could not
   // be made durable): the claim ends, and the key is unknown again.
   void Release(const std::string& key);
@@ -103,6 +108,7 @@ class IdempotencyStore {
     int64_t created = 0;
     enum class Phase { Claimed, Started, Done } phase = Phase::Claimed;
     bool inFlight = false;  // its request runs in this process now
+    std::optional<RecordedReply> pending;  // answered, its line not yet written
     uint64_t offset = 0;  // the key's latest line
     uint64_t length = 0;
   };

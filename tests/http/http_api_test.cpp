@@ -342,15 +342,19 @@ TEST(HttpApi, AFullDiskRefusesAKeyedRequestAndLeavesNoTemporaryNorPathBehind) {
   EXPECT_EQ(w.Post(sale, "k1").code, 200);  // nothing ran: the key is free for the retry
   EXPECT_EQ(w.calls, 1);
 
-  // The disk fills during the call: the answer still goes out, and a retry
-  // finds the outcome unknown.
+  // The disk fills during the call: the answer still goes out, a retry gets
+  // it while the program runs, and after a restart the outcome is unknown.
   w.during = [&] { disk.Fill(); };
   w.returnLine.assign(8192, 'r');  // a reply line that needs more room than the log's last page leaves
-  EXPECT_EQ(w.Post(sale, "k2").code, 200);
+  ApiResponse answer = w.Post(sale, "k2");
+  EXPECT_EQ(answer.code, 200);
   w.during = nullptr;
+  EXPECT_EQ(w.Post(sale, "k2").body, answer.body);
+  noTemporary();
+  IdempotencyStore restarted(keys);
+  EXPECT_EQ(restarted.Lookup("k2", settings::Sha256Hex(sale)).state, IdempotencyStore::State::Unknown);
   noTemporary();
   disk.Free();
-  EXPECT_EQ(w.Post(sale, "k2").code, 409);
   EXPECT_EQ(w.calls, 2);
 }
 #endif
