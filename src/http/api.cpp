@@ -8,6 +8,8 @@
 
 #include "bridge/command_table.h"
 #include "bridge/request_parser.h"
+#include "http/metrics_page.h"
+#include "http/openapi_document.h"
 #include "http/status_page.h"
 #include "platform/text_1252.h"
 #include "platform/case_insensitive.h"
@@ -91,13 +93,14 @@ std::string OutcomeJson(const BridgeOutcome& outcome, double ms) {
   }
   json lines = json::array();
   for (const auto& l : outcome.returnLines) lines.push_back(platform::Windows1252ToUtf8(l));
-  return json{{"ok", outcome.ok},
+  json answer{{"ok", outcome.ok},
               {"status", status},
               {"statusLine", outcome.statusLine},
               {"return", lines},
               {"function", outcome.function},
-              {"ms", std::round(ms * 1000) / 1000}}
-      .dump();
+              {"ms", std::round(ms * 1000) / 1000}};
+  if (!outcome.returnError.empty()) answer["return_error"] = outcome.returnError;  // the call ran all the same
+  return answer.dump();
 }
 
 ApiResponse JsonResponse(int code, std::string body) {
@@ -160,9 +163,14 @@ ApiResponse Api::Handle(const ApiRequest& request) {
   } else {
     response = Route(request);
   }
-  if (response.code >= 400 && response.code != 409 && response.code != 422) log_.AddRefused();
+  if (response.code >= 400 && response.code != 409 && response.code != 422) {
+    log_.AddRefused();
+    if (metrics_) metrics_->CountRefusal(RefusalOf(response.code));
+  }
   if (crossOrigin && OriginAllowed(request.origin)) {
     response.headers.emplace_back("Access-Control-Allow-Origin", request.origin);
+    // Without this a page's script cannot see that a keyed retry was a replay.
+    response.headers.emplace_back("Access-Control-Expose-Headers", "Idempotent-Replayed");
     response.headers.emplace_back("Vary", "Origin");
   }
   return response;
@@ -177,6 +185,14 @@ ApiResponse Api::Route(const ApiRequest& request) {
   static const RouteRow kRoutes[] = {
       {"POST", "/v1/requests", [](Api& api, const ApiRequest& r) { return api.PostRequest(r); }},
       {"GET", "/v1/status", [](Api& api, const ApiRequest&) { return JsonResponse(200, api.StatusJson()); }},
+      {"GET", "/v1/openapi.json", [](Api&, const ApiRequest&) { return JsonResponse(200, std::string(OpenApiDocument())); }},
+      {"GET", "/metrics",
+       [](Api& api, const ApiRequest& r) {
+         if (!api.metrics_) return ErrorResponse(404, "caminho desconhecido: " + r.path);
+         ApiResponse m = JsonResponse(200, MetricsText(api.metrics_->Snapshot(), api.store_.Size()));
+         m.contentType = kMetricsContentType;
+         return m;
+       }},
       {"GET", "/",
        [](Api& api, const ApiRequest&) {
          ApiResponse r = JsonResponse(200, StatusPageHtml(json::parse(api.StatusJson())));
@@ -244,7 +260,8 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
   const std::string key = request.idempotencyKey;
   auto done = std::make_shared<std::promise<ApiResponse>>();
   auto answer = done->get_future();
-  auto job = [this, call, keyed, key, done](bool run) {
+  const auto submitted = std::chrono::steady_clock::now();
+  auto job = [this, call, keyed, key, done, submitted](bool run) {
     if (!run) {
       if (keyed) store_.Release(key);
       done->set_value(ErrorResponse(503, "monitor parado"));
@@ -274,10 +291,20 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
       response = ErrorResponse(400, "o parâmetro P" + std::to_string(e.parameter) + " não é um inteiro");
     } catch (const bridge::ConversionError& e) {
       response = ErrorResponse(400, "parâmetro inteiro inválido");
-    } catch (const std::exception& e) {
-      response = ErrorResponse(500, std::string("falha no pedido: ") + e.what());
+    } catch (const RequestNotRun& e) {
+      response = ErrorResponse(500, std::string("pedido não executado: ") + e.what());
+    } catch (const std::exception&) {
+      // The executor throws only before the driver is called; its texts may name host paths.
+      response = ErrorResponse(500, "pedido não executado");
     }
     if (response.code == 200) log_.Add(entry);
+    if (metrics_) {
+      const auto result = response.code == 200 ? (entry.ok ? bridge::RequestResult::Ok : bridge::RequestResult::Failed)
+                          : response.code == 400 ? bridge::RequestResult::Rejected
+                                                 : bridge::RequestResult::Failed;
+      metrics_->CountRequest(bridge::Transport::Http, result,
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - submitted).count());
+    }
     if (keyed) store_.Answer(key, {response.code, response.body});
     // The answer goes out before its line is written: a crash in between
     // leaves the outcome unknown, which is safe.

@@ -42,7 +42,7 @@ HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::Com
                              const std::string& watchDir, const std::filesystem::path& storeDir)
     : bridge_(bridge),
       watchDir_(watchDir),
-      executor_(BridgeExecutor(bridge, watchDir)),
+      executor_(BridgeExecutor(bridge)),
       store_(storeDir, StoreLimitsFromEnvironment()),
       api_(settings, queue_, store_, log_, [this](const BridgeRequest& r) { return RunHttpRequest(r); }) {
   if (std::string why = settings::HttpRefusal(settings); !why.empty()) throw HttpRefused(why);
@@ -53,6 +53,7 @@ HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::Com
     log_.Add({std::chrono::system_clock::now(), d.legacy ? Source::Legacy : Source::File, d.number,
               row ? std::string(row->name) : std::string(), d.result, d.result == driver::kSuccess, d.ms});
   });
+  api_.SetMetrics(&bridge_.Metrics());
   server_ = std::make_unique<HttpServer>(api_, settings.HttpBind, static_cast<uint16_t>(settings.HttpPort));
 }
 
