@@ -9,6 +9,7 @@
 #include "bridge/command_table.h"
 #include "bridge/request_parser.h"
 #include "http/metrics_page.h"
+#include "http/openapi_document.h"
 #include "http/status_page.h"
 #include "platform/text_1252.h"
 #include "platform/case_insensitive.h"
@@ -168,6 +169,8 @@ ApiResponse Api::Handle(const ApiRequest& request) {
   }
   if (crossOrigin && OriginAllowed(request.origin)) {
     response.headers.emplace_back("Access-Control-Allow-Origin", request.origin);
+    // Without this a page's script cannot see that a keyed retry was a replay.
+    response.headers.emplace_back("Access-Control-Expose-Headers", "Idempotent-Replayed");
     response.headers.emplace_back("Vary", "Origin");
   }
   return response;
@@ -182,6 +185,7 @@ ApiResponse Api::Route(const ApiRequest& request) {
   static const RouteRow kRoutes[] = {
       {"POST", "/v1/requests", [](Api& api, const ApiRequest& r) { return api.PostRequest(r); }},
       {"GET", "/v1/status", [](Api& api, const ApiRequest&) { return JsonResponse(200, api.StatusJson()); }},
+      {"GET", "/v1/openapi.json", [](Api&, const ApiRequest&) { return JsonResponse(200, std::string(OpenApiDocument())); }},
       {"GET", "/metrics",
        [](Api& api, const ApiRequest& r) {
          if (!api.metrics_) return ErrorResponse(404, "caminho desconhecido: " + r.path);

@@ -183,13 +183,4 @@ size_t IdempotencyStore::Size() {
   return created_.size();
 }
 
-size_t IdempotencyStore::Size() {
-  std::lock_guard lock(mutex_);
-  size_t n = 0;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_, ec))
-    if (entry.path().extension() == ".json") ++n;
-  return n;
-}
-
 }  // namespace kelunord::http

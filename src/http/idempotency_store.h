@@ -70,9 +70,6 @@ class IdempotencyStore {
   // The request never ran (refused before its turn, or its start could not
   // be recorded): the claim ends, and the key is unknown again.
   void Release(const std::string& key);
-  // How many keys are kept, for the metrics.
-  size_t Size();
-
   size_t Size();
   std::chrono::seconds Lifetime() const { return limits_.lifetime; }
   size_t MaxRecords() const { return limits_.maxRecords; }

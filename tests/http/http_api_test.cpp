@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 
 #include "bridge/command_table.h"
 #include "http/api.h"
+#include "http/metrics_page.h"
 #include "http/idempotency_store.h"
 #include "settings/http_settings.h"
 #include "settings/token_digest.h"
@@ -321,6 +323,35 @@ TEST(HttpApi, AStoppedBridgeOrAFullQueueAnswers503AndForgetsTheKey) {
   EXPECT_EQ(w.calls, 0);
   BridgeThread bridge(w.queue);
   EXPECT_EQ(w.Post(R"({"number": 45})", "k1").code, 200);  // the refused key was never recorded
+}
+
+TEST(HttpApi, EveryDescribedEndpointIsServedAndTheMetricsCount) {
+  World w;
+  bridge::BridgeMetrics metrics;
+  w.api->SetMetrics(&metrics);
+  BridgeThread bridge(w.queue);
+  const ApiResponse doc = w.api->Handle(Req("GET", "/v1/openapi.json"));
+  ASSERT_EQ(doc.code, 200);
+  const json described = json::parse(doc.body);
+  EXPECT_EQ(described["openapi"], "3.1.0");
+  for (const auto& [path, item] : described["paths"].items()) {
+    for (const auto& [method, operation] : item.items()) {
+      SCOPED_TRACE(method + " " + path);
+      std::string upper = method;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const ApiResponse r = w.api->Handle(Req(upper, path, R"({"number": 45})"));
+      EXPECT_TRUE(operation["responses"].contains(std::to_string(r.code))) << r.code << " " << r.body;
+    }
+  }
+  EXPECT_EQ(w.api->Handle(Req("GET", "/v1/nothing")).code, 404);
+
+  w.Post("not json");
+  const ApiResponse m = w.api->Handle(Req("GET", "/metrics"));
+  ASSERT_EQ(m.code, 200);
+  EXPECT_EQ(m.contentType, kMetricsContentType);
+  EXPECT_NE(m.body.find("kelunord_requests_total{transport=\"http\",result=\"ok\"} 1\n"), std::string::npos) << m.body;
+  EXPECT_NE(m.body.find("kelunord_http_refusals_total{reason=\"bad_request\"} 1\n"), std::string::npos);
+  EXPECT_NE(m.body.find("kelunord_http_refusals_total{reason=\"not_found\"} 1\n"), std::string::npos);
 }
 
 TEST(HttpSettings, LoopbackAndToken) {
