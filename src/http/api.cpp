@@ -305,11 +305,15 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
       metrics_->CountRequest(bridge::Transport::Http, result,
                              std::chrono::duration<double>(std::chrono::steady_clock::now() - submitted).count());
     }
-    if (keyed) store_.Answer(key, {response.code, response.body});
+    // A 5xx from the bridge means the request did not run: a retry with this
+    // key runs it. Any other answer is the key's from now on.
+    const bool kept = response.code < 500;
+    if (keyed && !kept) store_.Release(key);
+    if (keyed && kept) store_.Answer(key, {response.code, response.body});
     // The answer goes out before its line is written: a crash in between
     // leaves the outcome unknown, which is safe.
     done->set_value(std::move(response));
-    if (keyed) {
+    if (keyed && kept) {
       try {
         store_.Record(key);
       } catch (const std::exception&) {
