@@ -19,7 +19,8 @@ int ExitForRefusal(int status) {
     case 503:
       return kExitTimeout;
     case 200:
-    case 409:
+    case 409:  // the first request with this key still runs
+    case 424:  // the first request with this key began and never finished
     case 502:
     case 504:
       return kExitUnknown;
@@ -46,6 +47,15 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
   httplib::Headers headers;
   if (!http.key.empty()) headers.emplace("Idempotency-Key", http.key);
   if (!http.token.empty()) headers.emplace("Authorization", "Bearer " + http.token);
+  // What exit 4 asks of the person at the till.
+  const auto explainUnknown = [&] {
+    err << "kelunord-send: the request may have run. Do not send it again under a new key: look at the printer "
+           "(paper tape, open receipt)"
+        << (http.key.empty() ? ""
+                             : ", then retry with the same key, or settle it (POST /v1/requests/" + http.key +
+                                   "/settle)")
+        << ".\n";
+  };
   auto result = client.Post("/v1/requests", headers, body, "application/json");
   if (!result) {
     // Sent but not answered: the monitor may have run it.
@@ -54,6 +64,7 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
         << (sent ? "the monitor took the request, but no reply came within " + std::to_string(options.timeoutMs) + " ms"
                  : "cannot reach " + http.url + ": " + httplib::to_string(result.error()))
         << "\n";
+    if (sent) explainUnknown();
     return sent ? kExitUnknown : kExitError;
   }
   const json reply = json::parse(result->body, nullptr, false);
@@ -62,9 +73,13 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
   if (readable)
     for (const auto& l : reply["return"]) readable = readable && l.is_string();
   if (result->status != 200 || !readable) {
-    const std::string why = isText("error") ? reply["error"].get<std::string>() : result->body;
+    const std::string why = isText("error")    ? reply["error"].get<std::string>()
+                            : isText("detail") ? reply["detail"].get<std::string>()
+                                               : result->body;
     err << "kelunord-send: HTTP " << result->status << ": " << why << "\n";
-    return ExitForRefusal(result->status);
+    const int exit = ExitForRefusal(result->status);
+    if (exit == kExitUnknown) explainUnknown();
+    return exit;
   }
   const std::string line = reply["statusLine"].get<std::string>();
   out << line << "\n";

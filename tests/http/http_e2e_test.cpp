@@ -263,8 +263,9 @@ TEST(HttpE2E, ARetryAfterAKillDuringTheCallIsRefusedAndTheDriverRunsOnce) {
   KeepHttpAnswers(client);
   for (int retry = 0; retry < 2; ++retry) {
     Reply r = Post(client, sale, "venda-1");
-    EXPECT_EQ(r.code, 409);
-    EXPECT_NE(r.body["error"].get<std::string>().find("desconhecido"), std::string::npos) << r.body;
+    EXPECT_EQ(r.code, 424);  // outcome unknown: a status that retry policies leave alone
+    EXPECT_EQ(r.body["type"], "urn:kelunord:problem:outcome-unknown") << r.body;
+    EXPECT_EQ(r.body["number"], 89);
   }
   Reply first = Post(client, query, "consulta-1");
   ASSERT_EQ(first.code, 200);
