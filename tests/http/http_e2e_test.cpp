@@ -269,6 +269,20 @@ TEST(HttpE2E, ARetryAfterAKillDuringTheCallIsRefusedAndTheDriverRunsOnce) {
   }
   Reply first = Post(client, query, "consulta-1");
   ASSERT_EQ(first.code, 200);
+  // kelunord-send --state: what the monitor knows of a key, and its exit status.
+  auto state = [&](const std::string& key) {
+    const std::string cmd = BuiltProgram("kelunord-send").string() + " --url http://127.0.0.1:" +
+                            std::to_string(port) + " --key " + key + " --state 2>/dev/null";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    return std::make_pair(WEXITSTATUS(pclose(p)), out);
+  };
+  EXPECT_EQ(state("venda-1"), std::make_pair(4, std::string("unknown\n")));
+  EXPECT_EQ(state("consulta-1").first, 0);
+  EXPECT_EQ(state("consulta-1").second.rfind("done\n", 0), 0u);
+  EXPECT_EQ(state("nunca-vista"), std::make_pair(2, std::string("unseen\n")));
   EXPECT_EQ(Post(client, query, "consulta-1").body, first.body);  // recorded: no second call
   EXPECT_EQ(Post(client, sale, "consulta-1").code, 422);          // the same key for another body
   EXPECT_EQ(restarted.Stop(), 0);
