@@ -8,6 +8,7 @@
 
 #include "bridge/command_table.h"
 #include "bridge/request_parser.h"
+#include "http/live_status.h"
 #include "http/metrics_page.h"
 #include "http/openapi_document.h"
 #include "http/status_page.h"
@@ -186,6 +187,17 @@ ApiResponse Api::Route(const ApiRequest& request) {
       {"POST", "/v1/requests", [](Api& api, const ApiRequest& r) { return api.PostRequest(r); }},
       {"GET", "/v1/status", [](Api& api, const ApiRequest&) { return JsonResponse(200, api.StatusJson()); }},
       {"GET", "/v1/openapi.json", [](Api&, const ApiRequest&) { return JsonResponse(200, std::string(OpenApiDocument())); }},
+      {"GET", "/v1/events",
+       [](Api& api, const ApiRequest& r) {
+         if (!api.feed_) return ErrorResponse(404, "caminho desconhecido: " + r.path);
+         std::unique_ptr<EventStream> stream = api.feed_->Open();
+         if (!stream) return ErrorResponse(503, "espectadores demais");
+         ApiResponse e;
+         e.contentType = "text/event-stream; charset=utf-8";
+         e.headers = {{"Cache-Control", "no-store"}};
+         e.stream = std::move(stream);
+         return e;
+       }},
       {"GET", "/metrics",
        [](Api& api, const ApiRequest& r) {
          if (!api.metrics_) return ErrorResponse(404, "caminho desconhecido: " + r.path);
@@ -195,7 +207,8 @@ ApiResponse Api::Route(const ApiRequest& request) {
        }},
       {"GET", "/",
        [](Api& api, const ApiRequest&) {
-         ApiResponse r = JsonResponse(200, StatusPageHtml(json::parse(api.StatusJson())));
+         const Tape tape = ReadTape(TapePath());
+         ApiResponse r = JsonResponse(200, StatusPageHtml(api.LiveStatusJson(&tape)));
          r.contentType = "text/html; charset=utf-8";
          return r;
        }},
@@ -318,6 +331,36 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
       return ErrorResponse(503, "fila cheia");
   }
   return ErrorResponse(500, "");
+}
+
+void Api::EnableLiveFeed() {
+  feed_ = std::make_unique<LiveFeed>(
+      log_,
+      [this](bool withTape) {
+        if (!withTape) return LiveStatusJson(nullptr);
+        const Tape tape = ReadTape(TapePath());
+        return LiveStatusJson(&tape);
+      },
+      [] {
+        const auto s = platform::StampOf(TapePath());
+        return s ? std::to_string(s->id) + ":" + std::to_string(s->size) + ":" + std::to_string(s->modifiedNs)
+                 : std::string();
+      });
+}
+
+std::string Api::LiveStatusJson(const Tape* tape) const {
+  LiveFacts facts;
+  {
+    std::lock_guard lock(mutex_);
+    facts.watchDir = platform::Windows1252ToUtf8(watchDir_);
+  }
+  facts.running = queue_.Accepting();
+  facts.port = settings_.HttpPort;
+  facts.counts = log_.Counts();
+  facts.recent = log_.Recent();
+  if (metrics_) facts.metrics = metrics_->Snapshot();
+  facts.tape = tape;
+  return LiveJson(facts);
 }
 
 std::string Api::StatusJson() const {

@@ -78,6 +78,7 @@ BridgeOutcome HttpInterface::RunHttpRequest(const BridgeRequest& request) {
 void HttpInterface::RunStateChanged(bool running) {
   if (running) api_.SetWatchDir(watchDir_);
   queue_.SetAccepting(running);
+  log_.Touch();  // the live page shows it at once
 }
 
 std::unique_ptr<HttpInterface> StartHttpInterface(const settings::HttpSettings& settings,
