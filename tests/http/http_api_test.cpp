@@ -329,6 +329,7 @@ TEST(HttpApi, EveryDescribedEndpointIsServedAndTheMetricsCount) {
   World w;
   bridge::BridgeMetrics metrics;
   w.api->SetMetrics(&metrics);
+  w.api->EnableLiveFeed();
   BridgeThread bridge(w.queue);
   const ApiResponse doc = w.api->Handle(Req("GET", "/v1/openapi.json"));
   ASSERT_EQ(doc.code, 200);
