@@ -14,7 +14,7 @@ elif [ "${1:-runtime}" = test ]; then
   # The API description's lint and schema check (npm packages from tests/openapi's lockfile).
   command -v npm >/dev/null || packages+=(nodejs npm)
   # The Debian package and its checks (scripts/package-check.sh).
-  packages+=(dpkg-dev file adduser lintian desktop-file-utils appstream systemd)
+  packages+=(dpkg-dev file adduser lintian desktop-file-utils appstream systemd logrotate)
   # The fuzz targets (fuzz/): clang with its libFuzzer and sanitizer runtimes.
   packages+=(clang libclang-rt-14-dev)
 fi
