@@ -83,12 +83,23 @@ function show(s) {
   }
 }
 show(JSON.parse($("inicio").textContent));
+// A server that cannot stream sends no update at all: then the page reloads itself every 2 s.
+const reload = () => setTimeout(() => location.reload(), 2000);
 if (window.EventSource) {
   const events = new EventSource("v1/events");
-  events.addEventListener("status", (m) => show(JSON.parse(m.data)));
-  events.onopen = () => { $("conexao").textContent = "ao vivo"; $("conexao").className = "badge on"; };
-  events.onerror = () => { $("conexao").textContent = "reconectando"; $("conexao").className = "badge wait"; };
-}
+  let live = false;
+  events.addEventListener("status", (m) => {
+    live = true;
+    $("conexao").textContent = "ao vivo";
+    $("conexao").className = "badge on";
+    show(JSON.parse(m.data));
+  });
+  events.onerror = () => {
+    $("conexao").textContent = "reconectando";
+    $("conexao").className = "badge wait";
+    if (!live) { events.close(); reload(); }
+  };
+} else reload();
 </script></body></html>
 )page";
 
