@@ -311,7 +311,9 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
       metrics_->CountRequest(bridge::Transport::Http, result,
                              std::chrono::duration<double>(std::chrono::steady_clock::now() - submitted).count());
     }
-    if (keyed) {
+    if (keyed && response.code >= 500) {
+      store_.Release(key);  // nothing ran: a retry with this key runs the request
+    } else if (keyed) {
       try {
         store_.Record(key, digest, {response.code, response.body});
       } catch (const std::exception&) {

@@ -78,6 +78,10 @@ struct World {
       o.function = o.ok ? "Kelunord_FI_LeituraX" : "";
       o.statusLine = !o.ok ? (r.legacy ? "006016000" : "0,0,0") : r.legacy ? "006000000" : "6,0,0";
       o.returnLines = {"L\xE1"};  // Windows-1252 á
+      if (!returnError.empty()) {
+        o.returnLines.clear();
+        o.returnError = returnError;
+      }
       return o;
     });
   }
@@ -97,6 +101,7 @@ struct World {
   std::atomic<int> calls{0};
   BridgeRequest last;
   std::function<void()> during;  // runs inside each driver call
+  std::string returnError;       // the return file of each call could not be read
 };
 
 TEST(HttpApi, ARequestRunsOnTheBridgeThreadAndAnswersInJson) {
@@ -225,6 +230,49 @@ TEST(HttpApi, IdempotencyKeysRunARequestOnce) {
   // Keys expire: a store with no lifetime left drops them.
   IdempotencyStore expired(w.dir.path() / "keys", {std::chrono::seconds(0)});
   EXPECT_EQ(expired.Lookup("caiu", "x").state, IdempotencyStore::State::Fresh);
+}
+
+// A 5xx only where nothing ran, without host paths, and the key then free
+// for a retry; once the driver ran, its outcome, also when the return file
+// could not be read, recorded for the key.
+TEST(HttpApi, AnAnswerSaysWhetherTheDriverRan) {
+  World w;
+  BridgeThread bridge(w.queue);
+  const std::string sale = R"({"number": 45})";
+  const struct {
+    const char* name;
+    std::function<void()> during;
+    int code;
+    const char* says;
+  } rows[] = {
+      {"not run, said why", [] { throw RequestNotRun("a pasta privada do monitor não é uma pasta"); }, 500,
+       "não é uma pasta"},
+      {"not run, unforeseen", [] { throw std::runtime_error("cannot open /srv/segredo/RetornoHttp.txt"); }, 500,
+       "pedido não executado"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string key = std::string("k-") + row.name;
+    w.during = row.during;
+    ApiResponse refused = w.Post(sale, key);
+    EXPECT_EQ(refused.code, row.code);
+    EXPECT_NE(refused.body.find(row.says), std::string::npos) << refused.body;
+    EXPECT_EQ(refused.body.find("/srv/"), std::string::npos) << refused.body;
+    w.during = nullptr;
+    const int before = w.calls;
+    EXPECT_EQ(w.Post(sale, key).code, 200);  // the key did not keep the refusal: the retry runs
+    EXPECT_EQ(w.calls, before + 1);
+  }
+  w.returnError = "o driver não deixou arquivo de retorno";
+  ApiResponse ran = w.Post(sale, "sem-retorno");
+  ASSERT_EQ(ran.code, 200);
+  const json doc = json::parse(ran.body);
+  EXPECT_EQ(doc["ok"], true);
+  EXPECT_EQ(doc["return"], json::array());
+  EXPECT_EQ(doc["return_error"], w.returnError);
+  const int calls = w.calls;
+  EXPECT_EQ(w.Post(sale, "sem-retorno").body, ran.body);  // recorded: replayed, not run again
+  EXPECT_EQ(w.calls, calls);
 }
 
 // The key files in a store directory.
