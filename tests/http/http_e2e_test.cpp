@@ -291,11 +291,10 @@ TEST(HttpE2E, KeysExpireWhileTheMonitorRunsAndTheirCountIsBounded) {
   EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 2u);  // the refused one never ran
   std::this_thread::sleep_for(2100ms);  // k1 and k2 expire while the monitor runs
   EXPECT_EQ(Post(client, query, "k3").code, 200);
-  size_t records = 0;
-  for (const auto& e : fs::directory_iterator(prefix.root() / "http-keys")) records += e.path().extension() == ".json";
-  EXPECT_EQ(records, 1u);
+  EXPECT_EQ(Post(client, query, "k4").code, 200);
+  EXPECT_EQ(Post(client, query, "k5").code, 503);  // the bound holds again
   EXPECT_EQ(monitor.Stop(), 0);
-  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 3u);
+  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 4u);
 }
 
 TEST(HttpE2E, ANonLoopbackAddressNeedsATokenAndATokenIsChecked) {
