@@ -32,7 +32,7 @@ HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::Com
     log_.Add({std::chrono::system_clock::now(), d.legacy ? Source::Legacy : Source::File, d.number,
               row ? std::string(row->name) : std::string(), d.result, d.result == driver::kSuccess, d.ms});
   });
-  server_ = std::make_unique<HttpServer>(api_, settings.HttpBind, static_cast<uint16_t>(settings.HttpPort));
+  server_ = std::make_unique<HttpServer>(api_, settings);
 }
 
 HttpInterface::~HttpInterface() {
