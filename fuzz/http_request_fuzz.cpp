@@ -2,6 +2,10 @@
 // with an error, never more; a complete request goes through the Host check
 // and the Api (the bridge stopped, so nothing waits), which answers every one
 // with a code and, for JSON, a body that parses, whatever bytes it quotes.
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/asio/buffer.hpp>
 #include <boost/beast/http/error.hpp>
 #include <cstddef>
 #include <cstdint>
@@ -18,14 +22,20 @@ namespace {
 
 using namespace kelunord::http;
 
+kelunord::settings::HttpSettings Settings() {
+  kelunord::settings::HttpSettings s;
+  s.HttpOrigins = "http://pdv.loja";
+  s.HttpHosts = "caixa.loja";
+  return s;
+}
+
 struct Fixture {
   Fixture()
-      : dir(std::filesystem::temp_directory_path() / ("http-fuzz-" + std::to_string(::getpid()))),
+      : settings(Settings()),
+        dir(std::filesystem::temp_directory_path() / ("http-fuzz-" + std::to_string(::getpid()))),
         store(dir),
         api(settings, queue, store, log, [](const BridgeRequest&) -> BridgeOutcome { std::abort(); }),
-        hosts(settings) {
-    settings.HttpOrigins = "http://pdv.loja";
-  }
+        hosts(settings) {}
   ~Fixture() { std::filesystem::remove_all(dir); }
   kelunord::settings::HttpSettings settings;
   std::filesystem::path dir;

@@ -389,7 +389,7 @@ TEST(HttpListenerE2E, HostAndBytesThatAreNotUtf8AreRefusedWithAProperAnswer) {
     // A JSON body that says why in Portuguese, and nothing of the program's inner workings.
     const json body = json::parse(a.body, nullptr, false);
     ASSERT_TRUE(body.is_object()) << a.body;
-    EXPECT_TRUE(body["error"].is_string()) << a.body;
+    EXPECT_TRUE(body.contains("error") && body.at("error").is_string()) << a.body;
     for (const char* inner : {"type_error", "exception", "what()", "EXCEPTION"})
       EXPECT_EQ((a.head + a.body).find(inner), std::string::npos) << a.head << a.body;
   }
