@@ -335,8 +335,11 @@ void Core::Admit(tcp::socket socket) {
         oldest = c;
         break;
       }
+    if (!oldest) {
+      ++refusals.full;
+      return;
+    }
     ++refusals.evicted;
-    if (!oldest) return;
     oldest->Close();
   }
   socket.set_option(tcp::no_delay(true), ec);

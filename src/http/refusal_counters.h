@@ -14,6 +14,7 @@ struct RefusalCounters {
   std::atomic<uint64_t> timedOut{0};         // a request not complete within its deadline
   std::atomic<uint64_t> clientAtCap{0};      // a connection refused: its client holds too many
   std::atomic<uint64_t> evicted{0};          // a waiting connection closed to make room for a new one
+  std::atomic<uint64_t> full{0};             // a connection refused: every one is being served
   std::atomic<uint64_t> handlerFailed{0};    // 500: a handler threw
 };
 

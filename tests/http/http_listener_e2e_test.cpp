@@ -191,10 +191,11 @@ Attack Slowloris(int port, std::atomic<bool>& stop) {
   return a;
 }
 
+template <size_t N>
 Attack IdleConnections(int port, std::atomic<bool>& stop) {
   Attack a;
   a.threads.emplace_back([port, &stop] {
-    std::vector<int> sockets(64, -1);
+    std::vector<int> sockets(N, -1);
     while (!stop) {
       for (int& s : sockets)
         if (s < 0 || ClosedWithin(s, 0ms)) {
@@ -257,7 +258,8 @@ TEST(HttpListenerE2E, HeldConnectionsNeverKeepAPointOfSaleWaiting) {
     Attack (*start)(int, std::atomic<bool>&);
   } rows[] = {
       {"slowloris", Slowloris},
-      {"64 idle connections", IdleConnections},
+      {"64 idle connections", IdleConnections<64>},
+      {"600 idle connections, more than the listener keeps", IdleConnections<600>},
       {"16 keep-alive clients", KeepAliveFlood},
       {"8 status-page viewers", PageViewers},
   };
