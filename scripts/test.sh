@@ -2,30 +2,60 @@
 # Builds everything and runs every test: the normal build, then the core
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer, a short
 # run of each fuzz target, then the Windows build with its tests under Wine.
+# Prints each phase's time at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
 jobs="$(nproc)"
 
-echo "== build and test"
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-cmake --build build/test -j"$jobs"
-ctest --test-dir build/test --output-on-failure -j"$jobs"
+# Compiler cache: with ccache installed, every build directory goes through
+# it (new build directories only; a configured one keeps its compiler). Paths
+# under the clone are hashed relative to it, so a fresh clone of the same
+# sources on this machine finds what an earlier run compiled.
+if command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}"
+  export CMAKE_C_COMPILER_LAUNCHER="${CMAKE_C_COMPILER_LAUNCHER:-ccache}"
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+fi
 
-echo "== Debian package (built from the test build, installed, served, purged)"
-KELUNORD_JOBS="$jobs" bash scripts/package-check.sh build/test
+fuzz_pid=""
+stop_fuzz() { [ -z "$fuzz_pid" ] || kill "$fuzz_pid" 2>/dev/null || true; }
 
-echo "== sanitizers (core tests)"
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKELUNORD_SANITIZE=ON -DKELUNORD_BUILD_GUI=OFF >/dev/null
-cmake --build build/asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure -j"$jobs" -L core
+run_all() {
+  trap stop_fuzz EXIT
+  echo "== build and test"
+  cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+  cmake --build build/test -j"$jobs"
+  ctest --test-dir build/test --output-on-failure -j"$jobs"
 
-echo "== fuzz targets (clang's libFuzzer with ASan and UBSan, 20 s each)"
-cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELUNORD_FUZZ=ON \
-  -DKELUNORD_BUILD_GUI=OFF -DKELUNORD_BUILD_TESTS=OFF >/dev/null
-cmake --build build/fuzz -j"$jobs" --target fuzz_targets
-bash fuzz/run.sh build/fuzz 20
+  echo "== Debian package (built from the test build, installed, served, purged)"
+  KELUNORD_JOBS="$jobs" bash scripts/package-check.sh build/test
 
-echo "== Windows build (mingw-w64, tests under Wine)"
-KELUNORD_JOBS="$jobs" bash scripts/windows.sh
+  echo "== sanitizers (core tests)"
+  # Only the test programs that need no other program: the core tests.
+  cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKELUNORD_SANITIZE=ON -DKELUNORD_BUILD_GUI=OFF >/dev/null
+  cmake --build build/asan -j"$jobs" --target kelunord_core_tests
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build/asan --output-on-failure -j"$jobs" -L core
+
+  echo "== fuzz targets: build (clang's libFuzzer with ASan and UBSan)"
+  cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELUNORD_FUZZ=ON \
+    -DKELUNORD_BUILD_GUI=OFF -DKELUNORD_BUILD_TESTS=OFF >/dev/null
+  cmake --build build/fuzz -j"$jobs" --target fuzz_targets
+  # Each target runs for a fixed 20 s on one core, in process: meanwhile the
+  # Windows build compiles. Its report follows the Windows phases.
+  bash fuzz/run.sh build/fuzz 20 >build/fuzz/run.log 2>&1 &
+  fuzz_pid=$!
+
+  echo "== Windows build (mingw-w64, tests under Wine)"
+  # The help pages are the same on every platform: the test build's.
+  KELUNORD_JOBS="$jobs" KELUNORD_HELP_PAGES="$PWD/build/test/bin/help" bash scripts/windows.sh
+
+  echo "== fuzz targets: 20 s each (run beside the Windows build)"
+  local status=0
+  wait "$fuzz_pid" || status=$?
+  fuzz_pid=""
+  cat build/fuzz/run.log
+  return "$status"
+}
+run_all | bash scripts/phase_clock.sh

@@ -11,7 +11,8 @@
 #    x64 one installed and uninstalled silently under Wine.
 # GoogleTest is built from Debian's sources with the same toolchain.
 # Runs with no display and no stdin at the start, in a throw-away Wine prefix.
-# Usage: scripts/windows.sh   (KELUNORD_JOBS sets the build's parallel jobs)
+# Usage: scripts/windows.sh   (KELUNORD_JOBS sets the build's parallel jobs,
+# KELUNORD_HELP_PAGES a directory of help pages already generated)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src="$PWD"
@@ -93,8 +94,12 @@ echo "== Wine prefix"
 # process outlives a test holding its output open.
 mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
-"$wine_loader" wineboot --init </dev/null >/dev/null 2>&1
+# The prefix is made while the build compiles (a test program run by the build
+# to list its tests waits for it in Wine's server).
+"$wine_loader" wineboot --init </dev/null >/dev/null 2>&1 &
+wineboot_pid=$!
 cmake --build "$root/x86_64" -j"$jobs"
+wait "$wineboot_pid"
 
 echo "== Windows x86-64: tests under Wine"
 # Everything but the windows as before, with no display; then Wine's server
@@ -140,10 +145,15 @@ echo "ZAROVI32.DLL (i686): all $(wc -l <<<"$expected") functions exported undeco
 
 echo "== Windows installers"
 version="$(sed -n 's/^project(KelunordMonitor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
-# The help pages are the same on every platform: a native build makes them.
-cmake -S . -B "$root/native" -DCMAKE_BUILD_TYPE=Release -DKELUNORD_BUILD_GUI=OFF -DKELUNORD_BUILD_TESTS=OFF >/dev/null
-cmake --build "$root/native" --target kelunord_help -j"$jobs" >/dev/null
-help_dir="$root/native/bin/help"
+# The help pages are the same on every platform: a native build's
+# (KELUNORD_HELP_PAGES names one already made), else one made here.
+help_dir="${KELUNORD_HELP_PAGES:-}"
+if [ -z "$help_dir" ]; then
+  cmake -S . -B "$root/native" -DCMAKE_BUILD_TYPE=Release -DKELUNORD_BUILD_GUI=OFF -DKELUNORD_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$root/native" --target kelunord_help -j"$jobs" >/dev/null
+  help_dir="$root/native/bin/help"
+fi
+[ -f "$help_dir/index.html" ] || { echo "no help pages in $help_dir" >&2; exit 1; }
 for arch in x64 x86; do
   triplet=x86_64
   [ "$arch" = x86 ] && triplet=i686

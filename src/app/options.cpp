@@ -1,47 +1,117 @@
 #include "app/options.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "app/settings_cli.h"
+
 namespace kelunord::app {
+namespace {
+
+// --set takes every following argument up to the next option.
+constexpr const char* kSetValue = "N=V ...";
+
+const OptionRow kOptions[] = {
+    {"--headless", nullptr, "no window: serve until SIGINT or SIGTERM",
+     [](Options& o, const std::string&) { o.headless = true; }},
+    {"--driver", "PATH", "the driver library (default: KELUNORD_DRIVER, else the virtual printer installed beside "
+                         "the program)",
+     [](Options& o, const std::string& v) { o.driver = v; }},
+    {"--no-watch", nullptr, "no file-system wake: poll every 50 ms only",
+     [](Options& o, const std::string&) { o.noWatch = true; }},
+    {"--settings", nullptr, "print the settings, one Name=value per line",
+     [](Options& o, const std::string&) { o.showSettings = true; }},
+    {"--set", kSetValue, "change settings as the settings dialog does (the settings below)",
+     [](Options& o, const std::string& v) { o.set.push_back(v); }},
+    {"--help", nullptr, "this text", [](Options& o, const std::string&) { o.help = true; }},
+    {"--version", nullptr, "the program's version", [](Options& o, const std::string&) { o.version = true; }},
+};
+
+const OptionRow* FindOption(const std::string& name) {
+  for (const OptionRow& row : kOptions)
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+std::span<const OptionRow> MonitorOptions() { return kOptions; }
 
 Options ParseOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--headless") o.headless = true;
-    else if (a == "--help" || a == "-h") o.help = true;
-    else if (a == "--version") o.version = true;
-    else if (a == "--no-watch") o.noWatch = true;
-    else if (a == "--settings") o.showSettings = true;
-    else if (a == "--driver" && i + 1 < argc) o.driver = argv[++i];
-    else if (a.rfind("--driver=", 0) == 0) o.driver = a.substr(9);
-    else if (a == "--set") {
-      while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) o.set.push_back(argv[++i]);
-      if (o.set.empty()) o.error = "--set needs Name=value";
-    } else {
+    if (a == "-h") a = "--help";
+    const size_t eq = a.find('=');
+    const OptionRow* row = FindOption(a.substr(0, eq));
+    if (!row || (eq != std::string::npos && !row->value)) {
       o.error = "unknown option: " + a;
+      continue;
+    }
+    if (!row->value) {
+      row->take(o, {});
+    } else if (row->value == kSetValue) {
+      if (eq != std::string::npos) row->take(o, a.substr(eq + 1));
+      while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) row->take(o, argv[++i]);
+      if (o.set.empty()) o.error = "--set needs Name=value";
+    } else if (eq != std::string::npos) {
+      row->take(o, a.substr(eq + 1));
+    } else if (i + 1 < argc) {
+      row->take(o, argv[++i]);
+    } else {
+      o.error = a + " needs " + row->value;
     }
   }
   return o;
 }
 
 std::string UsageText() {
-  return "Usage: kelunord-monitor [--headless] [--driver PATH] [--no-watch]\n"
-         "       kelunord-monitor --settings\n"
-         "       kelunord-monitor --set Name=value ...\n"
-         "\n"
-         "Serves fiscal-printer command files (Zarovi32.cmd, Rerivu.cmd) dropped into\n"
-         "the watch directory, calling the driver library and answering with Status.txt.\n"
-         "\n"
-         "  --headless     no window: serve until SIGINT or SIGTERM\n"
-         "  --driver PATH  the driver library (default: KELUNORD_DRIVER, else the\n"
-         "                 virtual printer installed beside the program)\n"
-         "  --no-watch     no file-system wake: poll every 50 ms only\n"
-         "  --settings     print the settings, one Name=value per line\n"
-         "  --set N=V ...  change settings as the settings dialog does\n"
-         "                 (COM, Path, ExeMode, AutoStart, ArqLog, RunAtStartup)\n"
-         "  --help, --version\n"
-         "\n"
-         "KELUNORD_PREFIX names the directory that stands for the Windows machine\n"
-         "(drive C: is <prefix>/drive_c).\n";
+  std::string text =
+      "Usage: kelunord-monitor [--headless] [--driver PATH] [--no-watch]\n"
+      "       kelunord-monitor --settings\n"
+      "       kelunord-monitor --set Name=value ...\n"
+      "\n"
+      "Serves fiscal-printer command files (Zarovi32.cmd, Rerivu.cmd) dropped into\n"
+      "the watch directory, calling the driver library and answering with Status.txt;\n"
+      "with HttpPort set, also requests over HTTP.\n"
+      "\n";
+  // NAME, then its text from column 18 on, wrapped at 79 columns.
+  auto column = [](const std::string& name, std::string_view words) {
+    constexpr size_t kColumn = 18, kWidth = 79;
+    std::string out, line = "  " + name;
+    line.resize(std::max(line.size() + 1, kColumn), ' ');
+    while (!words.empty()) {
+      const size_t space = words.find(' ');
+      const std::string_view word = words.substr(0, space);
+      if (line.size() > kColumn && line.size() + word.size() > kWidth) {
+        line.back() = '\n';
+        out += line;
+        line.assign(kColumn, ' ');
+      }
+      line += std::string(word) + " ";
+      words = space == std::string_view::npos ? std::string_view() : words.substr(space + 1);
+    }
+    line.pop_back();
+    return out + line + "\n";
+  };
+  for (const OptionRow& row : kOptions)
+    text += column(std::string(row.name) + (row.value ? std::string(" ") + row.value : ""), row.help);
+  text += "\nSettings (--set Name=value, shown by --settings):\n";
+  for (const SettingInfo& s : AllSettings()) text += column(s.name, s.expected);
+  text +=
+      "\n"
+      "KELUNORD_PREFIX names the directory that stands for the Windows machine\n"
+      "(drive C: is <prefix>/drive_c).\n";
+#ifndef _WIN32
+  text +=
+      "One monitor per printer, each on a prefix of its own: the system services\n"
+      "kelunord-monitor@caixa1 and kelunord-monitor@caixa2 serve the prefixes\n"
+      "/var/lib/kelunord-monitor/caixa1 and /var/lib/kelunord-monitor/caixa2, e.g.\n"
+      "  sudo -u kelunord-monitor env KELUNORD_PREFIX=/var/lib/kelunord-monitor/caixa2 \\\n"
+      "    kelunord-monitor --set COM=COM2\n"
+      "  KELUNORD_PREFIX=/var/lib/kelunord-monitor/caixa2 kelunord-send 45\n";
+#endif
+  return text;
 }
 
 }  // namespace kelunord::app

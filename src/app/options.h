@@ -1,5 +1,7 @@
 #pragma once
-// Command line of kelunord-monitor.
+// Command line of kelunord-monitor. One table of options drives both the
+// parsing and --help, so that neither can name an option the other lacks.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,16 @@ struct Options {
   std::string driver;          // --driver PATH
   std::string error;           // a bad command line
 };
+
+struct OptionRow {
+  const char* name;      // "--driver"
+  const char* value;     // what follows it in --help ("PATH"), or nullptr for a flag
+  const char* help;      // one line for --help
+  void (*take)(Options&, const std::string& value);
+};
+
+// Every option of kelunord-monitor, in the order --help lists them.
+std::span<const OptionRow> MonitorOptions();
 
 Options ParseOptions(int argc, char** argv);
 std::string UsageText();

@@ -141,6 +141,13 @@ const Row* FindSetting(const Row (&table)[N], const std::string& name) {
 
 }  // namespace
 
+std::vector<SettingInfo> AllSettings() {
+  std::vector<SettingInfo> all;
+  for (const Setting& s : kSettings) all.push_back({s.name, s.expected});
+  for (const HttpSetting& s : kHttpSettings) all.push_back({s.name, s.expected});
+  return all;
+}
+
 void PrintSettings(const TStatus& status, std::ostream& out) {
   for (const Setting& s : kSettings) out << s.name << '=' << s.show(status) << '\n';
 }

@@ -11,6 +11,15 @@
 
 namespace kelunord::app {
 
+// A setting's name and the values it takes, for --help and the tests that
+// hold the documentation to the settings tables.
+struct SettingInfo {
+  const char* name;
+  const char* expected;
+};
+// Every setting --set knows, the original ones first, then the HTTP ones.
+std::vector<SettingInfo> AllSettings();
+
 // --set and/or --settings (set first, then show); the exit status.
 int RunSettingsCommand(const Options& options);
 

@@ -1,16 +1,13 @@
 #include <cstdlib>
+#include <string_view>
 
 #include "send/http_send.h"
+#include "send/send_options.h"
 
 namespace kelunord::send {
 
 std::string HttpUsageText() {
-  return "\n"
-         "Over the monitor's HTTP interface instead of the files:\n"
-         "  --url URL      http://127.0.0.1:PORT (the HttpPort setting); the token,\n"
-         "                 when the monitor needs one, from KELUNORD_HTTP_TOKEN\n"
-         "  --key K        an Idempotency-Key: a retry with the same key never\n"
-         "                 prints twice\n";
+  return "\nOver the monitor's HTTP interface instead of the files:\n" + OptionLines(OptionGroup::Http);
 }
 
 HttpSendOptions TakeHttpOptions(std::vector<std::string>& args) {
@@ -21,12 +18,14 @@ HttpSendOptions TakeHttpOptions(std::vector<std::string>& args) {
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--" || a.rfind("--", 0) != 0) break;  // NUMBER and what follows stay as they are
-    std::string* target = a == "--url" || a.rfind("--url=", 0) == 0   ? &http.url
-                          : a == "--key" || a.rfind("--key=", 0) == 0 ? &http.key
-                                                                      : nullptr;
+    const SendOptionRow* row = FindSendOption(a);
+    std::string* target = !row || row->group != OptionGroup::Http ? nullptr
+                          : std::string_view(row->name) == "--url" ? &http.url
+                                                                   : &http.key;
     if (!target) {
+      // Another option stays, with its value when it takes one.
       rest.push_back(a);
-      if ((a == "--dir" || a == "--timeout") && i + 1 < args.size()) rest.push_back(args[++i]);
+      if (row && row->value && a.find('=') == std::string::npos && i + 1 < args.size()) rest.push_back(args[++i]);
       continue;
     }
     if (a.find('=') != std::string::npos) {

@@ -8,6 +8,7 @@
 
 #include "bridge/legacy_tables.h"
 #include "help/command_catalog.h"
+#include "send/send_options.h"
 
 namespace kelunord::send {
 namespace {
@@ -78,13 +79,7 @@ int ListLegacy(const ListFilter& f, std::ostream& out) {
 
 bool IsListRequest(int argc, char** argv) { return argc > 1 && std::string_view(argv[1]) == "--list"; }
 
-std::string ListUsageText() {
-  return "\n"
-         "kelunord-send --list [TEXT]           the command numbers: function and\n"
-         "                                      argument kinds, with the older numbers\n"
-         "kelunord-send --list --legacy [TEXT]  the older numbering and where each leads\n"
-         "TEXT: a number, or a part of the function name (any case).\n";
-}
+std::string ListUsageText() { return "\n" + OptionLines(OptionGroup::List); }
 
 int RunList(int argc, char** argv, std::ostream& out, std::ostream& err) {
   bool legacy = false;

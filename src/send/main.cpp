@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   for (auto& a : args) rest.push_back(a.data());
   SendOptions options = ParseSendOptions(static_cast<int>(rest.size()), rest.data());
   if (options.help) {
-    std::cout << SendUsageText() << ListUsageText() << HttpUsageText();
+    std::cout << SendUsageText() << HttpUsageText() << ListUsageText();
     return kExitSuccess;
   }
   if (options.error.empty()) options.error = http.error;

@@ -9,6 +9,7 @@
 
 #include "platform/paths.h"
 #include "send/file_transport.h"
+#include "send/send_options.h"
 #include "settings/settings_store.h"
 
 namespace kelunord::send {
@@ -32,19 +33,33 @@ SendOptions ParseSendOptions(int argc, char** argv) {
       break;
     }
     if (a.rfind("--", 0) != 0 && a != "-h") break;  // NUMBER
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--legacy") {
-      o.legacy = true;
-    } else if (a == "--dir" && i + 1 < argc) {
-      o.dir = argv[++i];
-    } else if (a.rfind("--dir=", 0) == 0) {
-      o.dir = a.substr(6);
-    } else if ((a == "--timeout" && i + 1 < argc) || a.rfind("--timeout=", 0) == 0) {
-      std::string v = a == "--timeout" ? argv[++i] : a.substr(10);
-      if (!ParseTimeout(v, o.timeoutMs)) o.error = "--timeout needs a number of milliseconds above 0: " + v;
-    } else {
+    if (a == "-h") a = "--help";
+    const SendOptionRow* row = FindSendOption(a);
+    const size_t eq = a.find('=');
+    if (!row || row->group != OptionGroup::File || (eq != std::string::npos && !row->value)) {
       o.error = "unknown option: " + a;
+      continue;
+    }
+    std::string value;
+    if (row->value) {
+      if (eq != std::string::npos) {
+        value = a.substr(eq + 1);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        o.error = a + " needs " + row->value;
+        continue;
+      }
+    }
+    const std::string_view name = row->name;
+    if (name == "--help") {
+      o.help = true;
+    } else if (name == "--legacy") {
+      o.legacy = true;
+    } else if (name == "--dir") {
+      o.dir = value;
+    } else if (name == "--timeout") {
+      if (!ParseTimeout(value, o.timeoutMs)) o.error = "--timeout needs a number of milliseconds above 0: " + value;
     }
   }
   if (i < argc) o.number = argv[i++];
@@ -56,18 +71,16 @@ SendOptions ParseSendOptions(int argc, char** argv) {
 
 std::string SendUsageText() {
   return "Usage: kelunord-send [--dir DIR] [--legacy] [--timeout MS] NUMBER [PARAM ...]\n"
+         "       kelunord-send --url URL [--key K] [--legacy] [--timeout MS] NUMBER [PARAM ...]\n"
+         "       kelunord-send --list [--legacy] [TEXT]\n"
          "\n"
          "Sends one request to Kelunord MONITOR: removes the old replies, writes\n"
          "NUMBER|PARAM|...| under a temporary name and renames it to Zarovi32.cmd\n"
          "(with --legacy: Rerivu.cmd, after two framing characters), waits for\n"
          "Status.txt and prints its line, then the return file (Retorno.txt,\n"
          "or retorno.txt for --legacy).\n"
-         "\n"
-         "  --dir DIR      the watch directory (default: the Path setting), as the\n"
-         "                 monitor writes it (C:\\pdv) or a path of this machine\n"
-         "  --legacy       a request in the older numbering\n"
-         "  --timeout MS   how long to wait for the reply (default 10000); a request\n"
-         "                 still waiting then is taken back unserved\n"
+         "\n" +
+         OptionLines(OptionGroup::File) +
          "\n"
          "Clients of one directory take turns: each holds a lock on Zarovi32.lock\n"
          "there from before its request until it has read the reply.\n"

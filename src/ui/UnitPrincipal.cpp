@@ -50,7 +50,8 @@ TFormPrincipal::TFormPrincipal(PrincipalDeps deps, QWidget* parent)
   ui_->N2->setSeparator(true);
 
   tray_ = new TTrayIcon(QIcon(ImageList1(op::kImageStopped)), QIcon(ImageList1(op::kImageRunning)), ui_->PopupMenu1,
-                        deps_.trayAvailable ? deps_.trayAvailable : [] { return false; }, this);
+                        deps_.trayAvailable ? deps_.trayAvailable : [] { return false; },
+                        deps_.trayActivationOpens ? deps_.trayActivationOpens : [] { return false; }, this);
   flow_ = std::make_unique<op::MainFlow>(deps_, *this, *tray_, *timer_);
   ui_->LbRunning->hide();
   ui_->LbSiteKelunord->setText(QString::fromUtf8(kSiteKelunord));

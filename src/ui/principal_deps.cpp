@@ -2,12 +2,15 @@
 
 #include <QSystemTrayIcon>
 
+#include "ui/dbus_tray.h"
+
 namespace kelunord::ui {
 
 PrincipalDeps ProgramDeps(const driver::DriverApi& api) {
   PrincipalDeps deps;
   static_cast<op::OperatorDeps&>(deps) = op::ProgramDeps(api);
   deps.trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
+  deps.trayActivationOpens = &DBusTrayInUse;
   return deps;
 }
 

@@ -12,6 +12,9 @@ namespace kelunord::ui {
 struct PrincipalDeps : op::OperatorDeps {
   // Whether the desktop has a notification area.
   std::function<bool()> trayAvailable;
+  // Whether the notification area reports a click as one primary activation
+  // and never a double-click (a D-Bus tray): that activation opens the window.
+  std::function<bool()> trayActivationOpens;
   // Run a job cycle as soon as a command file appears (off: the 50 ms ticks alone).
   bool fileWake = false;
 };

@@ -19,12 +19,13 @@ void SayOnceThereIsNoTray() {
 }  // namespace
 
 TTrayIcon::TTrayIcon(QIcon iconStopped, QIcon iconRunning, QMenu* popup, std::function<bool()> available,
-                     QObject* parent)
+                     std::function<bool()> activationOpens, QObject* parent)
     : QObject(parent),
       iconStopped_(std::move(iconStopped)),
       iconRunning_(std::move(iconRunning)),
       popup_(popup),
       available_(std::move(available)),
+      activationOpens_(std::move(activationOpens)),
       watch_(new QTimer(this)) {
   // Qt tells nobody when a notification area comes up; it is looked for.
   watch_->setInterval(1000);
@@ -86,6 +87,11 @@ void TTrayIcon::HandleActivation(QSystemTrayIcon::ActivationReason reason) {
   switch (reason) {
     case QSystemTrayIcon::Context: emit Mouse(op::TrayMouseEvent::RightButtonDown); break;
     case QSystemTrayIcon::DoubleClick: emit Mouse(op::TrayMouseEvent::LeftDoubleClick); break;
+    case QSystemTrayIcon::Trigger:
+      // An XEmbed tray follows a click with DoubleClick when there is one; a
+      // D-Bus tray's click is its only activation.
+      emit Mouse(activationOpens_() ? op::TrayMouseEvent::LeftDoubleClick : op::TrayMouseEvent::Other);
+      break;
     default: emit Mouse(op::TrayMouseEvent::Other); break;
   }
 }

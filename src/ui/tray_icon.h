@@ -1,8 +1,9 @@
 #pragma once
 // The notification-area icon of the main window (the operator flows' tray
 // view): stopped or running look and tip, the pop-up menu on the right
-// button, the window on a double click, and a notification area that comes
-// up after the icon was added.
+// button, the window on a double click (on the one primary activation where
+// the notification area reports no double-click), and a notification area
+// that comes up after the icon was added.
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -24,9 +25,11 @@ using op::kTrayTipStopped;
 class TTrayIcon : public QObject, public op::TrayView {
   Q_OBJECT
  public:
-  // `available` tells whether the desktop has a notification area.
+  // `available` tells whether the desktop has a notification area;
+  // `activationOpens` whether it reports no double-click, so that its primary
+  // activation (a click) stands for one.
   TTrayIcon(QIcon iconStopped, QIcon iconRunning, QMenu* popup, std::function<bool()> available,
-            QObject* parent = nullptr);
+            std::function<bool()> activationOpens, QObject* parent = nullptr);
   ~TTrayIcon() override;
 
   // Puts the icon up with this look; false when the desktop has no
@@ -64,6 +67,7 @@ class TTrayIcon : public QObject, public op::TrayView {
   QIcon iconRunning_;
   QMenu* popup_;
   std::function<bool()> available_;
+  std::function<bool()> activationOpens_;
   QSystemTrayIcon* icon_ = nullptr;
   QTimer* watch_;
   bool added_ = false;

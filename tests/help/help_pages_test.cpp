@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "help/command_catalog.h"
 #include "help/help_pages.h"
@@ -75,13 +76,14 @@ TEST(HelpPages, KindsAndLegacyNumbersComeFromTheTables) {
 TEST(HelpPages, WrittenPagesHaveTheFrameAndTheirTables) {
   for (const char* page : {"index.html", "utilizar.html", "protocolo.html", "comandos.html", "legado.html",
                            "log.html", "solucao.html", "configuracoes.html", "instalacao.html",
-                           "impressora-virtual.html"}) {
+                           "impressora-virtual.html", "linha-de-comando.html", "http.html"}) {
     SCOPED_TRACE(page);
     const std::string html = ReadFile(kPages / page);
     EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_NE(html.find("href=\"estilo.css\""), std::string::npos);
     EXPECT_EQ(html.find("<!--@"), std::string::npos);  // every marker filled
-    EXPECT_EQ(html.find("http"), std::string::npos);   // nothing outside the pages
+    // No link or picture outside the pages (addresses in examples are text).
+    EXPECT_FALSE(std::regex_search(html, std::regex(R"((href|src)="[a-z]+:)")));
   }
   EXPECT_NE(ReadFile(kPages / "comandos.html").find("href=\"comando-089.html\""), std::string::npos);
   EXPECT_NE(ReadFile(kPages / "log.html").find("COD004"), std::string::npos);

@@ -62,7 +62,7 @@ TEST(SettingsCommandLine, HttpSettingsAreCheckedAndTheTokenNeverShown) {
       {{"HttpBind=127.0.0.1 x"}, "for HttpBind", ""},
       {{"HttpToken=a\nb"}, "for HttpToken", ""},
       {{"HttpOrigins=a\r\nb"}, "for HttpOrigins", ""},
-      {{"HttpHosts=a\nb"}, "for HttpHosts", ""},
+      {{"HttpHosts=a\r\nb"}, "for HttpHosts", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());

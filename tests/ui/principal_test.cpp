@@ -75,6 +75,7 @@ class PrincipalTest : public QObject {
   void labelsIconsAndTrayMenu_data();
   void labelsIconsAndTrayMenu();
   void trayMenuItems();
+  void trayMouse_data();
   void trayMouse();
   void minimize_data();
   void minimize();
@@ -471,16 +472,28 @@ void PrincipalTest::trayMenuItems() {
   QCOMPARE(missing, QStringList());
 }
 
+void PrincipalTest::trayMouse_data() {
+  QTest::addColumn<bool>("dbusTray");
+  QTest::addColumn<int>("reason");
+  QTest::addColumn<bool>("opens");
+  QTest::newRow("XEmbed click") << false << int(QSystemTrayIcon::Trigger) << false;
+  QTest::newRow("XEmbed context") << false << int(QSystemTrayIcon::Context) << false;
+  QTest::newRow("XEmbed double click") << false << int(QSystemTrayIcon::DoubleClick) << true;
+  QTest::newRow("D-Bus activation") << true << int(QSystemTrayIcon::Trigger) << true;
+  QTest::newRow("D-Bus context") << true << int(QSystemTrayIcon::Context) << false;
+}
+
 void PrincipalTest::trayMouse() {
+  QFETCH(bool, dbusTray);
+  QFETCH(int, reason);
+  QFETCH(bool, opens);
   w_->stored.ExeMode = 1;
+  w_->trayActivationOpens = dbusTray;
   w_->Start();
   ui::TFormPrincipal& m = w_->Main();
   QVERIFY(!m.isVisible());
-  m.Tray().HandleActivation(QSystemTrayIcon::Trigger);
-  m.Tray().HandleActivation(QSystemTrayIcon::Context);
-  QVERIFY(!m.isVisible());
-  m.Tray().HandleActivation(QSystemTrayIcon::DoubleClick);
-  QVERIFY(m.isVisible());
+  m.Tray().HandleActivation(static_cast<QSystemTrayIcon::ActivationReason>(reason));
+  QCOMPARE(m.isVisible(), opens);
 }
 
 void PrincipalTest::minimize_data() {

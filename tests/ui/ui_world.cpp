@@ -99,6 +99,7 @@ ui::PrincipalDeps UiWorld::Deps() {
   };
   deps.log = bridge::ActivityLog((dir_.path() / "KelunordMonitor.log").string());
   deps.trayAvailable = [this] { return trayAvailable; };
+  deps.trayActivationOpens = [this] { return trayActivationOpens; };
   return deps;
 }
 

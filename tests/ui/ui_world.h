@@ -30,6 +30,8 @@ class UiWorld {
   // What the settings load gives.
   settings::TStatus stored;
   bool trayAvailable = true;
+  // The notification area reports clicks as one activation (a D-Bus tray).
+  bool trayActivationOpens = false;
   // INI writes of these keys (or "key=value") are refused.
   std::set<std::string> refusedIni;
   // The settings save is refused.

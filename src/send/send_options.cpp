@@ -1,0 +1,66 @@
+#include "send/send_options.h"
+
+#include <algorithm>
+
+namespace kelunord::send {
+namespace {
+
+const SendOptionRow kOptions[] = {
+    {"--dir", "DIR",
+     "the watch directory (default: the Path setting), as the monitor writes it (C:\\pdv) or a path of this "
+     "machine",
+     OptionGroup::File},
+    {"--legacy", nullptr, "a request in the older numbering", OptionGroup::File},
+    {"--timeout", "MS",
+     "how long to wait for the reply (default 10000); a request still waiting then is taken back unserved",
+     OptionGroup::File},
+    {"--help", nullptr, "this text", OptionGroup::File},
+    {"--list", nullptr,
+     "the command numbers: function and argument kinds, with the older numbers; with --legacy the older "
+     "numbering and where each leads. TEXT: a number, or a part of the function name (any case)",
+     OptionGroup::List},
+    {"--url", "URL",
+     "http://127.0.0.1:PORT (the HttpPort setting): send over the monitor's HTTP interface; the token, when the "
+     "monitor needs one, from KELUNORD_HTTP_TOKEN",
+     OptionGroup::Http},
+    {"--key", "K", "an Idempotency-Key (needs --url): a retry with the same key never prints twice",
+     OptionGroup::Http},
+};
+
+}  // namespace
+
+std::span<const SendOptionRow> SendOptionTable() { return kOptions; }
+
+const SendOptionRow* FindSendOption(std::string_view name) {
+  name = name.substr(0, name.find('='));
+  for (const SendOptionRow& row : kOptions)
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
+std::string OptionLines(OptionGroup group) {
+  constexpr size_t kColumn = 17, kWidth = 79;
+  std::string text;
+  for (const SendOptionRow& row : kOptions) {
+    if (row.group != group) continue;
+    std::string line = "  " + std::string(row.name) + (row.value ? std::string(" ") + row.value : "");
+    line.resize(std::max(line.size() + 1, kColumn), ' ');
+    std::string_view words = row.help;
+    while (!words.empty()) {
+      const size_t space = words.find(' ');
+      const std::string_view word = words.substr(0, space);
+      if (line.size() > kColumn && line.size() + word.size() > kWidth) {
+        line.back() = '\n';
+        text += line;
+        line.assign(kColumn, ' ');
+      }
+      line += std::string(word) + " ";
+      words = space == std::string_view::npos ? std::string_view() : words.substr(space + 1);
+    }
+    line.pop_back();
+    text += line + "\n";
+  }
+  return text;
+}
+
+}  // namespace kelunord::send
