@@ -15,6 +15,8 @@ elif [ "${1:-runtime}" = test ]; then
   command -v npm >/dev/null || packages+=(nodejs npm)
   # The Debian package and its checks (scripts/package-check.sh).
   packages+=(dpkg-dev file adduser lintian desktop-file-utils appstream systemd logrotate)
+  # The units under a booted systemd (scripts/systemd-check.sh).
+  packages+=(mmdebstrap systemd-container)
   # The fuzz targets (fuzz/): clang with its libFuzzer and sanitizer runtimes.
   packages+=(clang libclang-rt-14-dev)
 fi

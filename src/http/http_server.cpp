@@ -7,12 +7,15 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <list>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "http/api.h"
@@ -51,6 +54,22 @@ bool IsLoopback(const asio::ip::address& a) {
 
 class Connection;
 
+// Hands work to the I/O thread from any thread, as long as the server lives:
+// a stream's wake may come from another thread at any time, even later.
+struct Waker {
+  explicit Waker(asio::io_context& context) : io(&context) {}
+  void Post(std::function<void()> work) {
+    std::lock_guard lock(mutex);
+    if (io) asio::post(*io, std::move(work));
+  }
+  void Forget() {
+    std::lock_guard lock(mutex);
+    io = nullptr;
+  }
+  std::mutex mutex;
+  asio::io_context* io;
+};
+
 struct Core {
   Core(Api& a, const settings::HttpSettings& s) : api(a), hosts(s) {}
 
@@ -69,6 +88,7 @@ struct Core {
   asio::steady_timer acceptPause{io};
   asio::thread_pool bridgeWorkers{kBridgeWorkers};
   asio::thread_pool otherWorkers{kOtherWorkers};
+  const std::shared_ptr<Waker> waker = std::make_shared<Waker>(io);
   std::thread thread;
 };
 
@@ -77,7 +97,12 @@ struct Core {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(Core& core, tcp::socket socket, const asio::ip::address& peer)
-      : core_(core), socket_(std::move(socket)), deadline_(core.io), buffer_(kReadBufferBytes), peer_(peer) {
+      : core_(core),
+        socket_(std::move(socket)),
+        deadline_(core.io),
+        heartbeat_(core.io),
+        buffer_(kReadBufferBytes),
+        peer_(peer) {
     slot_ = core_.connections.insert(core_.connections.end(), this);
     if (!IsLoopback(peer_)) ++core_.perClient[peer_];
   }
@@ -93,18 +118,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void Start() { BeginRequest(kRequestDeadline); }
 
-  // Waiting for (the rest of) a request: nothing is lost by closing it.
-  bool Waiting() const { return state_ == State::Reading; }
+  // Waiting for (the rest of) a request, or watching a stream, which its
+  // viewer opens again: nothing is lost by closing it.
+  bool Waiting() const { return state_ == State::Reading || state_ == State::Streaming; }
 
   void Close() {
     state_ = State::Closed;
     deadline_.cancel();
+    heartbeat_.cancel();
+    stream_.reset();
     error_code ignored;
     socket_.close(ignored);
   }
 
  private:
-  enum class State { Reading, Handling, Writing, Draining, Closed };
+  enum class State { Reading, Handling, Writing, Streaming, Draining, Closed };
 
   // Until `limit`, a request must begin (a new connection: be complete).
   void BeginRequest(std::chrono::steady_clock::duration limit) {
@@ -235,10 +263,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   // Sends the reply; then the next request, or the end of the connection.
-  // (A streamed reply would take its turn here: the header, then its pieces
-  // as they come, each under the write deadline.)
   void Reply(ApiResponse response, bool keepAlive) {
     if (state_ == State::Closed) return;
+    if (response.stream) return StartStream(std::move(response));
     state_ = State::Writing;
     reply_ = {};
     reply_.version(reader_ && reader_->version == 10 ? 10 : 11);
@@ -259,6 +286,68 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (ec || self->timedOut_) return self->Close();
       if (keepAlive) return self->BeginRequest(kKeepAliveIdle);
       self->Drain();
+    });
+  }
+
+  // A reply that goes on: the head (the body ends with the connection), then
+  // the stream's pieces as they come, each under the write deadline, and a
+  // comment line after a quiet while. It ends with the stream or the viewer.
+  void StartStream(ApiResponse response) {
+    state_ = State::Streaming;
+    buffer_.consume(buffer_.size());
+    stream_ = std::move(response.stream);
+    bhttp::response<bhttp::empty_body> head{static_cast<bhttp::status>(response.code), 11};
+    for (const auto& [name, value] : response.headers) head.insert(name, value);
+    if (!response.contentType.empty()) head.set(bhttp::field::content_type, response.contentType);
+    head.keep_alive(false);
+    std::ostringstream text;
+    text << head.base();
+    pending_ = text.str();
+    stream_->Start([waker = core_.waker, weak = weak_from_this()] {
+      waker->Post([weak] {
+        if (auto self = weak.lock()) self->Pump();
+      });
+    });
+    WatchForEnd();
+    Pump();
+  }
+
+  // The viewer sends nothing more; its end (or a write cut off) ends the stream.
+  void WatchForEnd() {
+    socket_.async_read_some(buffer_.prepare(kReadChunk), [self = shared_from_this()](const error_code& ec, size_t n) {
+      self->buffer_.commit(n);
+      self->buffer_.consume(self->buffer_.size());
+      if (self->state_ != State::Streaming) return;
+      if (ec) return self->Close();
+      self->WatchForEnd();
+    });
+  }
+
+  void Pump() {
+    if (state_ != State::Streaming || writing_) return;
+    if (pending_.empty()) {
+      std::optional<std::string> piece = stream_->Next();
+      if (!piece) return Close();  // all of it written
+      pending_ = std::move(*piece);
+    }
+    if (pending_.empty()) {
+      heartbeat_.expires_after(std::chrono::seconds(kEventHeartbeatSeconds));
+      heartbeat_.async_wait([self = shared_from_this()](const error_code& ec) {
+        if (ec || self->state_ != State::Streaming || self->writing_ || !self->pending_.empty()) return;
+        self->pending_ = ":\n\n";
+        self->Pump();
+      });
+      return;
+    }
+    writing_ = true;
+    ArmDeadline(kWriteDeadline);
+    asio::async_write(socket_, asio::buffer(pending_), [self = shared_from_this()](const error_code& ec, size_t) {
+      self->writing_ = false;
+      self->pending_.clear();
+      if (self->state_ != State::Streaming) return;
+      if (ec || self->timedOut_) return self->Close();
+      self->deadline_.cancel();
+      self->Pump();
     });
   }
 
@@ -283,11 +372,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Core& core_;
   tcp::socket socket_;
   asio::steady_timer deadline_;
+  asio::steady_timer heartbeat_;  // a stream's comment line after a quiet while
   beast::flat_buffer buffer_;
   const asio::ip::address peer_;
   std::list<Connection*>::iterator slot_;
   std::optional<RequestReader> reader_;
   bhttp::response<bhttp::string_body> reply_;
+  std::shared_ptr<EventStream> stream_;
+  std::string pending_;  // the stream's piece being written
+  bool writing_ = false;
   State state_ = State::Reading;
   bool started_ = false;    // a byte of the current request arrived
   bool continued_ = false;  // "100 Continue" sent
@@ -377,6 +470,7 @@ HttpServer::HttpServer(Api& api, const settings::HttpSettings& settings)
 
 HttpServer::~HttpServer() {
   Core& core = *impl_;
+  core.waker->Forget();
   core.io.stop();
   if (core.thread.joinable()) core.thread.join();
   // Workers still in a request finish it; their replies go nowhere.

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "http_test_client.h"
 #include "monitor_process.h"
 
 namespace kelunord::testing {
@@ -61,31 +62,11 @@ std::string FileRequest(const fs::path& dir, const std::string& text, const char
   return line.substr(0, line.find("\r\n"));
 }
 
-// With KELUNORD_HTTP_ANSWERS set, every answer a client receives is kept
-// there, one JSON line each, for the check against the API description.
-void KeepAnswers(httplib::Client& client) {
-  const char* dir = std::getenv("KELUNORD_HTTP_ANSWERS");
-  if (!dir || !*dir) return;
-  fs::create_directories(dir);
-  const fs::path file = fs::path(dir) / ("answers-" + std::to_string(getpid()) + ".jsonl");
-  client.set_logger([file](const httplib::Request& request, const httplib::Response& response) {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
-    std::ofstream out(file, std::ios::app);
-    json headers = json::object();
-    for (const auto& [name, value] : response.headers) headers[name] = value;
-    out << json{{"method", request.method}, {"path", request.path}, {"status", response.status},
-                {"headers", headers}, {"body", response.body}}
-               .dump(-1, ' ', false, json::error_handler_t::replace)
-        << "\n";
-  });
-}
-
 // Waits until the interface answers (a restarted monitor's journal already
 // shows the first run's port open).
 bool WaitHttp(int port) {
   httplib::Client client("127.0.0.1", port);
-  KeepAnswers(client);
+  KeepHttpAnswers(client);
   for (int i = 0; i < 500; ++i) {
     if (client.Get("/v1/status")) return true;
     std::this_thread::sleep_for(20ms);
@@ -170,7 +151,7 @@ TEST(HttpE2E, ASaleOverHttpMakesTheSameCallsAndAnswersAsInFiles) {
     MonitorProcess monitor(httpPrefix);
     ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
     httplib::Client client("127.0.0.1", port);
-    KeepAnswers(client);
+    KeepHttpAnswers(client);
     for (const auto& r : kSale) {
       json params = json::array();
       for (size_t i = 1; i < r.size(); ++i) params.push_back(r[i]);
@@ -226,7 +207,7 @@ TEST(HttpE2E, FourHttpClientsAndAFileClientEachRequestRunsOnceWithItsOwnReply) {
   for (int c = 0; c < kHttpClients; ++c) {
     clients.emplace_back([&, c] {
       httplib::Client client("127.0.0.1", port);
-      KeepAnswers(client);
+      KeepHttpAnswers(client);
       for (int i = 0; i < kPerHttpClient; ++i) {
         // Odd requests ask for a command that does not exist: their reply must say so.
         const bool real = i % 2 == 0;
@@ -266,7 +247,7 @@ TEST(HttpE2E, ARetryAfterAKillDuringTheCallIsRefusedAndTheDriverRunsOnce) {
     MonitorProcess monitor(prefix);
     ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
     httplib::Client client("127.0.0.1", port);
-    KeepAnswers(client);
+    KeepHttpAnswers(client);
     std::thread caller([&] { Post(client, sale, "venda-1"); });
     auto inCall = [&] { return Count(prefix.JournalLines(), "Kelunord_FI_VendeItem(") == 1; };
     for (int i = 0; i < 500 && !inCall(); ++i) std::this_thread::sleep_for(10ms);
@@ -279,7 +260,7 @@ TEST(HttpE2E, ARetryAfterAKillDuringTheCallIsRefusedAndTheDriverRunsOnce) {
   MonitorProcess restarted(prefix);
   ASSERT_TRUE(WaitHttp(port)) << restarted.Stderr();
   httplib::Client client("127.0.0.1", port);
-  KeepAnswers(client);
+  KeepHttpAnswers(client);
   for (int retry = 0; retry < 2; ++retry) {
     Reply r = Post(client, sale, "venda-1");
     EXPECT_EQ(r.code, 409);
@@ -310,11 +291,10 @@ TEST(HttpE2E, KeysExpireWhileTheMonitorRunsAndTheirCountIsBounded) {
   EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 2u);  // the refused one never ran
   std::this_thread::sleep_for(2100ms);  // k1 and k2 expire while the monitor runs
   EXPECT_EQ(Post(client, query, "k3").code, 200);
-  size_t records = 0;
-  for (const auto& e : fs::directory_iterator(prefix.root() / "http-keys")) records += e.path().extension() == ".json";
-  EXPECT_EQ(records, 1u);
+  EXPECT_EQ(Post(client, query, "k4").code, 200);
+  EXPECT_EQ(Post(client, query, "k5").code, 503);  // the bound holds again
   EXPECT_EQ(monitor.Stop(), 0);
-  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 3u);
+  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 4u);
 }
 
 TEST(HttpE2E, ANonLoopbackAddressNeedsATokenAndATokenIsChecked) {
@@ -339,7 +319,7 @@ TEST(HttpE2E, ANonLoopbackAddressNeedsATokenAndATokenIsChecked) {
   MonitorProcess monitor(prefix);
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   httplib::Client client("127.0.0.1", port);
-  KeepAnswers(client);
+  KeepHttpAnswers(client);
   EXPECT_EQ(Post(client, {{"number", 45}}).code, 401);
   EXPECT_EQ(Post(client, {{"number", 45}}, "", "wrong").code, 401);
   EXPECT_EQ(Post(client, {{"number", 45}}, "", "s3cret-token").code, 200);
@@ -403,7 +383,7 @@ TEST(HttpE2E, AbusiveRequestsAreAnsweredWithErrorsWhileFilesAreServed) {
   EXPECT_EQ(FileRequest(prefix.driveC(), "45|"), "6,0,0");
   // The status tells the sources apart.
   httplib::Client client("127.0.0.1", port);
-  KeepAnswers(client);
+  KeepHttpAnswers(client);
   auto status = client.Get("/v1/status");
   ASSERT_TRUE(status);
   json doc = json::parse(status->body);

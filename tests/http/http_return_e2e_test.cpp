@@ -80,6 +80,7 @@ TEST(HttpReturnFile, NothingInTheWatchDirectoryOrAVanishedFileChangesBlocksOrLea
     ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(10s);
+    KeepHttpAnswers(client);
 
     // The answers with nothing planted.
     std::vector<json> clean;
