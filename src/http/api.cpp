@@ -113,7 +113,11 @@ ApiResponse JsonResponse(int code, std::string body) {
 
 }  // namespace
 
-ApiResponse ErrorResponse(int code, const std::string& text) { return JsonResponse(code, json{{"error", text}}.dump()); }
+// The text may quote the request (a path, an origin): bytes that are not
+// UTF-8 go out as U+FFFD rather than as an exception.
+ApiResponse ErrorResponse(int code, const std::string& text) {
+  return JsonResponse(code, json{{"error", text}}.dump(-1, ' ', false, json::error_handler_t::replace));
+}
 
 Api::Api(const settings::HttpSettings& settings, RequestQueue& queue, IdempotencyStore& store, RequestLog& log,
          Executor executor)
