@@ -8,6 +8,7 @@
 
 #include "bridge/command_table.h"
 #include "bridge/request_parser.h"
+#include "http/live_status.h"
 #include "http/metrics_page.h"
 #include "http/openapi_document.h"
 #include "http/status_page.h"
@@ -112,7 +113,11 @@ ApiResponse JsonResponse(int code, std::string body) {
 
 }  // namespace
 
-ApiResponse ErrorResponse(int code, const std::string& text) { return JsonResponse(code, json{{"error", text}}.dump()); }
+// The text may quote the request (a path, an origin): bytes that are not
+// UTF-8 go out as U+FFFD rather than as an exception.
+ApiResponse ErrorResponse(int code, const std::string& text) {
+  return JsonResponse(code, json{{"error", text}}.dump(-1, ' ', false, json::error_handler_t::replace));
+}
 
 Api::Api(const settings::HttpSettings& settings, RequestQueue& queue, IdempotencyStore& store, RequestLog& log,
          Executor executor)
@@ -186,6 +191,17 @@ ApiResponse Api::Route(const ApiRequest& request) {
       {"POST", "/v1/requests", [](Api& api, const ApiRequest& r) { return api.PostRequest(r); }},
       {"GET", "/v1/status", [](Api& api, const ApiRequest&) { return JsonResponse(200, api.StatusJson()); }},
       {"GET", "/v1/openapi.json", [](Api&, const ApiRequest&) { return JsonResponse(200, std::string(OpenApiDocument())); }},
+      {"GET", "/v1/events",
+       [](Api& api, const ApiRequest& r) {
+         if (!api.feed_) return ErrorResponse(404, "caminho desconhecido: " + r.path);
+         std::unique_ptr<EventStream> stream = api.feed_->Open();
+         if (!stream) return ErrorResponse(503, "espectadores demais");
+         ApiResponse e;
+         e.contentType = "text/event-stream; charset=utf-8";
+         e.headers = {{"Cache-Control", "no-store"}};
+         e.stream = std::move(stream);
+         return e;
+       }},
       {"GET", "/metrics",
        [](Api& api, const ApiRequest& r) {
          if (!api.metrics_) return ErrorResponse(404, "caminho desconhecido: " + r.path);
@@ -195,7 +211,8 @@ ApiResponse Api::Route(const ApiRequest& request) {
        }},
       {"GET", "/",
        [](Api& api, const ApiRequest&) {
-         ApiResponse r = JsonResponse(200, StatusPageHtml(json::parse(api.StatusJson())));
+         const Tape tape = ReadTape(TapePath());
+         ApiResponse r = JsonResponse(200, StatusPageHtml(api.LiveStatusJson(&tape)));
          r.contentType = "text/html; charset=utf-8";
          return r;
        }},
@@ -454,6 +471,36 @@ ApiResponse Api::SettleKey(const std::string& key, const ApiRequest& request) {
   RequestEntry entry{now, Source::Http, number, "acerto manual: " + outcome + " por " + by, 0, outcome == "done", 0};
   log_.AddSettlement(entry);
   return JsonResponse(200, json{{"key", key}, {"settled", settled}}.dump());
+}
+
+void Api::EnableLiveFeed() {
+  feed_ = std::make_unique<LiveFeed>(
+      log_,
+      [this](bool withTape) {
+        if (!withTape) return LiveStatusJson(nullptr);
+        const Tape tape = ReadTape(TapePath());
+        return LiveStatusJson(&tape);
+      },
+      [] {
+        const auto s = platform::StampOf(TapePath());
+        return s ? std::to_string(s->id) + ":" + std::to_string(s->size) + ":" + std::to_string(s->modifiedNs)
+                 : std::string();
+      });
+}
+
+std::string Api::LiveStatusJson(const Tape* tape) const {
+  LiveFacts facts;
+  {
+    std::lock_guard lock(mutex_);
+    facts.watchDir = platform::Windows1252ToUtf8(watchDir_);
+  }
+  facts.running = queue_.Accepting();
+  facts.port = settings_.HttpPort;
+  facts.counts = log_.Counts();
+  facts.recent = log_.Recent();
+  if (metrics_) facts.metrics = metrics_->Snapshot();
+  facts.tape = tape;
+  return LiveJson(facts);
 }
 
 std::string Api::StatusJson() const {

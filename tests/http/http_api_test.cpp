@@ -15,6 +15,8 @@
 
 #include "bridge/command_table.h"
 #include "http/api.h"
+#include "http/host_check.h"
+#include "http/request_reader.h"
 #include "http/metrics_page.h"
 #include "http/idempotency_store.h"
 #include "settings/http_settings.h"
@@ -533,6 +535,7 @@ TEST(HttpApi, EveryDescribedEndpointIsServedAndTheMetricsCount) {
   World w;
   bridge::BridgeMetrics metrics;
   w.api->SetMetrics(&metrics);
+  w.api->EnableLiveFeed();
   BridgeThread bridge(w.queue);
   const ApiResponse doc = w.api->Handle(Req("GET", "/v1/openapi.json"));
   ASSERT_EQ(doc.code, 200);
@@ -572,6 +575,45 @@ TEST(HttpSettings, LoopbackAndToken) {
   EXPECT_TRUE(settings::ConstantTimeEquals("abc", "abc"));
   EXPECT_FALSE(settings::ConstantTimeEquals("abc", "abd"));
   EXPECT_FALSE(settings::ConstantTimeEquals("abc", "ab"));
+}
+
+}  // namespace
+}  // namespace kelunord::http
+
+namespace kelunord::http {
+namespace {
+
+TEST(HostCheck, OnlyLoopbackTheBindAddressAndTheConfiguredNames) {
+  settings::HttpSettings s;
+  s.HttpBind = "192.168.0.7";
+  s.HttpHosts = "caixa.loja, PDV.Loja:8080";
+  const HostCheck check(s);
+  const struct {
+    const char* host;
+    bool allowed;
+  } rows[] = {
+      {"localhost", true},         {"LocalHost:8080", true},     {"localhost.", true},
+      {"127.0.0.1", true},         {"127.255.0.9:1", true},      {"[::1]", true},
+      {"[::1]:8080", true},        {"192.168.0.7:8080", true},   {"caixa.loja", true},
+      {"CAIXA.LOJA:80", true},     {"pdv.loja", true},           {"", false},
+      {"evil.example", false},     {"localhost.evil", false},    {"127.0.0.1.evil.example", false},
+      {"caixa.loja.evil", false},  {"127.0.0.256", false},       {"::1", false},
+      {"[::1", false},             {"localhost:", false},        {"localhost:80x", false},
+      {"localhost:123456", false}, {"local host", false},        {"caixa.loja\xF4", false},
+      {"192.168.0.8", false},      {"[::2]:80", false},          {"localhost:80:80", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(check.Allowed(row.host), row.allowed) << row.host;
+  // A wildcard bind address is no name of ours.
+  s.HttpBind = "0.0.0.0";
+  EXPECT_FALSE(HostCheck(s).Allowed("0.0.0.0"));
+}
+
+TEST(RequestTarget, ThePathIsDecodedAndTheQueryDropped) {
+  EXPECT_EQ(TargetPath("/v1/status?x=%20"), "/v1/status");
+  EXPECT_EQ(TargetPath("/a%20b%2fc"), "/a b/c");
+  EXPECT_EQ(TargetPath("/%F4"), "/\xF4");
+  EXPECT_EQ(TargetPath("/%4"), "/%4");
+  EXPECT_EQ(TargetPath("/%zz%"), "/%zz%");
 }
 
 }  // namespace

@@ -372,9 +372,9 @@ TEST(HttpE2E, AbusiveRequestsAreAnsweredWithErrorsWhileFilesAreServed) {
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   // A client that never finishes its header: cut off after the header time-out.
   std::string slow;
-  std::thread slowClient([&] { slow = Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: x\r\nContent-"); });
+  std::thread slowClient([&] { slow = Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-"); });
   auto post = [&](const std::string& body) {
-    return Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+    return Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
                          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
   };
   const struct {
