@@ -364,6 +364,25 @@ std::string Raw(int port, const std::string& bytes, std::chrono::milliseconds pa
   return reply.empty() ? "(closed)" : reply.substr(0, reply.find("\r\n"));
 }
 
+TEST(HttpE2E, AnEmptyIdempotencyKeyIsRefusedAndNothingRuns) {
+  TestPrefix prefix;
+  const int port = FreePort();
+  WriteSettings(prefix, port);
+  MonitorProcess monitor(prefix);
+  ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
+  const std::string body = R"({"number": 45})";
+  for (const char* header : {"Idempotency-Key:", "Idempotency-Key:   "}) {
+    SCOPED_TRACE(header);
+    EXPECT_EQ(Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(header) +
+                            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                            "\r\nConnection: close\r\n\r\n" + body)
+                  .substr(0, 12),
+              "HTTP/1.1 400");
+  }
+  EXPECT_EQ(monitor.Stop(), 0);
+  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_LeituraX("), 0u);
+}
+
 TEST(HttpE2E, AbusiveRequestsAreAnsweredWithErrorsWhileFilesAreServed) {
   TestPrefix prefix;
   const int port = FreePort();
