@@ -113,7 +113,11 @@ ApiResponse JsonResponse(int code, std::string body) {
 
 }  // namespace
 
-ApiResponse ErrorResponse(int code, const std::string& text) { return JsonResponse(code, json{{"error", text}}.dump()); }
+// The text may quote the request (a path, an origin): bytes that are not
+// UTF-8 go out as U+FFFD rather than as an exception.
+ApiResponse ErrorResponse(int code, const std::string& text) {
+  return JsonResponse(code, json{{"error", text}}.dump(-1, ' ', false, json::error_handler_t::replace));
+}
 
 Api::Api(const settings::HttpSettings& settings, RequestQueue& queue, IdempotencyStore& store, RequestLog& log,
          Executor executor)
@@ -239,6 +243,13 @@ ApiResponse Api::PostRequest(const ApiRequest& request) {
     const auto claim = store_.Lookup(request.idempotencyKey, digest);
     switch (claim.state) {
       case IdempotencyStore::State::Fresh:
+        try {
+          store_.MarkStarted(request.idempotencyKey, digest);
+        } catch (const std::exception& e) {
+          store_.Release(request.idempotencyKey);
+          return ErrorResponse(500, "não foi possível registrar a Idempotency-Key (" + WriteFailureText(e) +
+                                        "); o pedido não foi executado");
+        }
         break;
       case IdempotencyStore::State::Busy:
         return ErrorResponse(409, "pedido com esta Idempotency-Key em andamento");
@@ -258,16 +269,16 @@ ApiResponse Api::PostRequest(const ApiRequest& request) {
       }
     }
   }
-  return RunOnBridge(call, request, digest);
+  return RunOnBridge(call, request);
 }
 
-ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& request, const std::string& digest) {
+ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& request) {
   const bool keyed = request.hasIdempotencyKey;
   const std::string key = request.idempotencyKey;
   auto done = std::make_shared<std::promise<ApiResponse>>();
   auto answer = done->get_future();
   const auto submitted = std::chrono::steady_clock::now();
-  auto job = [this, call, keyed, key, digest, done, submitted](bool run) {
+  auto job = [this, call, keyed, key, done, submitted](bool run) {
     if (!run) {
       if (keyed) store_.Release(key);
       done->set_value(ErrorResponse(503, "monitor parado"));
@@ -275,7 +286,7 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
     }
     if (keyed) {
       try {
-        store_.MarkStarted(key, digest);  // on the disk before the driver is called
+        store_.MakeDurable(key);  // on the disk before the driver is called
       } catch (const std::exception& e) {
         store_.Release(key);
         done->set_value(ErrorResponse(
@@ -311,16 +322,22 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
       metrics_->CountRequest(bridge::Transport::Http, result,
                              std::chrono::duration<double>(std::chrono::steady_clock::now() - submitted).count());
     }
-    if (keyed && response.code >= 500) {
-      store_.Release(key);  // nothing ran: a retry with this key runs the request
-    } else if (keyed) {
+    // A 5xx from the bridge means the request did not run: a retry with this
+    // key runs it. Any other answer is the key's from now on.
+    const bool kept = response.code < 500;
+    if (keyed && !kept) store_.Release(key);
+    if (keyed && kept) store_.Answer(key, {response.code, response.body});
+    // The answer goes out before its line is written: a crash in between
+    // leaves the outcome unknown, which is safe.
+    done->set_value(std::move(response));
+    if (keyed && kept) {
       try {
-        store_.Record(key, digest, {response.code, response.body});
+        store_.Record(key);
       } catch (const std::exception&) {
-        // The reply still goes out; a retry then finds the outcome unknown.
+        // The answer went out and a retry gets it while the program runs;
+        // after a restart the outcome is unknown.
       }
     }
-    done->set_value(std::move(response));
   };
   switch (queue_.Submit(job)) {
     case RequestQueue::Admission::Queued:

@@ -66,7 +66,7 @@ class Api {
  private:
   ApiResponse Route(const ApiRequest& request);
   ApiResponse PostRequest(const ApiRequest& request);
-  ApiResponse RunOnBridge(const BridgeRequest& call, const ApiRequest& request, const std::string& bodyDigest);
+  ApiResponse RunOnBridge(const BridgeRequest& call, const ApiRequest& request);
   std::string StatusJson() const;
  public:
   // One update of the live status page; tape: nullptr when unchanged since the viewer's last update.

@@ -55,7 +55,7 @@ HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::Com
   });
   api_.SetMetrics(&bridge_.Metrics());
   api_.EnableLiveFeed();
-  server_ = std::make_unique<HttpServer>(api_, settings.HttpBind, static_cast<uint16_t>(settings.HttpPort));
+  server_ = std::make_unique<HttpServer>(api_, settings);
 }
 
 HttpInterface::~HttpInterface() {
