@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "http_test_client.h"
 #include "monitor_process.h"
 
 namespace kelunord::testing {
@@ -61,31 +62,11 @@ std::string FileRequest(const fs::path& dir, const std::string& text, const char
   return line.substr(0, line.find("\r\n"));
 }
 
-// With KELUNORD_HTTP_ANSWERS set, every answer a client receives is kept
-// there, one JSON line each, for the check against the API description.
-void KeepAnswers(httplib::Client& client) {
-  const char* dir = std::getenv("KELUNORD_HTTP_ANSWERS");
-  if (!dir || !*dir) return;
-  fs::create_directories(dir);
-  const fs::path file = fs::path(dir) / ("answers-" + std::to_string(getpid()) + ".jsonl");
-  client.set_logger([file](const httplib::Request& request, const httplib::Response& response) {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
-    std::ofstream out(file, std::ios::app);
-    json headers = json::object();
-    for (const auto& [name, value] : response.headers) headers[name] = value;
-    out << json{{"method", request.method}, {"path", request.path}, {"status", response.status},
-                {"headers", headers}, {"body", response.body}}
-               .dump(-1, ' ', false, json::error_handler_t::replace)
-        << "\n";
-  });
-}
-
 // Waits until the interface answers (a restarted monitor's journal already
 // shows the first run's port open).
 bool WaitHttp(int port) {
   httplib::Client client("127.0.0.1", port);
-  KeepAnswers(client);
+  KeepHttpAnswers(client);
   for (int i = 0; i < 500; ++i) {
     if (client.Get("/v1/status")) return true;
     std::this_thread::sleep_for(20ms);
@@ -170,7 +151,7 @@ TEST(HttpE2E, ASaleOverHttpMakesTheSameCallsAndAnswersAsInFiles) {
     MonitorProcess monitor(httpPrefix);
     ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
     httplib::Client client("127.0.0.1", port);
-    KeepAnswers(client);
+    KeepHttpAnswers(client);
     for (const auto& r : kSale) {
       json params = json::array();
       for (size_t i = 1; i < r.size(); ++i) params.push_back(r[i]);
@@ -226,7 +207,7 @@ TEST(HttpE2E, FourHttpClientsAndAFileClientEachRequestRunsOnceWithItsOwnReply) {
   for (int c = 0; c < kHttpClients; ++c) {
     clients.emplace_back([&, c] {
       httplib::Client client("127.0.0.1", port);
-      KeepAnswers(client);
+      KeepHttpAnswers(client);
       for (int i = 0; i < kPerHttpClient; ++i) {
         // Odd requests ask for a command that does not exist: their reply must say so.
         const bool real = i % 2 == 0;
@@ -266,7 +247,7 @@ TEST(HttpE2E, ARetryAfterAKillDuringTheCallIsRefusedAndTheDriverRunsOnce) {
     MonitorProcess monitor(prefix);
     ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
     httplib::Client client("127.0.0.1", port);
-    KeepAnswers(client);
+    KeepHttpAnswers(client);
     std::thread caller([&] { Post(client, sale, "venda-1"); });
     auto inCall = [&] { return Count(prefix.JournalLines(), "Kelunord_FI_VendeItem(") == 1; };
     for (int i = 0; i < 500 && !inCall(); ++i) std::this_thread::sleep_for(10ms);
@@ -279,14 +260,29 @@ TEST(HttpE2E, ARetryAfterAKillDuringTheCallIsRefusedAndTheDriverRunsOnce) {
   MonitorProcess restarted(prefix);
   ASSERT_TRUE(WaitHttp(port)) << restarted.Stderr();
   httplib::Client client("127.0.0.1", port);
-  KeepAnswers(client);
+  KeepHttpAnswers(client);
   for (int retry = 0; retry < 2; ++retry) {
     Reply r = Post(client, sale, "venda-1");
-    EXPECT_EQ(r.code, 409);
-    EXPECT_NE(r.body["error"].get<std::string>().find("desconhecido"), std::string::npos) << r.body;
+    EXPECT_EQ(r.code, 424);  // outcome unknown: a status that retry policies leave alone
+    EXPECT_EQ(r.body["type"], "urn:kelunord:problem:outcome-unknown") << r.body;
+    EXPECT_EQ(r.body["number"], 89);
   }
   Reply first = Post(client, query, "consulta-1");
   ASSERT_EQ(first.code, 200);
+  // kelunord-send --state: what the monitor knows of a key, and its exit status.
+  auto state = [&](const std::string& key) {
+    const std::string cmd = BuiltProgram("kelunord-send").string() + " --url http://127.0.0.1:" +
+                            std::to_string(port) + " --key " + key + " --state 2>/dev/null";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    return std::make_pair(WEXITSTATUS(pclose(p)), out);
+  };
+  EXPECT_EQ(state("venda-1"), std::make_pair(4, std::string("unknown\n")));
+  EXPECT_EQ(state("consulta-1").first, 0);
+  EXPECT_EQ(state("consulta-1").second.rfind("done\n", 0), 0u);
+  EXPECT_EQ(state("nunca-vista"), std::make_pair(2, std::string("unseen\n")));
   EXPECT_EQ(Post(client, query, "consulta-1").body, first.body);  // recorded: no second call
   EXPECT_EQ(Post(client, sale, "consulta-1").code, 422);          // the same key for another body
   EXPECT_EQ(restarted.Stop(), 0);
@@ -310,11 +306,10 @@ TEST(HttpE2E, KeysExpireWhileTheMonitorRunsAndTheirCountIsBounded) {
   EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 2u);  // the refused one never ran
   std::this_thread::sleep_for(2100ms);  // k1 and k2 expire while the monitor runs
   EXPECT_EQ(Post(client, query, "k3").code, 200);
-  size_t records = 0;
-  for (const auto& e : fs::directory_iterator(prefix.root() / "http-keys")) records += e.path().extension() == ".json";
-  EXPECT_EQ(records, 1u);
+  EXPECT_EQ(Post(client, query, "k4").code, 200);
+  EXPECT_EQ(Post(client, query, "k5").code, 503);  // the bound holds again
   EXPECT_EQ(monitor.Stop(), 0);
-  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 3u);
+  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 4u);
 }
 
 TEST(HttpE2E, ANonLoopbackAddressNeedsATokenAndATokenIsChecked) {
@@ -339,7 +334,7 @@ TEST(HttpE2E, ANonLoopbackAddressNeedsATokenAndATokenIsChecked) {
   MonitorProcess monitor(prefix);
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   httplib::Client client("127.0.0.1", port);
-  KeepAnswers(client);
+  KeepHttpAnswers(client);
   EXPECT_EQ(Post(client, {{"number", 45}}).code, 401);
   EXPECT_EQ(Post(client, {{"number", 45}}, "", "wrong").code, 401);
   EXPECT_EQ(Post(client, {{"number", 45}}, "", "s3cret-token").code, 200);
@@ -369,6 +364,25 @@ std::string Raw(int port, const std::string& bytes, std::chrono::milliseconds pa
   return reply.empty() ? "(closed)" : reply.substr(0, reply.find("\r\n"));
 }
 
+TEST(HttpE2E, AnEmptyIdempotencyKeyIsRefusedAndNothingRuns) {
+  TestPrefix prefix;
+  const int port = FreePort();
+  WriteSettings(prefix, port);
+  MonitorProcess monitor(prefix);
+  ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
+  const std::string body = R"({"number": 45})";
+  for (const char* header : {"Idempotency-Key:", "Idempotency-Key:   "}) {
+    SCOPED_TRACE(header);
+    EXPECT_EQ(Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(header) +
+                            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                            "\r\nConnection: close\r\n\r\n" + body)
+                  .substr(0, 12),
+              "HTTP/1.1 400");
+  }
+  EXPECT_EQ(monitor.Stop(), 0);
+  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_LeituraX("), 0u);
+}
+
 TEST(HttpE2E, AbusiveRequestsAreAnsweredWithErrorsWhileFilesAreServed) {
   TestPrefix prefix;
   const int port = FreePort();
@@ -377,9 +391,9 @@ TEST(HttpE2E, AbusiveRequestsAreAnsweredWithErrorsWhileFilesAreServed) {
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   // A client that never finishes its header: cut off after the header time-out.
   std::string slow;
-  std::thread slowClient([&] { slow = Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: x\r\nContent-"); });
+  std::thread slowClient([&] { slow = Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-"); });
   auto post = [&](const std::string& body) {
-    return Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+    return Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
                          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
   };
   const struct {
@@ -403,7 +417,7 @@ TEST(HttpE2E, AbusiveRequestsAreAnsweredWithErrorsWhileFilesAreServed) {
   EXPECT_EQ(FileRequest(prefix.driveC(), "45|"), "6,0,0");
   // The status tells the sources apart.
   httplib::Client client("127.0.0.1", port);
-  KeepAnswers(client);
+  KeepHttpAnswers(client);
   auto status = client.Get("/v1/status");
   ASSERT_TRUE(status);
   json doc = json::parse(status->body);

@@ -63,7 +63,7 @@ TEST(HttpReturnFile, NothingInTheWatchDirectoryOrAVanishedFileChangesBlocksOrLea
       {"oversized file with a second name at the old place",
        [](const fs::path& d, const fs::path&) {
          WriteFile(d / "grande.txt", kSecret + std::string(9 << 20, 'Z'));
-         fs::create_hard_link(d / "grande.txt", d / "RetornoHttp.txt");  // the driver will not replace it
+         fs::create_hard_link(d / "grande.txt", d / "RetornoHttp.txt");  // a second name the client keeps
        },
        false},
       {"return file's directory removed during the call",
@@ -80,6 +80,7 @@ TEST(HttpReturnFile, NothingInTheWatchDirectoryOrAVanishedFileChangesBlocksOrLea
     ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(10s);
+    KeepHttpAnswers(client);
 
     // The answers with nothing planted.
     std::vector<json> clean;

@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -34,6 +38,26 @@ inline void WriteHttpSettings(const TestPrefix& prefix, int port, const std::str
   WriteFile(prefix.root() / "system.reg",
             "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Kelunord\\VuvAvirer]\r\n"
             "\"HttpPort\"=dword:" + std::string(dword) + "\r\n" + extra);
+}
+
+// With KELUNORD_HTTP_ANSWERS set, every answer a client receives is kept
+// there, one JSON line each, for the check against the API description.
+inline void KeepHttpAnswers(httplib::Client& client) {
+  const char* dir = std::getenv("KELUNORD_HTTP_ANSWERS");
+  if (!dir || !*dir) return;
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = std::filesystem::path(dir) / ("answers-" + std::to_string(getpid()) + ".jsonl");
+  client.set_logger([file](const httplib::Request& request, const httplib::Response& response) {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    std::ofstream out(file, std::ios::app);
+    nlohmann::json headers = nlohmann::json::object();
+    for (const auto& [name, value] : response.headers) headers[name] = value;
+    out << nlohmann::json{{"method", request.method}, {"path", request.path}, {"status", response.status},
+                {"headers", headers}, {"body", response.body}}
+               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+        << "\n";
+  });
 }
 
 struct HttpReply {
