@@ -98,10 +98,18 @@ std::string UsageText() {
     text += column(std::string(row.name) + (row.value ? std::string(" ") + row.value : ""), row.help);
   text += "\nSettings (--set Name=value, shown by --settings):\n";
   for (const SettingInfo& s : AllSettings()) text += column(s.name, s.expected);
+#ifdef _WIN32
+  text +=
+      "\n"
+      "kelunord-monitor.exe is the window program and prints nothing; its console\n"
+      "twin kelunord-monitor.com beside it serves the command line (a command\n"
+      "prompt runs it for \"kelunord-monitor\").\n";
+#else
   text +=
       "\n"
       "KELUNORD_PREFIX names the directory that stands for the Windows machine\n"
       "(drive C: is <prefix>/drive_c).\n";
+#endif
   return text;
 }
 
