@@ -50,8 +50,8 @@ HelpChoice ChooseHelp(const fs::path& makerFile, std::string_view topic, const s
     if (IsFile(dir / "index.html")) return {HelpChoice::Kind::Page, dir / "index.html", {}};
   }
   MessageText message("A ajuda não foi encontrada. Procurei:");
-  if (!makerFile.empty()) message.Fixed("\n").Value(makerFile.string());
-  for (const fs::path& dir : pageDirs) message.Fixed("\n").Value((dir / page).string());
+  if (!makerFile.empty()) message.Fixed("\n").Path(makerFile);
+  for (const fs::path& dir : pageDirs) message.Fixed("\n").Path(dir / page);
   return {HelpChoice::Kind::NotFound, {}, message.str()};
 }
 

@@ -14,6 +14,16 @@ MessageText& MessageText::Value(std::string_view machineText) {
   return *this;
 }
 
+MessageText& MessageText::Path(const std::filesystem::path& path) {
+#ifdef _WIN32
+  const std::u8string utf8 = path.u8string();
+  text_.append(reinterpret_cast<const char*>(utf8.data()), utf8.size());
+  return *this;
+#else
+  return Value(path.native());
+#endif
+}
+
 MessageText& MessageText::Quoted(std::string_view machineText) { return Fixed(" \"").Value(machineText).Fixed("\""); }
 
 }  // namespace kelunord::op
