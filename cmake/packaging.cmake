@@ -38,8 +38,10 @@ install(FILES ${pkg}/example.kelunord.monitor.metainfo.xml DESTINATION ${CMAKE_I
 install(FILES ${PROJECT_SOURCE_DIR}/src/ui/images/app_icon.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME kelunord-monitor.png)
 install(FILES ${pkg}/kelunord-monitor.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${pkg}/systemd/kelunord-monitor.service DESTINATION lib/systemd/system)
+install(FILES ${pkg}/systemd/kelunord-monitor.service ${pkg}/systemd/kelunord-monitor@.service
+        DESTINATION lib/systemd/system)
 install(FILES ${pkg}/systemd/user/kelunord-monitor.service DESTINATION lib/systemd/user)
+install(FILES ${pkg}/logrotate/kelunord-monitor DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/logrotate.d)
 
 # Manual pages and the Debian documentation files, compressed as Debian wants them.
 find_program(GZIP gzip)
@@ -73,7 +75,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.kelunord.example)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${pkg}/debian/postinst ${pkg}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS logrotate)  # the rule that keeps the services' activity logs bounded
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${pkg}/debian/postinst ${pkg}/debian/postrm ${pkg}/debian/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_GENERATOR DEB)

@@ -9,8 +9,12 @@ if [ "${1:-runtime}" = windows ]; then
     xvfb xauth openbox trayer nsis imagemagick xdotool dpkg-dev)
 elif [ "${1:-runtime}" = test ]; then
   packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth dbus-daemon chromium curl ccache)
+  # The metrics against the real tools: promtool and a Prometheus on loopback.
+  packages+=(prometheus python3)
+  # The API description's lint and schema check (npm packages from tests/openapi's lockfile).
+  command -v npm >/dev/null || packages+=(nodejs npm)
   # The Debian package and its checks (scripts/package-check.sh).
-  packages+=(dpkg-dev file adduser lintian desktop-file-utils appstream systemd)
+  packages+=(dpkg-dev file adduser lintian desktop-file-utils appstream systemd logrotate)
   # The fuzz targets (fuzz/): clang with its libFuzzer and sanitizer runtimes.
   packages+=(clang libclang-rt-14-dev)
 fi

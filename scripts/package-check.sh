@@ -46,8 +46,10 @@ check "lintian reports no errors" lintian --fail-on error "$deb"
 files="$(mktemp)"
 prefix="$(mktemp -d)"
 monitor_pid=""
+instance_pids=()
 cleanup() {
   [ -n "$monitor_pid" ] && kill "$monitor_pid" 2>/dev/null || true
+  for pid in "${instance_pids[@]}"; do "${as_root[@]}" kill -TERM "$pid" 2>/dev/null || true; done
   "${as_root[@]}" dpkg --purge kelunord-monitor >/dev/null 2>&1 || true
   rm -rf "$prefix" "$files"
 }
@@ -58,6 +60,16 @@ check "desktop entry validates" desktop-file-validate /usr/share/applications/ex
 check "AppStream metadata validates" appstreamcli validate --no-net /usr/share/metainfo/example.kelunord.monitor.metainfo.xml
 check "system unit verifies" systemd-analyze verify /usr/lib/systemd/system/kelunord-monitor.service
 check "user unit verifies" systemd-analyze verify /usr/lib/systemd/user/kelunord-monitor.service
+# A template verifies through an instance of it.
+instance_unit="$(mktemp -d)/kelunord-monitor@caixa1.service"
+ln -s /usr/lib/systemd/system/kelunord-monitor@.service "$instance_unit"
+check "template unit verifies" systemd-analyze verify "$instance_unit"
+rm -rf "$(dirname "$instance_unit")"
+logrotate_reads() {  # (-d always warns that it does nothing)
+  ! "${as_root[@]}" logrotate -d /etc/logrotate.d/kelunord-monitor 2>&1 | grep -v 'debug mode does nothing' |
+    grep -Ei 'error|warning'
+}
+check "logrotate rule reads without errors" logrotate_reads
 check "system user created, services disabled" bash -c \
   'getent passwd kelunord-monitor >/dev/null && ! systemctl is-enabled kelunord-monitor >/dev/null 2>&1'
 check "manual pages installed" test -s /usr/share/man/man1/kelunord-monitor.1.gz -a -s /usr/share/man/man1/kelunord-send.1.gz
@@ -79,6 +91,47 @@ wait "$monitor_pid" || status=$?
 monitor_pid=""
 check "monitor ends cleanly on SIGTERM" test "$status" -eq 0
 unset KELUNORD_PREFIX
+
+# Two instances side by side, as kelunord-monitor@caixa1 and @caixa2 run them:
+# the system user, a prefix each; the log of one rotated by the installed
+# logrotate rule, and its next request logged in the new file.
+state="/var/lib/kelunord-monitor"
+as_service() {  # as_service PREFIX COMMAND...: as the system user, on that prefix
+  "${as_root[@]}" runuser -u kelunord-monitor -- env KELUNORD_PREFIX="$1" "${@:2}"
+}
+"${as_root[@]}" install -d -m 0755 "$state"
+for name in caixa1 caixa2; do
+  "${as_root[@]}" install -d -o kelunord-monitor -g kelunord-monitor -m 0770 "$state/$name"
+  as_service "$state/$name" /usr/bin/kelunord-monitor --set ArqLog=1 >/dev/null
+  as_service "$state/$name" sh -c 'echo $$ >"$KELUNORD_PREFIX/pid"; exec /usr/bin/kelunord-monitor --headless >"$KELUNORD_PREFIX/stdout" 2>&1' &
+done
+for name in caixa1 caixa2; do
+  for _ in $(seq 100); do "${as_root[@]}" grep -qs "watch directory" "$state/$name/stdout" && break; sleep 0.1; done
+  instance_pids+=("$("${as_root[@]}" cat "$state/$name/pid")")
+done
+log_has_requests() {  # log_has_requests FILE N: N requests logged in FILE
+  test "$("${as_root[@]}" grep -c "Abrindo Arquivo" "$1" 2>/dev/null)" = "$2"
+}
+reply1="$(as_service "$state/caixa1" /usr/bin/kelunord-send --timeout 10000 45 || true)"
+reply2="$(as_service "$state/caixa2" /usr/bin/kelunord-send --timeout 10000 45 || true)"
+check "two instances serve their own directories" test "$reply1,$reply2" = "6,0,0,6,0,0"
+each_logs_its_own() {
+  log_has_requests "$state/caixa1/KelunordMonitor.log" 1 && log_has_requests "$state/caixa2/KelunordMonitor.log" 1
+}
+check "each instance logs in its own prefix" each_logs_its_own
+rotate_state="$(mktemp -d)"
+"${as_root[@]}" logrotate -f -s "$rotate_state/status" /etc/logrotate.d/kelunord-monitor
+rm -rf "$rotate_state"
+reply1="$(as_service "$state/caixa1" /usr/bin/kelunord-send --timeout 10000 45 || true)"
+rotated_and_logged_anew() {
+  test "$reply1" = "6,0,0" && log_has_requests "$state/caixa1/KelunordMonitor.log.1" 1 &&
+    log_has_requests "$state/caixa1/KelunordMonitor.log" 1 &&
+    test "$("${as_root[@]}" stat -c '%U %a' "$state/caixa1/KelunordMonitor.log")" = "kelunord-monitor 640"
+}
+check "logrotate: the old log kept, the next request in a new log" rotated_and_logged_anew
+for pid in "${instance_pids[@]}"; do "${as_root[@]}" kill -TERM "$pid" 2>/dev/null || true; done
+instance_pids=()
+wait
 
 "${as_root[@]}" dpkg --purge kelunord-monitor >/dev/null
 left="$(while read -r f; do [ -e "$f" ] && echo "$f"; done <"$files"; true)"

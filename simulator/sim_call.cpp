@@ -1,6 +1,7 @@
 #include "simulator/sim_call.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -133,10 +134,18 @@ std::string Escaped(const char* text) {
   return out + "\"";
 }
 
+// A full path (a drive letter, a UNC name, or a host path starting with "/")
+// is taken as it is; a bare name lies in the Path directory.
+bool IsFullPath(const std::string& name) {
+  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return true;
+  return name.size() >= 3 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' &&
+         (name[2] == '\\' || name[2] == '/');
+}
+
 bool WriteReturnFile(const SimState& st, const std::string& bytes) {
   const std::string name = st.returnFileName.empty() ? "Retorno.txt" : st.returnFileName;
   try {
-    platform::ReplacePlainFile(st.config.path + "\\" + name, bytes);
+    platform::ReplacePlainFile(IsFullPath(name) ? name : st.config.path + "\\" + name, bytes);
     return true;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "virtual printer: %s\n", e.what());

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "platform/files.h"
+#include "platform/reserved_file.h"
 
 namespace kelunord::simulator {
 namespace {
@@ -265,6 +266,9 @@ PrinterState ParseState(std::string_view text) {
 }
 
 std::optional<PrinterState> StateFile::Load() const {
+  // A printer killed while saving leaves its temporary beside the state file;
+  // only those names, and only ordinary files (never through a link), go.
+  platform::RemoveStaleTemporaries(path_.parent_path().string());
   std::error_code ec;
   if (!std::filesystem::exists(path_, ec) && !ec) return std::nullopt;
   std::string text;

@@ -4,7 +4,9 @@
 #include "app/headless_host.h"
 #include "app/options.h"
 #include "app/settings_cli.h"
+#include "bridge/activity_log.h"
 #include "platform/display.h"
+#include "settings/log_settings.h"
 #include "settings/startup_command.h"
 
 #ifdef KELUNORD_WITH_GUI
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
   }
   kelunord::settings::SetStartupDriver(options.driver);  // the login start entry repeats it
   if (options.showSettings || !options.set.empty()) return RunSettingsCommand(options);
+  kelunord::bridge::ActivityLog::SetSizeLimit(kelunord::settings::LoadLogSizeLimit());
 #ifdef KELUNORD_WITH_GUI
   if (!options.headless && kelunord::platform::DisplayAvailable())
     return kelunord::ui::RunGui(argc, argv, options.driver, !options.noWatch);

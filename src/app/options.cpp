@@ -109,6 +109,13 @@ std::string UsageText() {
       "\n"
       "KELUNORD_PREFIX names the directory that stands for the Windows machine\n"
       "(drive C: is <prefix>/drive_c).\n";
+  text +=
+      "One monitor per printer, each on a prefix of its own: the system services\n"
+      "kelunord-monitor@caixa1 and kelunord-monitor@caixa2 serve the prefixes\n"
+      "/var/lib/kelunord-monitor/caixa1 and /var/lib/kelunord-monitor/caixa2, e.g.\n"
+      "  sudo -u kelunord-monitor env KELUNORD_PREFIX=/var/lib/kelunord-monitor/caixa2 \\\n"
+      "    kelunord-monitor --set COM=COM2\n"
+      "  KELUNORD_PREFIX=/var/lib/kelunord-monitor/caixa2 kelunord-send 45\n";
 #endif
   return text;
 }

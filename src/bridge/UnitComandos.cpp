@@ -67,15 +67,27 @@ void CommandBridge::HandleLegacyRequest(const std::string& watchDir) { HandleReq
 
 void CommandBridge::HandleRequest(const std::string& watchDir, bool legacy) {
   quiet_ = false;
+  dispatched_.reset();
+  const auto start = std::chrono::steady_clock::now();
+  bool taken = false;  // a request was read and taken out of the directory
   FileReplySink sink(*this, watchDir);
   try {
     SetReturnFileName(legacy ? "Retorno.tmp" : "Retorno.txt");
     flags_.legacyMode = legacy;
     std::string text = ReadCommandFile(watchDir, legacy ? kLegacyCommandFile : kCurrentCommandFile,
                                        legacy ? legacy_ : current_, sink);
-    if (!text.empty()) RunRequest(std::move(text), legacy, sink);
+    taken = !text.empty();
+    if (taken) RunRequest(std::move(text), legacy, sink);
   } catch (const std::exception&) {
+    if (!quiet_) metrics_.CountFailure(legacy ? LogCode::Cod002 : LogCode::Cod003);
     Log(legacy ? logtext::kCod002 : logtext::kCod003);  // the request is dropped; the client finds no reply
+  }
+  if (taken) {
+    const RequestResult result = !dispatched_                       ? RequestResult::Rejected
+                                 : *dispatched_ == driver::kSuccess ? RequestResult::Ok
+                                                                    : RequestResult::Failed;
+    metrics_.CountRequest(legacy ? Transport::Legacy : Transport::File, result,
+                          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   quiet_ = false;
 }
@@ -178,6 +190,8 @@ void CommandBridge::LogIntake(const std::string& entry, CommandFileState& state,
   } else if (*kept > 0) {
     text = logtext::kRepetidas + std::to_string(*kept) + "\r\n" + text;
   }
+  if (failure == kOpenFailed || failure == kReadFailed) metrics_.CountFailure(LogCode::Cod001);
+  if (failure == kNoRoom) metrics_.CountFailure(LogCode::Cod005);
   Log(text);
 }
 
@@ -204,6 +218,8 @@ int32_t CommandBridge::Dispatch(ReplySink& sink) {
   const auto start = std::chrono::steady_clock::now();
   const DispatchResult r = Execute();
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  dispatched_ = r.result;  // a number with no function counts as a failure, as its answer says
+  if (FindCommandRow(cmd_.Numero)) metrics_.CountDriverCall(r.result, ms / 1000, r.values, flags_.extendedStatus ? 4 : 3);
   // A legacy client reads retorno.txt as soon as Status.txt appears, so the
   // return values are in place before the status that announces them.
   if (r.result == driver::kSuccess && flags_.legacyMode) sink.LegacyReturn();
@@ -226,6 +242,7 @@ void CommandBridge::RewriteLegacyReturn(const std::string& watchDir) {
     if (!platform::DeleteFileAt(WatchPath(watchDir, kLegacyReturnTmp)))
       throw platform::FileIoError("cannot delete " + WatchPath(watchDir, kLegacyReturnTmp));
   } catch (const std::exception&) {
+    metrics_.CountFailure(LogCode::Cod004);
     Log(logtext::kCod004);  // Status.txt stays valid
   }
 }

@@ -10,6 +10,7 @@
 
 #include "bridge/TComando.h"
 #include "bridge/activity_log.h"
+#include "bridge/bridge_metrics.h"
 #include "bridge/repeat_filter.h"
 #include "bridge/reply_sink.h"
 #include "driver/UnitDeclaracoes.h"
@@ -102,6 +103,8 @@ class CommandBridge {
   void SetClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
   // Told of every request dispatched, after its answer; runs on the bridge's thread.
   void SetDispatchObserver(std::function<void(const DispatchRecord&)> observer) { observer_ = std::move(observer); }
+  // The counters of this bridge's work, for the metrics page.
+  BridgeMetrics& Metrics() { return metrics_; }
 
  private:
   struct CommandFileState {
@@ -131,6 +134,8 @@ class CommandBridge {
   CommandFileState current_, legacy_;
   std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
   std::function<void(const DispatchRecord&)> observer_;
+  BridgeMetrics metrics_;
+  std::optional<int32_t> dispatched_;  // the result of the request in progress, once answered
 };
 
 // Path of a bridge file: the directory text as stored, a backslash, the name.

@@ -1,6 +1,7 @@
 #pragma once
 // The activity log "KelunordMonitor.log" (beside the executable on Windows, in
 // the prefix on Linux), and its lines.
+#include <cstdint>
 #include <string>
 
 namespace kelunord::bridge {
@@ -31,8 +32,16 @@ class ActivityLog {
   explicit ActivityLog(std::string path) : path_(std::move(path)) {}
 
   // Appends the line and CR LF. A failure loses the line and nothing else.
+  // With a size limit, a log that the line would take past it is renamed
+  // first to ".1" (".1" to ".2", up to kKeptOldLogs; the oldest goes) and the
+  // line starts a new one.
   void Write(const std::string& line) const noexcept;
   const std::string& Path() const { return path_; }
+
+  // The size limit of every activity log of the process, in bytes; 0 (the
+  // default) lets it grow, as where the system rotates it (logrotate).
+  static void SetSizeLimit(uint64_t bytes) noexcept;
+  static constexpr int kKeptOldLogs = 3;
 
  private:
   std::string path_;

@@ -244,12 +244,43 @@ void Write(const fs::path& p, const std::string& text) {
   if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
+fs::path gSource;  // SOURCE_DIR
+
+// The examples of docs/help/exemplos, each in full, and the output that the
+// runnable ones print (tests/http/examples_test.sh runs them against it).
+std::string Example(const std::string& name) {
+  const std::string text = Slurp(gSource / "exemplos" / name);
+  if (text.empty()) throw std::runtime_error("no example " + name);
+  return Escape(text);
+}
+
+std::string ExamplesSection() {
+  const std::pair<const char*, const char*> examples[] = {
+      {"curl.sh", "curl"},
+      {"python.py", "Python (só a biblioteca padrão)"},
+      {"javascript.js", "JavaScript numa página do ponto de venda (<code>fetch</code>)"},
+      {"csharp.cs", "C# (<code>HttpClient</code>)"},
+      {"delphi.pas", "Delphi (<code>TNetHTTPClient</code>)"},
+  };
+  std::ostringstream b;
+  b << "<h2>Exemplos</h2>\n<p>Cada exemplo faz um pedido (leitura X) e abre o cupom com uma "
+       "<code>Idempotency-Key</code>, repetindo-o como depois de um tempo esgotado: a repetição recebe a "
+       "resposta gravada, e o cupom não é aberto duas vezes. Todos mostram o mesmo:</p>\n<pre>"
+    << Example("saida.txt") << "</pre>\n";
+  for (const auto& [file, title] : examples)
+    b << "<h3>" << title << "</h3>\n<pre>" << Example(file) << "</pre>\n";
+  b << "<p>Os exemplos de curl, Python e JavaScript (no Node) rodam nos testes contra o programa real, "
+       "que deve responder exatamente isso (menos o tempo em <code>ms</code>).</p>";
+  return b.str();
+}
+
 std::string Expand(std::string page) {
   const std::pair<const char*, std::string (*)()> markers[] = {
       {"<!--@comandos-->", CommandsTable},
       {"<!--@legado-->", LegacyTable},
       {"<!--@codigos-->", ResultCodeTable},
       {"<!--@log-->", LogTable},
+      {"<!--@exemplos-->", ExamplesSection},
   };
   for (const auto& [marker, make] : markers)
     for (size_t at = page.find(marker); at != std::string::npos; at = page.find(marker, at))
@@ -274,10 +305,12 @@ int main(int argc, char** argv) {
   }
   try {
     const fs::path source = argv[1], out = argv[2];
+    gSource = source;
     fs::create_directories(out);
     for (const auto& entry : fs::directory_iterator(source)) {
       const fs::path& p = entry.path();
-      if (p.extension() == ".css") fs::copy_file(p, out / p.filename(), fs::copy_options::overwrite_existing);
+      // The style sheet, and the API description beside the page that tells of it.
+      if (p.extension() == ".css" || p.extension() == ".json") fs::copy_file(p, out / p.filename(), fs::copy_options::overwrite_existing);
       if (p.extension() != ".html") continue;
       const std::string fragment = Slurp(p);
       Write(out / p.filename(), Frame(TitleOf(fragment, p), Expand(fragment)));

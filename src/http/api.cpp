@@ -8,6 +8,8 @@
 
 #include "bridge/command_table.h"
 #include "bridge/request_parser.h"
+#include "http/metrics_page.h"
+#include "http/openapi_document.h"
 #include "http/status_page.h"
 #include "platform/text_1252.h"
 #include "platform/case_insensitive.h"
@@ -91,13 +93,14 @@ std::string OutcomeJson(const BridgeOutcome& outcome, double ms) {
   }
   json lines = json::array();
   for (const auto& l : outcome.returnLines) lines.push_back(platform::Windows1252ToUtf8(l));
-  return json{{"ok", outcome.ok},
+  json answer{{"ok", outcome.ok},
               {"status", status},
               {"statusLine", outcome.statusLine},
               {"return", lines},
               {"function", outcome.function},
-              {"ms", std::round(ms * 1000) / 1000}}
-      .dump();
+              {"ms", std::round(ms * 1000) / 1000}};
+  if (!outcome.returnError.empty()) answer["return_error"] = outcome.returnError;  // the call ran all the same
+  return answer.dump();
 }
 
 ApiResponse JsonResponse(int code, std::string body) {
@@ -160,9 +163,14 @@ ApiResponse Api::Handle(const ApiRequest& request) {
   } else {
     response = Route(request);
   }
-  if (response.code >= 400 && response.code != 409 && response.code != 422) log_.AddRefused();
+  if (response.code >= 400 && response.code != 409 && response.code != 422) {
+    log_.AddRefused();
+    if (metrics_) metrics_->CountRefusal(RefusalOf(response.code));
+  }
   if (crossOrigin && OriginAllowed(request.origin)) {
     response.headers.emplace_back("Access-Control-Allow-Origin", request.origin);
+    // Without this a page's script cannot see that a keyed retry was a replay.
+    response.headers.emplace_back("Access-Control-Expose-Headers", "Idempotent-Replayed");
     response.headers.emplace_back("Vary", "Origin");
   }
   return response;
@@ -177,6 +185,14 @@ ApiResponse Api::Route(const ApiRequest& request) {
   static const RouteRow kRoutes[] = {
       {"POST", "/v1/requests", [](Api& api, const ApiRequest& r) { return api.PostRequest(r); }},
       {"GET", "/v1/status", [](Api& api, const ApiRequest&) { return JsonResponse(200, api.StatusJson()); }},
+      {"GET", "/v1/openapi.json", [](Api&, const ApiRequest&) { return JsonResponse(200, std::string(OpenApiDocument())); }},
+      {"GET", "/metrics",
+       [](Api& api, const ApiRequest& r) {
+         if (!api.metrics_) return ErrorResponse(404, "caminho desconhecido: " + r.path);
+         ApiResponse m = JsonResponse(200, MetricsText(api.metrics_->Snapshot(), api.store_.Size()));
+         m.contentType = kMetricsContentType;
+         return m;
+       }},
       {"GET", "/",
        [](Api& api, const ApiRequest&) {
          ApiResponse r = JsonResponse(200, StatusPageHtml(json::parse(api.StatusJson())));
@@ -217,6 +233,11 @@ ApiResponse Api::PostRequest(const ApiRequest& request) {
         return ErrorResponse(409, "resultado desconhecido: o pedido com esta Idempotency-Key começou e não terminou");
       case IdempotencyStore::State::OtherBody:
         return ErrorResponse(422, "Idempotency-Key já usada com outro pedido");
+      case IdempotencyStore::State::Full:
+        return ErrorResponse(503, "o registro de Idempotency-Key está cheio (" +
+                                      std::to_string(store_.MaxRecords()) +
+                                      " chaves); o pedido não foi executado: tente de novo quando chaves antigas "
+                                      "expirarem, ou sem a chave");
       case IdempotencyStore::State::Recorded: {
         ApiResponse r = JsonResponse(claim.reply.code, claim.reply.body);
         r.headers.emplace_back("Idempotent-Replayed", "true");
@@ -232,7 +253,8 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
   const std::string key = request.idempotencyKey;
   auto done = std::make_shared<std::promise<ApiResponse>>();
   auto answer = done->get_future();
-  auto job = [this, call, keyed, key, digest, done](bool run) {
+  const auto submitted = std::chrono::steady_clock::now();
+  auto job = [this, call, keyed, key, digest, done, submitted](bool run) {
     if (!run) {
       if (keyed) store_.Release(key);
       done->set_value(ErrorResponse(503, "monitor parado"));
@@ -243,7 +265,8 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
         store_.MarkStarted(key, digest);  // on the disk before the driver is called
       } catch (const std::exception& e) {
         store_.Release(key);
-        done->set_value(ErrorResponse(500, std::string("não foi possível registrar a Idempotency-Key: ") + e.what()));
+        done->set_value(ErrorResponse(
+            500, "não foi possível registrar a Idempotency-Key (" + WriteFailureText(e) + "); o pedido não foi executado"));
         return;
       }
     }
@@ -261,10 +284,20 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
       response = ErrorResponse(400, "o parâmetro P" + std::to_string(e.parameter) + " não é um inteiro");
     } catch (const bridge::ConversionError& e) {
       response = ErrorResponse(400, "parâmetro inteiro inválido");
-    } catch (const std::exception& e) {
-      response = ErrorResponse(500, std::string("falha no pedido: ") + e.what());
+    } catch (const RequestNotRun& e) {
+      response = ErrorResponse(500, std::string("pedido não executado: ") + e.what());
+    } catch (const std::exception&) {
+      // The executor throws only before the driver is called; its texts may name host paths.
+      response = ErrorResponse(500, "pedido não executado");
     }
     if (response.code == 200) log_.Add(entry);
+    if (metrics_) {
+      const auto result = response.code == 200 ? (entry.ok ? bridge::RequestResult::Ok : bridge::RequestResult::Failed)
+                          : response.code == 400 ? bridge::RequestResult::Rejected
+                                                 : bridge::RequestResult::Failed;
+      metrics_->CountRequest(bridge::Transport::Http, result,
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - submitted).count());
+    }
     if (keyed) {
       try {
         store_.Record(key, digest, {response.code, response.body});

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/bridge_metrics.h"
 #include "http/bridge_call.h"
 #include "http/idempotency_store.h"
 #include "http/request_log.h"
@@ -51,6 +52,9 @@ class Api {
 
   // The watch directory shown by the status (as stored), set by the host.
   void SetWatchDir(const std::string& dir);
+  // The bridge's counters: HTTP requests and refusals are counted there, and
+  // GET /metrics shows them. Without them GET /metrics is 404.
+  void SetMetrics(bridge::BridgeMetrics* metrics) { metrics_ = metrics; }
 
  private:
   ApiResponse Route(const ApiRequest& request);
@@ -68,6 +72,7 @@ class Api {
   Executor executor_;
   mutable std::mutex mutex_;
   std::string watchDir_;
+  bridge::BridgeMetrics* metrics_ = nullptr;
 };
 
 }  // namespace kelunord::http

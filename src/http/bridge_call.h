@@ -4,6 +4,7 @@
 // status shapes as a command file, with no reply files.
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,18 @@ struct BridgeOutcome {
   std::string function;           // the driver function called last; empty when none
   std::string statusLine;         // what Status.txt would hold, without CR LF
   std::vector<std::string> returnLines;  // the driver's return file for this request, Windows-1252
+  std::string returnError;  // why the return file could not be read (the call ran all the same); empty when it was
 };
 
-// Runs on the bridge's thread. Throws bridge::ConversionError when an integer
-// parameter does not convert (the driver is not called), other exceptions
-// when the request failed otherwise.
+// The request was not run: the driver was never called. The text is
+// Portuguese and names no path.
+struct RequestNotRun : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Runs on the bridge's thread. Throws only when the driver was not called:
+// bridge::ConversionError when an integer parameter does not convert, other
+// exceptions when the request could not be run otherwise.
 using Executor = std::function<BridgeOutcome(const BridgeRequest&)>;
 
 }  // namespace kelunord::http

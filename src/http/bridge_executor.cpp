@@ -1,13 +1,34 @@
 #include "http/bridge_executor.h"
 
+#include <optional>
+
 #include "bridge/UnitComandos.h"
 #include "bridge/command_table.h"
 #include "bridge/legacy_translation.h"
 #include "bridge/reply_sink.h"
 #include "platform/files.h"
+#include "platform/private_dir.h"
 
 namespace kelunord::http {
 namespace {
+
+// The return file, read as the command files are: never through a link, never
+// from a FIFO or device, never more than kMaxReturnBytes. Nullopt with the
+// reason in `error` when it cannot be read.
+std::optional<std::string> ReadReturnFile(const std::string& path, std::string& error) {
+  try {
+    return platform::ReadRegularFile(path, kMaxReturnBytes);
+  } catch (const platform::FileNotRegular&) {
+    error = "o arquivo de retorno não é um arquivo comum";
+  } catch (const platform::FileTooLarge&) {
+    error = "o arquivo de retorno passa de " + std::to_string(kMaxReturnBytes >> 20) + " MiB";
+  } catch (const platform::FileOpenError&) {
+    error = "o driver não deixou arquivo de retorno";
+  } catch (const std::exception&) {
+    error = "não foi possível ler o arquivo de retorno";
+  }
+  return std::nullopt;
+}
 
 // Keeps the answer instead of writing Status.txt.
 class HttpReplySink : public bridge::ReplySink {
@@ -15,25 +36,25 @@ class HttpReplySink : public bridge::ReplySink {
   explicit HttpReplySink(std::string returnPath) : returnPath_(std::move(returnPath)) {}
   void Reserve() override {}
   void LegacyReturn() override {
-    try {
-      legacyReturn_ = bridge::LegacyReturnText(platform::ReadFileBytes(returnPath_));
+    if (auto bytes = ReadReturnFile(returnPath_, returnError_)) {
+      legacyReturn_ = bridge::LegacyReturnText(*bytes);
       legacyDone_ = true;
-    } catch (const platform::FileOpenError&) {
-      // The driver wrote no return file: the status stands, with no return
-      // values (a file client would find no retorno.txt).
     }
   }
   void Status(const std::string& line, const bridge::DispatchResult* result) override {
     line_ = line;
     result_ = result ? result->result : -1;
     ok_ = result && result->result == driver::kSuccess;
+    if (result) called_ = true;
   }
 
   std::string line_;
   int32_t result_ = -1;
   bool ok_ = false;
+  bool called_ = false;  // the driver ran a command of this request
   bool legacyDone_ = false;
   std::string legacyReturn_;
+  std::string returnError_;
 
  private:
   std::string returnPath_;
@@ -56,23 +77,44 @@ std::vector<std::string> Lines(const std::string& bytes) {
   return lines;
 }
 
+// The return file's full path, in the private directory (made when missing).
+std::string ReturnPath() {
+  try {
+    return (platform::PrivateDataDir(kHttpReturnDir) / kHttpReturnFile).string();
+  } catch (const platform::PrivateDirError& e) {
+    throw RequestNotRun(e.what());
+  }
+}
+
 }  // namespace
 
-Executor BridgeExecutor(bridge::CommandBridge& bridge, const std::string& watchDir) {
-  return [&bridge, &watchDir](const BridgeRequest& request) {
-    const std::string returnPath = bridge::WatchPath(watchDir, kHttpReturnFile);
+Executor BridgeExecutor(bridge::CommandBridge& bridge) {
+  return [&bridge](const BridgeRequest& request) {
+    const std::string returnPath = ReturnPath();
     platform::DeleteFileAt(returnPath);
-    bridge.SetReturnFileName(kHttpReturnFile);
+    // The bridge keeps room for a Windows path (MAX_PATH); a longer one is never handed to the driver.
+    try {
+      bridge.SetReturnFileName(returnPath);
+    } catch (const std::length_error&) {
+      throw RequestNotRun("o caminho da pasta privada do monitor é longo demais para o driver");
+    }
     HttpReplySink sink(returnPath);
     bridge::TComando& cmd = bridge.Comando();
     bridge.Flags().legacyMode = request.legacy;
     cmd.ClearParams();
     cmd.Numero = request.number;
     for (size_t i = 0; i < request.params.size() && i < bridge::kParsedParams; ++i) cmd.P[i] = request.params[i];
-    if (request.legacy)
-      bridge::TranslateLegacy(bridge, sink, static_cast<int>(request.params.size()));
-    else
-      bridge.Dispatch(sink);
+    std::string afterCall;
+    try {
+      if (request.legacy)
+        bridge::TranslateLegacy(bridge, sink, static_cast<int>(request.params.size()));
+      else
+        bridge.Dispatch(sink);
+    } catch (const std::exception&) {
+      if (!sink.called_) throw;  // nothing ran: the caller says why
+      // A later step of a request that already called the driver: its outcome stands.
+      afterCall = "falha depois da chamada ao driver";
+    }
 
     BridgeOutcome outcome;
     outcome.ok = sink.ok_;
@@ -82,9 +124,16 @@ Executor BridgeExecutor(bridge::CommandBridge& bridge, const std::string& watchD
     if (request.legacy) {
       // One line with no line end; an empty one is no line at all.
       if (sink.legacyDone_ && !sink.legacyReturn_.empty()) outcome.returnLines = {sink.legacyReturn_};
-    } else if (platform::FileExists(returnPath)) {
-      outcome.returnLines = Lines(platform::ReadFileBytes(returnPath));
+      outcome.returnError = sink.returnError_;
+    } else if (sink.called_) {
+      std::string error;
+      if (auto bytes = ReadReturnFile(returnPath, error)) {
+        outcome.returnLines = Lines(*bytes);
+      } else if (outcome.ok) {
+        outcome.returnError = error;  // a failed call leaves no return file, as a file client finds none
+      }
     }
+    if (!afterCall.empty()) outcome.returnError = afterCall;
     platform::DeleteFileAt(returnPath);
     return outcome;
   };

@@ -2,6 +2,7 @@
 // Runs an HTTP request through the file bridge's own dispatcher: the same
 // command table, conversions, legacy translation and status shapes, with a
 // return file of its own and no reply files.
+#include <cstddef>
 #include <string>
 
 #include "http/bridge_call.h"
@@ -12,11 +13,18 @@ class CommandBridge;
 
 namespace kelunord::http {
 
-// The return file the driver writes for HTTP requests, in the watch
-// directory; no file client uses this name.
+// The return file the driver writes for HTTP requests. It lies in a private
+// directory of the monitor's own (kHttpReturnDir under the prefix), never in
+// the watch directory, where any client could put a link, a FIFO or another
+// file in its place; the driver is given its full path.
+inline constexpr const char* kHttpReturnDir = "http-return";
 inline constexpr const char* kHttpReturnFile = "RetornoHttp.txt";
+// A return file larger than this is not read (the answer says so).
+inline constexpr size_t kMaxReturnBytes = 8 << 20;
 
-// watchDir is the Path setting as stored, read at every request.
-Executor BridgeExecutor(bridge::CommandBridge& bridge, const std::string& watchDir);
+// Once the driver has been called the executor never throws: the outcome
+// carries the call's result, and returnError says what kept the return
+// values from being read. Before that it throws (nothing ran).
+Executor BridgeExecutor(bridge::CommandBridge& bridge);
 
 }  // namespace kelunord::http

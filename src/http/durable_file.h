@@ -4,12 +4,14 @@
 // is called.
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace kelunord::http {
 
-// Writes the bytes under a temporary name, flushes them to the disk, renames
-// the file into place and flushes the directory entry. Throws
-// std::system_error.
+// Writes the bytes under a temporary name (path + ".tmp"), flushes them to
+// the disk, renames the file into place and flushes the directory entry.
+// On failure the temporary is removed and std::system_error is thrown; its
+// text names the step that failed, never the path (it may reach a client).
 void WriteFileDurably(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace kelunord::http

@@ -17,12 +17,33 @@ std::filesystem::path DefaultStoreDir() {
   return prefix / "http-keys";
 }
 
+namespace {
+
+// A positive integer from the environment, or 0.
+unsigned long PositiveFromEnvironment(const char* name) {
+  const char* text = std::getenv(name);
+  if (!text || *text < '1' || *text > '9') return 0;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text, &end, 10);
+  return *end == '\0' ? value : 0;
+}
+
+}  // namespace
+
+StoreLimits StoreLimitsFromEnvironment() {
+  StoreLimits limits;
+  if (auto seconds = PositiveFromEnvironment("KELUNORD_HTTP_KEY_LIFETIME"))
+    limits.lifetime = std::chrono::seconds(seconds);
+  if (auto count = PositiveFromEnvironment("KELUNORD_HTTP_KEY_LIMIT")) limits.maxRecords = count;
+  return limits;
+}
+
 HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::CommandBridge& bridge,
                              const std::string& watchDir, const std::filesystem::path& storeDir)
     : bridge_(bridge),
       watchDir_(watchDir),
-      executor_(BridgeExecutor(bridge, watchDir)),
-      store_(storeDir),
+      executor_(BridgeExecutor(bridge)),
+      store_(storeDir, StoreLimitsFromEnvironment()),
       api_(settings, queue_, store_, log_, [this](const BridgeRequest& r) { return RunHttpRequest(r); }) {
   if (std::string why = settings::HttpRefusal(settings); !why.empty()) throw HttpRefused(why);
   // File requests are counted here; HTTP ones by the interface itself.
@@ -32,6 +53,7 @@ HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::Com
     log_.Add({std::chrono::system_clock::now(), d.legacy ? Source::Legacy : Source::File, d.number,
               row ? std::string(row->name) : std::string(), d.result, d.result == driver::kSuccess, d.ms});
   });
+  api_.SetMetrics(&bridge_.Metrics());
   server_ = std::make_unique<HttpServer>(api_, settings.HttpBind, static_cast<uint16_t>(settings.HttpPort));
 }
 

@@ -29,6 +29,11 @@ struct HttpRefused : std::runtime_error {
 // %ProgramData%\Kelunord\VuvAvirer\http-keys.
 std::filesystem::path DefaultStoreDir();
 
+// The store's bounds: the defaults, or for tests a key lifetime in seconds
+// from KELUNORD_HTTP_KEY_LIFETIME and a count of keys from
+// KELUNORD_HTTP_KEY_LIMIT (positive integers; anything else is ignored).
+StoreLimits StoreLimitsFromEnvironment();
+
 // As the run control's companion it hears of Start and Stop (stopped:
 // requests get 503) and runs the waiting requests after every job cycle; a
 // host may also run them as soon as the queue's handle turns ready.

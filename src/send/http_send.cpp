@@ -7,6 +7,28 @@
 #include "send/http_send.h"
 
 namespace kelunord::send {
+namespace {
+
+// An answer without the call's outcome. The monitor answers one only before
+// the driver is called (503 stopped or busy, 500 failed, 4xx refused: not
+// run), or 409 for a key whose first request began and never finished.
+// A gateway's 502 or 504 may come after the monitor took the request, and a
+// 200 that cannot be read carries an outcome nobody can tell.
+int ExitForRefusal(int status) {
+  switch (status) {
+    case 503:
+      return kExitTimeout;
+    case 200:
+    case 409:
+    case 502:
+    case 504:
+      return kExitUnknown;
+    default:
+      return kExitError;
+  }
+}
+
+}  // namespace
 
 int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::ostream& out, std::ostream& err) {
   using nlohmann::json;
@@ -35,12 +57,14 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
     return sent ? kExitUnknown : kExitError;
   }
   const json reply = json::parse(result->body, nullptr, false);
-  if (result->status != 200 || !reply.is_object() || !reply.contains("statusLine")) {
-    const std::string why = reply.is_object() && reply.contains("error") ? reply["error"].get<std::string>()
-                                                                        : result->body;
+  const auto isText = [&](const char* name) { return reply.is_object() && reply.contains(name) && reply[name].is_string(); };
+  bool readable = isText("statusLine") && reply.contains("return") && reply["return"].is_array();
+  if (readable)
+    for (const auto& l : reply["return"]) readable = readable && l.is_string();
+  if (result->status != 200 || !readable) {
+    const std::string why = isText("error") ? reply["error"].get<std::string>() : result->body;
     err << "kelunord-send: HTTP " << result->status << ": " << why << "\n";
-    // 503: stopped or busy, the request did not run; 409: a key whose outcome is unknown.
-    return result->status == 503 ? kExitTimeout : result->status == 409 ? kExitUnknown : kExitError;
+    return ExitForRefusal(result->status);
   }
   const std::string line = reply["statusLine"].get<std::string>();
   out << line << "\n";
@@ -49,6 +73,10 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
     out << (bytes ? *bytes : l.get<std::string>()) << "\n";
   }
   out.flush();
+  // The request ran: its status decides, also when its return values could not be read.
+  if (isText("return_error"))
+    err << "kelunord-send: the request ran, but its return values were not read: "
+        << reply["return_error"].get<std::string>() << "\n";
   return IsSuccessReply(line) ? kExitSuccess : kExitFailure;
 }
 

@@ -24,9 +24,12 @@ HttpSendOptions TakeHttpOptions(std::vector<std::string>& args);
 std::string HttpUsageText();
 
 // Sends the request, prints the status line and the return values as the
-// file transport does. Exit status as RunSend: no answer after sending, or
-// 409 (a key whose outcome is unknown), kExitUnknown; 503 (stopped or busy,
-// not run) kExitTimeout; any other refusal (400, 401, ...) kExitError.
+// file transport does. Exit status as RunSend: an answer with the call's
+// outcome, kExitSuccess or kExitFailure by its status (also when its return
+// values could not be read: said on err); no answer after sending, 409 (a
+// key whose outcome is unknown) or a gateway's 502/504, kExitUnknown; 503
+// (stopped or busy, not run) kExitTimeout; any other refusal (400, 401, 500:
+// not run) kExitError.
 int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::ostream& out, std::ostream& err);
 
 }  // namespace kelunord::send

@@ -167,6 +167,42 @@ TEST_F(BridgeTest, LegacyReturnRewriteFailureIsCod004AndStatusStays) {
   EXPECT_EQ(log.substr(log.size() - 36), "Erro ao gravar arquivo ...: COD004\r\n");
 }
 
+TEST_F(BridgeTest, MetricsCountRequestsByTransportAndResultAndFailuresByLogCode) {
+  bridge.Flags().logEnabled = false;  // counted all the same
+  drv.status = {6, 0, 2, 0};          // paper out
+  const struct {
+    const char* file;
+    const char* content;
+    int32_t driverResult;
+  } requests[] = {
+      {"Zarovi32.cmd", "45|", 1},    // ok
+      {"Zarovi32.cmd", "9999|", 1},  // no such command: failed, no driver call
+      {"Zarovi32.cmd", "45", 1},     // rejected, COD003
+      {"Zarovi32.cmd", "45|", -6},   // failed: the printer is off
+      {"Rerivu.cmd", "XY6|", 1},     // legacy ok; no retorno.tmp: COD004
+  };
+  for (const auto& r : requests) {
+    drv.defaultResult = r.driverResult;
+    WriteFile(W(r.file), r.content);
+    bridge.ProcessCommandFiles(dir.str());
+  }
+  const MetricsSnapshot m = bridge.Metrics().Snapshot();
+  auto requests_ = [&](Transport t, RequestResult r) { return m.requests[size_t(t)][size_t(r)]; };
+  EXPECT_EQ(requests_(Transport::File, RequestResult::Ok), 1u);
+  EXPECT_EQ(requests_(Transport::File, RequestResult::Failed), 2u);
+  EXPECT_EQ(requests_(Transport::File, RequestResult::Rejected), 1u);
+  EXPECT_EQ(requests_(Transport::Legacy, RequestResult::Ok), 1u);
+  EXPECT_EQ(m.roundTrip[size_t(Transport::File)].count, 4u);
+  EXPECT_EQ(m.driverCall.count, 3u);  // the unassigned number and the rejected one called nothing
+  EXPECT_EQ(m.failures[size_t(LogCode::Cod003)], 1u);
+  EXPECT_EQ(m.failures[size_t(LogCode::Cod004)], 1u);
+  EXPECT_EQ(m.failures[size_t(LogCode::Cod001)], 0u);
+  EXPECT_EQ(m.lastResult, 1);
+  ASSERT_TRUE(m.statusKnown);
+  EXPECT_EQ(m.status[2], 2);
+  EXPECT_EQ(m.statusCount, 3);
+}
+
 TEST_F(BridgeTest, LegacyReturnValuesAreInPlaceBeforeTheStatusAnnouncesThem) {
   drv.onCall = [&](DriverFnId id) {
     if (id == DriverFnId::Kelunord_FI_LeituraX) WriteFile(W("Retorno.tmp"), "1,2");

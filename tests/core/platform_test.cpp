@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
+#include "platform/private_dir.h"
 #include "platform/text_1252.h"
 #include "temp_dir.h"
 
@@ -88,6 +89,48 @@ TEST(ReadFileShared, OpensOnlyOrdinaryFilesWithinTheBound) {
       }
     }
   }
+}
+
+// The monitor's private directory: made for its user alone, an existing
+// one of its own closed to others, anything else in its place refused
+// (never followed), and no host path in the refusal.
+TEST(MakePrivateDir, OwnerOnlyAndNeverThroughALink) {
+  TempDir base;
+  const fs::path elsewhere = base.path() / "elsewhere";
+  fs::create_directory(elsewhere);
+  chmod(elsewhere.c_str(), 0755);
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> plant;
+    bool taken;
+  } cases[] = {
+      {"missing", [](const fs::path&) {}, true},
+      {"own directory open to others", [](const fs::path& d) { fs::create_directory(d); chmod(d.c_str(), 0777); }, true},
+      {"symlink to a directory", [&](const fs::path& d) { fs::create_directory_symlink(elsewhere, d); }, false},
+      {"ordinary file", [](const fs::path& d) { WriteFile(d, "x"); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = base.path() / c.name;
+    c.plant(dir);
+    if (c.taken) {
+      MakePrivateDir(dir);
+      struct stat st {};
+      ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+    } else {
+      try {
+        MakePrivateDir(dir);
+        ADD_FAILURE() << "taken";
+      } catch (const PrivateDirError& e) {
+        EXPECT_EQ(std::string(e.what()).find(base.str()), std::string::npos) << e.what();
+      }
+    }
+  }
+  struct stat st {};
+  lstat(elsewhere.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);  // the link's target is left as it was
 }
 
 TEST(WriteProfileString, EditsOneKeyAndKeepsEveryOtherLine) {

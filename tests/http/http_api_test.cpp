@@ -3,16 +3,24 @@
 // counting executor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "bridge/command_table.h"
 #include "http/api.h"
+#include "http/metrics_page.h"
 #include "http/idempotency_store.h"
 #include "settings/http_settings.h"
 #include "settings/token_digest.h"
 #include "temp_dir.h"
+#ifndef _WIN32
+#include "small_tmpfs.h"
+#endif
 
 namespace kelunord::http {
 namespace {
@@ -54,10 +62,14 @@ ApiRequest Req(std::string method, std::string path, std::string body = "", std:
 }
 
 struct World {
-  explicit World(settings::HttpSettings s = {}) : store(dir.path() / "keys"), settings(std::move(s)) {
+  explicit World(settings::HttpSettings s = {}, StoreLimits limits = {},
+                 std::filesystem::path storeDir = {}, IdempotencyStore::Clock clock = {})
+      : store(storeDir.empty() ? dir.path() / "keys" : storeDir, limits, std::move(clock)),
+        settings(std::move(s)) {
     api = std::make_unique<Api>(settings, queue, store, log, [this](const BridgeRequest& r) {
       ++calls;
       last = r;
+      if (during) during();
       if (r.number == 25 && (r.params.empty() || r.params[0] != "7"))
         throw bridge::ParameterConversionError(1, "P1");
       BridgeOutcome o;
@@ -84,6 +96,7 @@ struct World {
   std::unique_ptr<Api> api;
   std::atomic<int> calls{0};
   BridgeRequest last;
+  std::function<void()> during;  // runs inside each driver call
 };
 
 TEST(HttpApi, ARequestRunsOnTheBridgeThreadAndAnswersInJson) {
@@ -210,9 +223,87 @@ TEST(HttpApi, IdempotencyKeysRunARequestOnce) {
   EXPECT_EQ(restarted.Lookup("venda-1", settings::Sha256Hex(R"({"number": 45})")).state,
             IdempotencyStore::State::Recorded);
   // Keys expire: a store with no lifetime left drops them.
-  IdempotencyStore expired(w.dir.path() / "keys", std::chrono::seconds(0));
+  IdempotencyStore expired(w.dir.path() / "keys", {std::chrono::seconds(0)});
   EXPECT_EQ(expired.Lookup("caiu", "x").state, IdempotencyStore::State::Fresh);
 }
+
+// The key files in a store directory.
+std::vector<std::string> StoreFiles(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(HttpApi, KeysExpireWhileTheMonitorRunsAndTheStoreIsBounded) {
+  std::atomic<int64_t> now{1'000'000};
+  World w({}, {std::chrono::seconds(60), 3}, {}, [&] { return now.load(); });
+  BridgeThread bridge(w.queue);
+  const std::string sale = R"({"number": 45})";
+  for (const char* key : {"a", "b", "c"}) ASSERT_EQ(w.Post(sale, key).code, 200) << key;
+  ApiResponse full = w.Post(sale, "d");
+  EXPECT_EQ(full.code, 503);
+  EXPECT_NE(full.body.find("cheio"), std::string::npos) << full.body;
+  EXPECT_EQ(w.Post(sale, "a").code, 200);  // a known key is still answered
+  EXPECT_EQ(w.Post(sale).code, 200);       // and a request without a key runs
+  EXPECT_EQ(w.calls, 4);
+  EXPECT_EQ(StoreFiles(w.dir.path() / "keys").size(), 3u);
+
+  now += 60;  // a, b and c expire
+  EXPECT_EQ(w.Post(sale, "d").code, 200);
+  EXPECT_EQ(StoreFiles(w.dir.path() / "keys"), std::vector<std::string>{settings::Sha256Hex("d") + ".json"});
+  EXPECT_EQ(w.store.Size(), 1u);
+  EXPECT_EQ(w.Post(sale, "a").code, 200);  // expired: a new request
+  EXPECT_EQ(w.calls, 6);
+}
+
+TEST(HttpApi, AStartSweepRemovesInterruptedWritesAndKeepsDamagedRecords) {
+  kelunord::testing::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "keys");
+  const std::string damaged = settings::Sha256Hex("torn") + ".json";
+  for (const auto& name : {settings::Sha256Hex("x") + ".json.tmp", damaged}) {
+    std::ofstream(dir.path() / "keys" / name) << "{\"key\": \"tor";
+  }
+  IdempotencyStore store(dir.path() / "keys");
+  EXPECT_EQ(StoreFiles(dir.path() / "keys"), std::vector<std::string>{damaged});
+  EXPECT_EQ(store.Lookup("torn", "x").state, IdempotencyStore::State::Unknown);  // the call may have run
+  EXPECT_EQ(store.Size(), 1u);
+}
+
+#ifndef _WIN32
+TEST(HttpApi, AFullDiskRefusesAKeyedRequestAndLeavesNoTemporaryNorPathBehind) {
+  kelunord::testing::SmallTmpfs disk(64 * 1024);
+  if (!disk.Unavailable().empty()) GTEST_SKIP() << disk.Unavailable();
+  const std::filesystem::path keys = disk.path() / "keys";
+  World w({}, {}, keys);
+  BridgeThread bridge(w.queue);
+  const std::string sale = R"({"number": 45})";
+  auto noTemporary = [&] {
+    for (const auto& name : StoreFiles(keys)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+  };
+
+  disk.Fill();  // no room for the key's start record: the request does not run
+  ApiResponse r = w.Post(sale, "k1");
+  EXPECT_EQ(r.code, 500);
+  EXPECT_NE(r.body.find("disco cheio"), std::string::npos) << r.body;
+  EXPECT_EQ(r.body.find(disk.path().string()), std::string::npos) << r.body;
+  EXPECT_EQ(w.calls, 0);
+  noTemporary();
+  disk.Free();
+  EXPECT_EQ(w.Post(sale, "k1").code, 200);  // nothing ran: the key is free for the retry
+  EXPECT_EQ(w.calls, 1);
+
+  // The disk fills during the call: the answer still goes out, and a retry
+  // finds the outcome unknown.
+  w.during = [&] { disk.Fill(); };
+  EXPECT_EQ(w.Post(sale, "k2").code, 200);
+  w.during = nullptr;
+  noTemporary();
+  disk.Free();
+  EXPECT_EQ(w.Post(sale, "k2").code, 409);
+  EXPECT_EQ(w.calls, 2);
+}
+#endif
 
 TEST(HttpApi, AStoppedBridgeOrAFullQueueAnswers503AndForgetsTheKey) {
   World w;
@@ -232,6 +323,35 @@ TEST(HttpApi, AStoppedBridgeOrAFullQueueAnswers503AndForgetsTheKey) {
   EXPECT_EQ(w.calls, 0);
   BridgeThread bridge(w.queue);
   EXPECT_EQ(w.Post(R"({"number": 45})", "k1").code, 200);  // the refused key was never recorded
+}
+
+TEST(HttpApi, EveryDescribedEndpointIsServedAndTheMetricsCount) {
+  World w;
+  bridge::BridgeMetrics metrics;
+  w.api->SetMetrics(&metrics);
+  BridgeThread bridge(w.queue);
+  const ApiResponse doc = w.api->Handle(Req("GET", "/v1/openapi.json"));
+  ASSERT_EQ(doc.code, 200);
+  const json described = json::parse(doc.body);
+  EXPECT_EQ(described["openapi"], "3.1.0");
+  for (const auto& [path, item] : described["paths"].items()) {
+    for (const auto& [method, operation] : item.items()) {
+      SCOPED_TRACE(method + " " + path);
+      std::string upper = method;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const ApiResponse r = w.api->Handle(Req(upper, path, R"({"number": 45})"));
+      EXPECT_TRUE(operation["responses"].contains(std::to_string(r.code))) << r.code << " " << r.body;
+    }
+  }
+  EXPECT_EQ(w.api->Handle(Req("GET", "/v1/nothing")).code, 404);
+
+  w.Post("not json");
+  const ApiResponse m = w.api->Handle(Req("GET", "/metrics"));
+  ASSERT_EQ(m.code, 200);
+  EXPECT_EQ(m.contentType, kMetricsContentType);
+  EXPECT_NE(m.body.find("kelunord_requests_total{transport=\"http\",result=\"ok\"} 1\n"), std::string::npos) << m.body;
+  EXPECT_NE(m.body.find("kelunord_http_refusals_total{reason=\"bad_request\"} 1\n"), std::string::npos);
+  EXPECT_NE(m.body.find("kelunord_http_refusals_total{reason=\"not_found\"} 1\n"), std::string::npos);
 }
 
 TEST(HttpSettings, LoopbackAndToken) {

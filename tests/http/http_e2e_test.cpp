@@ -13,10 +13,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "http_test_client.h"
 #include "monitor_process.h"
 
 namespace kelunord::testing {
@@ -62,6 +66,7 @@ std::string FileRequest(const fs::path& dir, const std::string& text, const char
 // shows the first run's port open).
 bool WaitHttp(int port) {
   httplib::Client client("127.0.0.1", port);
+  KeepHttpAnswers(client);
   for (int i = 0; i < 500; ++i) {
     if (client.Get("/v1/status")) return true;
     std::this_thread::sleep_for(20ms);
@@ -146,6 +151,7 @@ TEST(HttpE2E, ASaleOverHttpMakesTheSameCallsAndAnswersAsInFiles) {
     MonitorProcess monitor(httpPrefix);
     ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
     httplib::Client client("127.0.0.1", port);
+    KeepHttpAnswers(client);
     for (const auto& r : kSale) {
       json params = json::array();
       for (size_t i = 1; i < r.size(); ++i) params.push_back(r[i]);
@@ -201,6 +207,7 @@ TEST(HttpE2E, FourHttpClientsAndAFileClientEachRequestRunsOnceWithItsOwnReply) {
   for (int c = 0; c < kHttpClients; ++c) {
     clients.emplace_back([&, c] {
       httplib::Client client("127.0.0.1", port);
+      KeepHttpAnswers(client);
       for (int i = 0; i < kPerHttpClient; ++i) {
         // Odd requests ask for a command that does not exist: their reply must say so.
         const bool real = i % 2 == 0;
@@ -240,6 +247,7 @@ TEST(HttpE2E, ARetryAfterAKillDuringTheCallIsRefusedAndTheDriverRunsOnce) {
     MonitorProcess monitor(prefix);
     ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
     httplib::Client client("127.0.0.1", port);
+    KeepHttpAnswers(client);
     std::thread caller([&] { Post(client, sale, "venda-1"); });
     auto inCall = [&] { return Count(prefix.JournalLines(), "Kelunord_FI_VendeItem(") == 1; };
     for (int i = 0; i < 500 && !inCall(); ++i) std::this_thread::sleep_for(10ms);
@@ -252,6 +260,7 @@ TEST(HttpE2E, ARetryAfterAKillDuringTheCallIsRefusedAndTheDriverRunsOnce) {
   MonitorProcess restarted(prefix);
   ASSERT_TRUE(WaitHttp(port)) << restarted.Stderr();
   httplib::Client client("127.0.0.1", port);
+  KeepHttpAnswers(client);
   for (int retry = 0; retry < 2; ++retry) {
     Reply r = Post(client, sale, "venda-1");
     EXPECT_EQ(r.code, 409);
@@ -264,6 +273,29 @@ TEST(HttpE2E, ARetryAfterAKillDuringTheCallIsRefusedAndTheDriverRunsOnce) {
   EXPECT_EQ(restarted.Stop(), 0);
   EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_VendeItem("), 1u);
   EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 1u);
+}
+
+TEST(HttpE2E, KeysExpireWhileTheMonitorRunsAndTheirCountIsBounded) {
+  TestPrefix prefix;
+  const int port = FreePort();
+  WriteSettings(prefix, port);
+  MonitorProcess monitor(prefix, {}, {"KELUNORD_HTTP_KEY_LIFETIME=2", "KELUNORD_HTTP_KEY_LIMIT=2"});
+  ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
+  httplib::Client client("127.0.0.1", port);
+  const json query = {{"number", 61}, {"params", {"x"}}};
+  EXPECT_EQ(Post(client, query, "k1").code, 200);
+  EXPECT_EQ(Post(client, query, "k2").code, 200);
+  Reply full = Post(client, query, "k3");
+  EXPECT_EQ(full.code, 503);
+  EXPECT_NE(full.body["error"].get<std::string>().find("cheio"), std::string::npos) << full.body;
+  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 2u);  // the refused one never ran
+  std::this_thread::sleep_for(2100ms);  // k1 and k2 expire while the monitor runs
+  EXPECT_EQ(Post(client, query, "k3").code, 200);
+  size_t records = 0;
+  for (const auto& e : fs::directory_iterator(prefix.root() / "http-keys")) records += e.path().extension() == ".json";
+  EXPECT_EQ(records, 1u);
+  EXPECT_EQ(monitor.Stop(), 0);
+  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 3u);
 }
 
 TEST(HttpE2E, ANonLoopbackAddressNeedsATokenAndATokenIsChecked) {
@@ -288,6 +320,7 @@ TEST(HttpE2E, ANonLoopbackAddressNeedsATokenAndATokenIsChecked) {
   MonitorProcess monitor(prefix);
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   httplib::Client client("127.0.0.1", port);
+  KeepHttpAnswers(client);
   EXPECT_EQ(Post(client, {{"number", 45}}).code, 401);
   EXPECT_EQ(Post(client, {{"number", 45}}, "", "wrong").code, 401);
   EXPECT_EQ(Post(client, {{"number", 45}}, "", "s3cret-token").code, 200);
@@ -351,6 +384,7 @@ TEST(HttpE2E, AbusiveRequestsAreAnsweredWithErrorsWhileFilesAreServed) {
   EXPECT_EQ(FileRequest(prefix.driveC(), "45|"), "6,0,0");
   // The status tells the sources apart.
   httplib::Client client("127.0.0.1", port);
+  KeepHttpAnswers(client);
   auto status = client.Get("/v1/status");
   ASSERT_TRUE(status);
   json doc = json::parse(status->body);

@@ -257,6 +257,30 @@ TEST(PrinterModel, RestartKeepsTheOpenReceiptAndCounters) {
   EXPECT_EQ(m.Value("NumeroCupom"), "000001");
 }
 
+// A printer killed while saving leaves its temporary beside the state file:
+// the next load removes those (ordinary files of its own temporary names
+// only), never what a link points at, nor anything else in the directory.
+TEST(PrinterModel, LoadingRemovesStaleSaveTemporariesOnly) {
+  namespace fs = std::filesystem;
+  ModelDriver m;
+  m.Call("LeituraX");
+  const fs::path dir = m.statePath().parent_path();
+  TempDir outside;
+  WriteFile(outside.path() / "alvo", "alvo");
+  WriteFile(dir / ".kelunord-AbC123", "");  // empty, as a kill right after the temporary was made leaves it
+  WriteFile(dir / ".kelunord-xYz789", "kelunord virtual printer state 1\ncoo=");
+  fs::create_symlink(outside.path() / "alvo", dir / ".kelunord-Lnk456");
+  const char* kept[] = {".kelunord-send-Ab12Cd", ".kelunord-ini-Ab12Cd", ".kelunord-AbC12", "bobina.txt"};
+  for (const char* name : kept) WriteFile(dir / name, "x");
+  m.Restart();
+  EXPECT_EQ(m.Call("LeituraX").result, 1);
+  EXPECT_FALSE(fs::exists(dir / ".kelunord-AbC123"));
+  EXPECT_FALSE(fs::exists(dir / ".kelunord-xYz789"));
+  EXPECT_TRUE(fs::is_symlink(dir / ".kelunord-Lnk456"));
+  EXPECT_EQ(ReadFile(outside.path() / "alvo"), "alvo");
+  for (const char* name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+}
+
 // A state file that cannot be read fails every printer call with -1 and is
 // left as it is; a state that cannot be written leaves the printer as before.
 TEST(PrinterModel, StateFileFailuresNeverResetNorHalfApply) {

@@ -176,10 +176,13 @@ TEST_F(MonitorOnWindows, SendOverHttpIsAnsweredOverLoopback) {
   EXPECT_TRUE(WaitUntil([&] { return RunProgram(send, {"--url", url, "--key", key, "45"}, &reply, &err) == 0; },
                         std::chrono::seconds(30)))
       << err;
-  EXPECT_EQ(Lines(reply), "6,0,0\n");
+  // As through the files: the status line, then the return file's one empty line. The driver wrote that file
+  // where the monitor keeps it (a private folder under ProgramData) and it was read.
+  EXPECT_EQ(Lines(reply), "6,0,0\n\n");
+  EXPECT_EQ(err.find("not read"), std::string::npos) << err;
   // The same key again is the stored reply, not a second call.
   ASSERT_EQ(RunProgram(send, {"--url", url, "--key", key, "45"}, &reply, &err), 0) << err;
-  EXPECT_EQ(Lines(reply), "6,0,0\n");
+  EXPECT_EQ(Lines(reply), "6,0,0\n\n");
   ASSERT_TRUE(monitor->PostQuit());
   EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
   EXPECT_EQ(Count(Journal(), "Kelunord_FI_LeituraX()"), 1u) << Journal();

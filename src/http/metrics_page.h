@@ -1,0 +1,18 @@
+#pragma once
+// GET /metrics: the bridge's counters in Prometheus' text exposition format.
+#include <cstddef>
+#include <string>
+
+#include "bridge/bridge_metrics.h"
+
+namespace kelunord::http {
+
+inline constexpr const char* kMetricsContentType = "text/plain; version=0.0.4; charset=utf-8";
+
+// The exposition of one snapshot; keys is the number of idempotency keys kept.
+std::string MetricsText(const bridge::MetricsSnapshot& metrics, size_t keys);
+
+// The label value of an error answer given before the bridge (by its code).
+bridge::Refusal RefusalOf(int code);
+
+}  // namespace kelunord::http

@@ -1,0 +1,79 @@
+#pragma once
+// Small client pieces for end-to-end tests of the HTTP interface.
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "monitor_process.h"
+
+namespace kelunord::testing {
+
+// A port nobody listens on now.
+inline int FreeLoopbackPort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+// system.reg with the HTTP port and more value lines.
+inline void WriteHttpSettings(const TestPrefix& prefix, int port, const std::string& extra = "") {
+  char dword[16];
+  std::snprintf(dword, sizeof dword, "%08x", port);
+  WriteFile(prefix.root() / "system.reg",
+            "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Kelunord\\VuvAvirer]\r\n"
+            "\"HttpPort\"=dword:" + std::string(dword) + "\r\n" + extra);
+}
+
+// With KELUNORD_HTTP_ANSWERS set, every answer a client receives is kept
+// there, one JSON line each, for the check against the API description.
+inline void KeepHttpAnswers(httplib::Client& client) {
+  const char* dir = std::getenv("KELUNORD_HTTP_ANSWERS");
+  if (!dir || !*dir) return;
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = std::filesystem::path(dir) / ("answers-" + std::to_string(getpid()) + ".jsonl");
+  client.set_logger([file](const httplib::Request& request, const httplib::Response& response) {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    std::ofstream out(file, std::ios::app);
+    nlohmann::json headers = nlohmann::json::object();
+    for (const auto& [name, value] : response.headers) headers[name] = value;
+    out << nlohmann::json{{"method", request.method}, {"path", request.path}, {"status", response.status},
+                {"headers", headers}, {"body", response.body}}
+               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+        << "\n";
+  });
+}
+
+struct HttpReply {
+  int code = 0;  // -1: no answer
+  nlohmann::json body;
+  std::string text;
+  bool replayed = false;
+};
+
+inline HttpReply PostRequest(httplib::Client& client, const nlohmann::json& request, const std::string& key = "") {
+  httplib::Headers headers;
+  if (!key.empty()) headers.emplace("Idempotency-Key", key);
+  auto r = client.Post("/v1/requests", headers, request.dump(), "application/json");
+  if (!r) return {-1, nullptr, "", false};
+  return {r->status, nlohmann::json::parse(r->body, nullptr, false), r->body,
+          r->get_header_value("Idempotent-Replayed") == "true"};
+}
+
+}  // namespace kelunord::testing
