@@ -320,7 +320,9 @@ TEST_F(TrayProgram, TrayItemsWhileADialogRunsBringItToTheFront) {
     ui.PressKey(d.key);
     HWND dialog = ui.WaitForDialog(d.title);
     ASSERT_NE(dialog, nullptr);
-    if (d.key == VK_F6) ASSERT_TRUE(WaitUntil([&] { return WindowDriver::ControlVisible(dialog, IDC_GBInformacoes); }));
+    if (d.key == VK_F6) {
+      ASSERT_TRUE(WaitUntil([&] { return WindowDriver::ControlVisible(dialog, IDC_GBInformacoes); }));
+    }
     for (const op::MenuItem& item : op::TrayMenuItems()) {
       if (item.action == op::Action::None) continue;
       SCOPED_TRACE(item.name);
