@@ -31,6 +31,12 @@ run_all() {
   echo "== Debian package (built from the test build, installed, served, purged)"
   KELUNORD_JOBS="$jobs" bash scripts/package-check.sh build/test
 
+  echo "== systemd units in a booted Debian 12 container (the same package)"
+  # About 20 s; the first run on a machine makes the cached base tree (3 min).
+  as_root=()
+  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
+  "${as_root[@]}" bash scripts/systemd-check.sh build/test/kelunord-monitor_*_*.deb
+
   echo "== sanitizers (core tests)"
   # Only the test programs that need no other program: the core tests.
   cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKELUNORD_SANITIZE=ON -DKELUNORD_BUILD_GUI=OFF >/dev/null

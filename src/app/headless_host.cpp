@@ -174,10 +174,15 @@ int RunHeadless(const Options& options) {
               << std::endl;
   }
 
+  NotifyStatus("Atendendo o diretório " + status.Path + " (" + platform::ToHostPath(status.Path).string() + ")");
   NotifyReady();
-  while (loop.RunOnce(stop.WaitHandle(), -1) != ServeLoop::Outcome::Stop) {
-  }
+  ServiceWatchdog watchdog;
+  do {
+    watchdog.Alive();
+    StallWhileTestAsks();
+  } while (loop.RunOnce(stop.WaitHandle(), -1) != ServeLoop::Outcome::Stop);
   NotifyStopping();
+  NotifyStatus("Encerrando");
   if (httpInterface) httpInterface->RunStateChanged(false);  // what still waits gets 503
 
   // Shutdown duties, as a confirmed close of the window performs them.

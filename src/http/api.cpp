@@ -8,6 +8,7 @@
 
 #include "bridge/command_table.h"
 #include "bridge/request_parser.h"
+#include "http/live_status.h"
 #include "http/metrics_page.h"
 #include "http/openapi_document.h"
 #include "http/status_page.h"
@@ -112,7 +113,11 @@ ApiResponse JsonResponse(int code, std::string body) {
 
 }  // namespace
 
-ApiResponse ErrorResponse(int code, const std::string& text) { return JsonResponse(code, json{{"error", text}}.dump()); }
+// The text may quote the request (a path, an origin): bytes that are not
+// UTF-8 go out as U+FFFD rather than as an exception.
+ApiResponse ErrorResponse(int code, const std::string& text) {
+  return JsonResponse(code, json{{"error", text}}.dump(-1, ' ', false, json::error_handler_t::replace));
+}
 
 Api::Api(const settings::HttpSettings& settings, RequestQueue& queue, IdempotencyStore& store, RequestLog& log,
          Executor executor)
@@ -186,6 +191,17 @@ ApiResponse Api::Route(const ApiRequest& request) {
       {"POST", "/v1/requests", [](Api& api, const ApiRequest& r) { return api.PostRequest(r); }},
       {"GET", "/v1/status", [](Api& api, const ApiRequest&) { return JsonResponse(200, api.StatusJson()); }},
       {"GET", "/v1/openapi.json", [](Api&, const ApiRequest&) { return JsonResponse(200, std::string(OpenApiDocument())); }},
+      {"GET", "/v1/events",
+       [](Api& api, const ApiRequest& r) {
+         if (!api.feed_) return ErrorResponse(404, "caminho desconhecido: " + r.path);
+         std::unique_ptr<EventStream> stream = api.feed_->Open();
+         if (!stream) return ErrorResponse(503, "espectadores demais");
+         ApiResponse e;
+         e.contentType = "text/event-stream; charset=utf-8";
+         e.headers = {{"Cache-Control", "no-store"}};
+         e.stream = std::move(stream);
+         return e;
+       }},
       {"GET", "/metrics",
        [](Api& api, const ApiRequest& r) {
          if (!api.metrics_) return ErrorResponse(404, "caminho desconhecido: " + r.path);
@@ -195,7 +211,8 @@ ApiResponse Api::Route(const ApiRequest& request) {
        }},
       {"GET", "/",
        [](Api& api, const ApiRequest&) {
-         ApiResponse r = JsonResponse(200, StatusPageHtml(json::parse(api.StatusJson())));
+         const Tape tape = ReadTape(TapePath());
+         ApiResponse r = JsonResponse(200, StatusPageHtml(api.LiveStatusJson(&tape)));
          r.contentType = "text/html; charset=utf-8";
          return r;
        }},
@@ -226,6 +243,13 @@ ApiResponse Api::PostRequest(const ApiRequest& request) {
     const auto claim = store_.Lookup(request.idempotencyKey, digest);
     switch (claim.state) {
       case IdempotencyStore::State::Fresh:
+        try {
+          store_.MarkStarted(request.idempotencyKey, digest);
+        } catch (const std::exception& e) {
+          store_.Release(request.idempotencyKey);
+          return ErrorResponse(500, "não foi possível registrar a Idempotency-Key (" + WriteFailureText(e) +
+                                        "); o pedido não foi executado");
+        }
         break;
       case IdempotencyStore::State::Busy:
         return ErrorResponse(409, "pedido com esta Idempotency-Key em andamento");
@@ -245,16 +269,16 @@ ApiResponse Api::PostRequest(const ApiRequest& request) {
       }
     }
   }
-  return RunOnBridge(call, request, digest);
+  return RunOnBridge(call, request);
 }
 
-ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& request, const std::string& digest) {
+ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& request) {
   const bool keyed = request.hasIdempotencyKey;
   const std::string key = request.idempotencyKey;
   auto done = std::make_shared<std::promise<ApiResponse>>();
   auto answer = done->get_future();
   const auto submitted = std::chrono::steady_clock::now();
-  auto job = [this, call, keyed, key, digest, done, submitted](bool run) {
+  auto job = [this, call, keyed, key, done, submitted](bool run) {
     if (!run) {
       if (keyed) store_.Release(key);
       done->set_value(ErrorResponse(503, "monitor parado"));
@@ -262,7 +286,7 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
     }
     if (keyed) {
       try {
-        store_.MarkStarted(key, digest);  // on the disk before the driver is called
+        store_.MakeDurable(key);  // on the disk before the driver is called
       } catch (const std::exception& e) {
         store_.Release(key);
         done->set_value(ErrorResponse(
@@ -298,14 +322,22 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
       metrics_->CountRequest(bridge::Transport::Http, result,
                              std::chrono::duration<double>(std::chrono::steady_clock::now() - submitted).count());
     }
-    if (keyed) {
+    // A 5xx from the bridge means the request did not run: a retry with this
+    // key runs it. Any other answer is the key's from now on.
+    const bool kept = response.code < 500;
+    if (keyed && !kept) store_.Release(key);
+    if (keyed && kept) store_.Answer(key, {response.code, response.body});
+    // The answer goes out before its line is written: a crash in between
+    // leaves the outcome unknown, which is safe.
+    done->set_value(std::move(response));
+    if (keyed && kept) {
       try {
-        store_.Record(key, digest, {response.code, response.body});
+        store_.Record(key);
       } catch (const std::exception&) {
-        // The reply still goes out; a retry then finds the outcome unknown.
+        // The answer went out and a retry gets it while the program runs;
+        // after a restart the outcome is unknown.
       }
     }
-    done->set_value(std::move(response));
   };
   switch (queue_.Submit(job)) {
     case RequestQueue::Admission::Queued:
@@ -318,6 +350,36 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
       return ErrorResponse(503, "fila cheia");
   }
   return ErrorResponse(500, "");
+}
+
+void Api::EnableLiveFeed() {
+  feed_ = std::make_unique<LiveFeed>(
+      log_,
+      [this](bool withTape) {
+        if (!withTape) return LiveStatusJson(nullptr);
+        const Tape tape = ReadTape(TapePath());
+        return LiveStatusJson(&tape);
+      },
+      [] {
+        const auto s = platform::StampOf(TapePath());
+        return s ? std::to_string(s->id) + ":" + std::to_string(s->size) + ":" + std::to_string(s->modifiedNs)
+                 : std::string();
+      });
+}
+
+std::string Api::LiveStatusJson(const Tape* tape) const {
+  LiveFacts facts;
+  {
+    std::lock_guard lock(mutex_);
+    facts.watchDir = platform::Windows1252ToUtf8(watchDir_);
+  }
+  facts.running = queue_.Accepting();
+  facts.port = settings_.HttpPort;
+  facts.counts = log_.Counts();
+  facts.recent = log_.Recent();
+  if (metrics_) facts.metrics = metrics_->Snapshot();
+  facts.tape = tape;
+  return LiveJson(facts);
 }
 
 std::string Api::StatusJson() const {

@@ -12,6 +12,9 @@
 #include "bridge/bridge_metrics.h"
 #include "http/bridge_call.h"
 #include "http/idempotency_store.h"
+#include "http/event_stream.h"
+#include "http/live_feed.h"
+#include "http/live_status.h"
 #include "http/request_log.h"
 #include "http/request_queue.h"
 #include "settings/http_settings.h"
@@ -37,6 +40,7 @@ struct ApiResponse {
   std::string contentType = "application/json; charset=utf-8";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  std::shared_ptr<EventStream> stream;  // set: after the head, the stream's pieces instead of the body
 };
 
 // A JSON error reply: {"error": text}.
@@ -55,12 +59,21 @@ class Api {
   // The bridge's counters: HTTP requests and refusals are counted there, and
   // GET /metrics shows them. Without them GET /metrics is 404.
   void SetMetrics(bridge::BridgeMetrics* metrics) { metrics_ = metrics; }
+  // GET /v1/events: the live status page's updates (Server-Sent Events), for
+  // a server that can stream. Without it GET /v1/events is 404.
+  void EnableLiveFeed();
 
  private:
   ApiResponse Route(const ApiRequest& request);
   ApiResponse PostRequest(const ApiRequest& request);
-  ApiResponse RunOnBridge(const BridgeRequest& call, const ApiRequest& request, const std::string& bodyDigest);
+  ApiResponse RunOnBridge(const BridgeRequest& call, const ApiRequest& request);
   std::string StatusJson() const;
+ public:
+  // One update of the live status page; tape: nullptr when unchanged since the viewer's last update.
+  std::string LiveStatusJson(const Tape* tape) const;
+  RequestLog& Log() { return log_; }
+
+ private:
   bool Authorised(const ApiRequest& request) const;
   bool OriginAllowed(const std::string& origin) const;
 
@@ -73,6 +86,7 @@ class Api {
   mutable std::mutex mutex_;
   std::string watchDir_;
   bridge::BridgeMetrics* metrics_ = nullptr;
+  std::unique_ptr<LiveFeed> feed_;
 };
 
 }  // namespace kelunord::http

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,8 @@
 
 #include "bridge/command_table.h"
 #include "http/api.h"
+#include "http/host_check.h"
+#include "http/request_reader.h"
 #include "http/metrics_page.h"
 #include "http/idempotency_store.h"
 #include "settings/http_settings.h"
@@ -77,7 +80,11 @@ struct World {
       o.result = o.ok ? 1 : -1;
       o.function = o.ok ? "Kelunord_FI_LeituraX" : "";
       o.statusLine = !o.ok ? (r.legacy ? "006016000" : "0,0,0") : r.legacy ? "006000000" : "6,0,0";
-      o.returnLines = {"L\xE1"};  // Windows-1252 á
+      o.returnLines = {returnLine};
+      if (!returnError.empty()) {
+        o.returnLines.clear();
+        o.returnError = returnError;
+      }
       return o;
     });
   }
@@ -97,6 +104,8 @@ struct World {
   std::atomic<int> calls{0};
   BridgeRequest last;
   std::function<void()> during;  // runs inside each driver call
+  std::string returnLine = "L\xE1";  // Windows-1252 á
+  std::string returnError;           // the return file of each call could not be read
 };
 
 TEST(HttpApi, ARequestRunsOnTheBridgeThreadAndAnswersInJson) {
@@ -216,7 +225,9 @@ TEST(HttpApi, IdempotencyKeysRunARequestOnce) {
   }
   // A key started and never recorded (the program died in the call), seen by
   // a new store as after a restart: never run again.
+  ASSERT_EQ(w.store.Lookup("caiu", settings::Sha256Hex(R"({"number": 45})")).state, IdempotencyStore::State::Fresh);
   w.store.MarkStarted("caiu", settings::Sha256Hex(R"({"number": 45})"));
+  w.store.MakeDurable("caiu");
   IdempotencyStore restarted(w.dir.path() / "keys");
   EXPECT_EQ(restarted.Lookup("caiu", settings::Sha256Hex(R"({"number": 45})")).state,
             IdempotencyStore::State::Unknown);
@@ -225,6 +236,49 @@ TEST(HttpApi, IdempotencyKeysRunARequestOnce) {
   // Keys expire: a store with no lifetime left drops them.
   IdempotencyStore expired(w.dir.path() / "keys", {std::chrono::seconds(0)});
   EXPECT_EQ(expired.Lookup("caiu", "x").state, IdempotencyStore::State::Fresh);
+}
+
+// A 5xx only where nothing ran, without host paths, and the key then free
+// for a retry; once the driver ran, its outcome, also when the return file
+// could not be read, recorded for the key.
+TEST(HttpApi, AnAnswerSaysWhetherTheDriverRan) {
+  World w;
+  BridgeThread bridge(w.queue);
+  const std::string sale = R"({"number": 45})";
+  const struct {
+    const char* name;
+    std::function<void()> during;
+    int code;
+    const char* says;
+  } rows[] = {
+      {"not run, said why", [] { throw RequestNotRun("a pasta privada do monitor não é uma pasta"); }, 500,
+       "não é uma pasta"},
+      {"not run, unforeseen", [] { throw std::runtime_error("cannot open /srv/segredo/RetornoHttp.txt"); }, 500,
+       "pedido não executado"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string key = std::string("k-") + row.name;
+    w.during = row.during;
+    ApiResponse refused = w.Post(sale, key);
+    EXPECT_EQ(refused.code, row.code);
+    EXPECT_NE(refused.body.find(row.says), std::string::npos) << refused.body;
+    EXPECT_EQ(refused.body.find("/srv/"), std::string::npos) << refused.body;
+    w.during = nullptr;
+    const int before = w.calls;
+    EXPECT_EQ(w.Post(sale, key).code, 200);  // the key did not keep the refusal: the retry runs
+    EXPECT_EQ(w.calls, before + 1);
+  }
+  w.returnError = "o driver não deixou arquivo de retorno";
+  ApiResponse ran = w.Post(sale, "sem-retorno");
+  ASSERT_EQ(ran.code, 200);
+  const json doc = json::parse(ran.body);
+  EXPECT_EQ(doc["ok"], true);
+  EXPECT_EQ(doc["return"], json::array());
+  EXPECT_EQ(doc["return_error"], w.returnError);
+  const int calls = w.calls;
+  EXPECT_EQ(w.Post(sale, "sem-retorno").body, ran.body);  // recorded: replayed, not run again
+  EXPECT_EQ(w.calls, calls);
 }
 
 // The key files in a store directory.
@@ -237,7 +291,8 @@ std::vector<std::string> StoreFiles(const std::filesystem::path& dir) {
 
 TEST(HttpApi, KeysExpireWhileTheMonitorRunsAndTheStoreIsBounded) {
   std::atomic<int64_t> now{1'000'000};
-  World w({}, {std::chrono::seconds(60), 3}, {}, [&] { return now.load(); });
+  auto clock = [&] { return now.load(); };
+  World w({}, {std::chrono::seconds(60), 3}, {}, clock);
   BridgeThread bridge(w.queue);
   const std::string sale = R"({"number": 45})";
   for (const char* key : {"a", "b", "c"}) ASSERT_EQ(w.Post(sale, key).code, 200) << key;
@@ -247,27 +302,73 @@ TEST(HttpApi, KeysExpireWhileTheMonitorRunsAndTheStoreIsBounded) {
   EXPECT_EQ(w.Post(sale, "a").code, 200);  // a known key is still answered
   EXPECT_EQ(w.Post(sale).code, 200);       // and a request without a key runs
   EXPECT_EQ(w.calls, 4);
-  EXPECT_EQ(StoreFiles(w.dir.path() / "keys").size(), 3u);
 
   now += 60;  // a, b and c expire
   EXPECT_EQ(w.Post(sale, "d").code, 200);
-  EXPECT_EQ(StoreFiles(w.dir.path() / "keys"), std::vector<std::string>{settings::Sha256Hex("d") + ".json"});
   EXPECT_EQ(w.store.Size(), 1u);
+  IdempotencyStore restarted(w.dir.path() / "keys", {std::chrono::seconds(60), 3}, clock);
+  EXPECT_EQ(restarted.Size(), 1u);
+  EXPECT_EQ(restarted.Lookup("d", settings::Sha256Hex(sale)).state, IdempotencyStore::State::Recorded);
   EXPECT_EQ(w.Post(sale, "a").code, 200);  // expired: a new request
   EXPECT_EQ(w.calls, 6);
 }
 
-TEST(HttpApi, AStartSweepRemovesInterruptedWritesAndKeepsDamagedRecords) {
-  kelunord::testing::TempDir dir;
-  std::filesystem::create_directories(dir.path() / "keys");
-  const std::string damaged = settings::Sha256Hex("torn") + ".json";
-  for (const auto& name : {settings::Sha256Hex("x") + ".json.tmp", damaged}) {
-    std::ofstream(dir.path() / "keys" / name) << "{\"key\": \"tor";
+TEST(HttpApi, TheLogOfKeysIsRewrittenWhileRunningOnceExpiredKeysOutweighTheLiveOnes) {
+  std::atomic<int64_t> now{1'000'000};
+  World w({}, {std::chrono::seconds(60), 40}, {}, [&] { return now.load(); });
+  w.returnLine.assign(16384, 'r');
+  BridgeThread bridge(w.queue);
+  for (int i = 0; i < 240; ++i) {  // about 4 MB of reply lines, 40 keys alive at a time
+    if (i % 40 == 0) now += 60;
+    ASSERT_EQ(w.Post(R"({"number": 45})", "k" + std::to_string(i)).code, 200);
   }
-  IdempotencyStore store(dir.path() / "keys");
-  EXPECT_EQ(StoreFiles(dir.path() / "keys"), std::vector<std::string>{damaged});
-  EXPECT_EQ(store.Lookup("torn", "x").state, IdempotencyStore::State::Unknown);  // the call may have run
-  EXPECT_EQ(store.Size(), 1u);
+  EXPECT_LT(std::filesystem::file_size(w.dir.path() / "keys" / "keys.log"), 3u << 20);
+  EXPECT_EQ(w.Post(R"({"number": 45})", "k239").code, 200);  // still replayed after the rewrites
+  EXPECT_EQ(w.calls, 240);
+}
+
+TEST(HttpApi, AKeyedRequestWaitsForOneFlushAndRequestsWaitingTogetherShareIt) {
+  World w;
+  const std::string sale = R"({"number": 45})";
+  {
+    BridgeThread bridge(w.queue);
+    ASSERT_EQ(w.Post(sale, "one").code, 200);
+    EXPECT_EQ(w.store.Flushes(), 1u);
+    EXPECT_EQ(w.Post(sale, "one").code, 200);  // a replay: no flush
+    EXPECT_EQ(w.store.Flushes(), 1u);
+  }
+  w.queue.SetAccepting(true);  // four keyed requests wait for the bridge together
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 4; ++i)
+    clients.emplace_back([&w, &sale, i] { EXPECT_EQ(w.Post(sale, "k" + std::to_string(i)).code, 200); });
+  while (w.queue.Waiting() < 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  {
+    BridgeThread bridge(w.queue);
+    for (auto& t : clients) t.join();
+  }
+  EXPECT_EQ(w.store.Flushes(), 2u);
+  EXPECT_EQ(w.calls, 5);
+}
+
+TEST(HttpApi, AStartSweepRemovesInterruptedWritesAndACutLine) {
+  kelunord::testing::TempDir dir;
+  const auto keys = dir.path() / "keys";
+  std::filesystem::create_directories(keys);
+  std::ofstream(keys / "keys.log.tmp") << "{\"key\": \"x";  // a rewrite that never finished
+  // A start that was flushed, and one cut short: that one was never flushed,
+  // so its call was never made.
+  std::ofstream(keys / "keys.log", std::ios::binary)
+      << R"({"key":"caiu","body":"b","created":)" << std::time(nullptr) << R"(,"state":"started"})" << "\n"
+      << R"({"key":"cortada","body":"b","crea)";
+  // A key of the earlier one-file-per-key store joins the log.
+  std::ofstream(keys / (settings::Sha256Hex("antiga") + ".json"))
+      << R"({"key":"antiga","body":"b","created":)" << std::time(nullptr) << R"(,"state":"started"})";
+  IdempotencyStore store(keys);
+  EXPECT_EQ(StoreFiles(keys), std::vector<std::string>{"keys.log"});
+  EXPECT_EQ(store.Lookup("caiu", "b").state, IdempotencyStore::State::Unknown);  // the call may have run
+  EXPECT_EQ(store.Lookup("antiga", "b").state, IdempotencyStore::State::Unknown);
+  EXPECT_EQ(store.Lookup("cortada", "b").state, IdempotencyStore::State::Fresh);
+  EXPECT_EQ(store.Size(), 3u);
 }
 
 #ifndef _WIN32
@@ -293,14 +394,19 @@ TEST(HttpApi, AFullDiskRefusesAKeyedRequestAndLeavesNoTemporaryNorPathBehind) {
   EXPECT_EQ(w.Post(sale, "k1").code, 200);  // nothing ran: the key is free for the retry
   EXPECT_EQ(w.calls, 1);
 
-  // The disk fills during the call: the answer still goes out, and a retry
-  // finds the outcome unknown.
+  // The disk fills during the call: the answer still goes out, a retry gets
+  // it while the program runs, and after a restart the outcome is unknown.
   w.during = [&] { disk.Fill(); };
-  EXPECT_EQ(w.Post(sale, "k2").code, 200);
+  w.returnLine.assign(8192, 'r');  // a reply line that needs more room than the log's last page leaves
+  ApiResponse answer = w.Post(sale, "k2");
+  EXPECT_EQ(answer.code, 200);
   w.during = nullptr;
+  EXPECT_EQ(w.Post(sale, "k2").body, answer.body);
+  noTemporary();
+  IdempotencyStore restarted(keys);
+  EXPECT_EQ(restarted.Lookup("k2", settings::Sha256Hex(sale)).state, IdempotencyStore::State::Unknown);
   noTemporary();
   disk.Free();
-  EXPECT_EQ(w.Post(sale, "k2").code, 409);
   EXPECT_EQ(w.calls, 2);
 }
 #endif
@@ -329,6 +435,7 @@ TEST(HttpApi, EveryDescribedEndpointIsServedAndTheMetricsCount) {
   World w;
   bridge::BridgeMetrics metrics;
   w.api->SetMetrics(&metrics);
+  w.api->EnableLiveFeed();
   BridgeThread bridge(w.queue);
   const ApiResponse doc = w.api->Handle(Req("GET", "/v1/openapi.json"));
   ASSERT_EQ(doc.code, 200);
@@ -368,6 +475,45 @@ TEST(HttpSettings, LoopbackAndToken) {
   EXPECT_TRUE(settings::ConstantTimeEquals("abc", "abc"));
   EXPECT_FALSE(settings::ConstantTimeEquals("abc", "abd"));
   EXPECT_FALSE(settings::ConstantTimeEquals("abc", "ab"));
+}
+
+}  // namespace
+}  // namespace kelunord::http
+
+namespace kelunord::http {
+namespace {
+
+TEST(HostCheck, OnlyLoopbackTheBindAddressAndTheConfiguredNames) {
+  settings::HttpSettings s;
+  s.HttpBind = "192.168.0.7";
+  s.HttpHosts = "caixa.loja, PDV.Loja:8080";
+  const HostCheck check(s);
+  const struct {
+    const char* host;
+    bool allowed;
+  } rows[] = {
+      {"localhost", true},         {"LocalHost:8080", true},     {"localhost.", true},
+      {"127.0.0.1", true},         {"127.255.0.9:1", true},      {"[::1]", true},
+      {"[::1]:8080", true},        {"192.168.0.7:8080", true},   {"caixa.loja", true},
+      {"CAIXA.LOJA:80", true},     {"pdv.loja", true},           {"", false},
+      {"evil.example", false},     {"localhost.evil", false},    {"127.0.0.1.evil.example", false},
+      {"caixa.loja.evil", false},  {"127.0.0.256", false},       {"::1", false},
+      {"[::1", false},             {"localhost:", false},        {"localhost:80x", false},
+      {"localhost:123456", false}, {"local host", false},        {"caixa.loja\xF4", false},
+      {"192.168.0.8", false},      {"[::2]:80", false},          {"localhost:80:80", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(check.Allowed(row.host), row.allowed) << row.host;
+  // A wildcard bind address is no name of ours.
+  s.HttpBind = "0.0.0.0";
+  EXPECT_FALSE(HostCheck(s).Allowed("0.0.0.0"));
+}
+
+TEST(RequestTarget, ThePathIsDecodedAndTheQueryDropped) {
+  EXPECT_EQ(TargetPath("/v1/status?x=%20"), "/v1/status");
+  EXPECT_EQ(TargetPath("/a%20b%2fc"), "/a b/c");
+  EXPECT_EQ(TargetPath("/%F4"), "/\xF4");
+  EXPECT_EQ(TargetPath("/%4"), "/%4");
+  EXPECT_EQ(TargetPath("/%zz%"), "/%zz%");
 }
 
 }  // namespace

@@ -291,11 +291,10 @@ TEST(HttpE2E, KeysExpireWhileTheMonitorRunsAndTheirCountIsBounded) {
   EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 2u);  // the refused one never ran
   std::this_thread::sleep_for(2100ms);  // k1 and k2 expire while the monitor runs
   EXPECT_EQ(Post(client, query, "k3").code, 200);
-  size_t records = 0;
-  for (const auto& e : fs::directory_iterator(prefix.root() / "http-keys")) records += e.path().extension() == ".json";
-  EXPECT_EQ(records, 1u);
+  EXPECT_EQ(Post(client, query, "k4").code, 200);
+  EXPECT_EQ(Post(client, query, "k5").code, 503);  // the bound holds again
   EXPECT_EQ(monitor.Stop(), 0);
-  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 3u);
+  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 4u);
 }
 
 TEST(HttpE2E, ANonLoopbackAddressNeedsATokenAndATokenIsChecked) {
@@ -358,9 +357,9 @@ TEST(HttpE2E, AbusiveRequestsAreAnsweredWithErrorsWhileFilesAreServed) {
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   // A client that never finishes its header: cut off after the header time-out.
   std::string slow;
-  std::thread slowClient([&] { slow = Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: x\r\nContent-"); });
+  std::thread slowClient([&] { slow = Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-"); });
   auto post = [&](const std::string& body) {
-    return Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+    return Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
                          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
   };
   const struct {

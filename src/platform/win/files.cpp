@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <limits>
 
 #include "platform/win/own_temporary.h"
 #include "platform/win/write_all.h"
@@ -111,6 +112,20 @@ SharedRead ReadFileShared(const std::string& path, size_t limit) {
 std::string ReadRegularFile(const std::string& path, size_t limit) {
   Handle f(OpenRegular(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, limit));
   return ReadAll(f.h, path, limit);
+}
+
+std::string ReadRegularFileTail(const std::string& path, size_t limit) {
+  Handle f(OpenRegular(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, std::numeric_limits<size_t>::max()));
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(f.h, &size)) throw FileIoError(ErrorText("cannot examine", path, GetLastError()));
+  if (static_cast<uint64_t>(size.QuadPart) > limit) {
+    LARGE_INTEGER at{};
+    at.QuadPart = size.QuadPart - static_cast<LONGLONG>(limit);
+    if (!SetFilePointerEx(f.h, at, nullptr, FILE_BEGIN)) throw FileIoError(ErrorText("cannot seek", path, GetLastError()));
+  }
+  std::string data = ReadAll(f.h, path, limit + (size_t{1} << 20));
+  if (data.size() > limit) data.erase(0, data.size() - limit);  // it grew meanwhile
+  return data;
 }
 
 std::string ReadFileBytes(const std::string& path) {

@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# The Debian package's system units under a real systemd: a minimal Debian 12
+# booted in a container (systemd-nspawn) with the package installed, and
+# checked from outside through nsenter:
+#  - kelunord-monitor.service becomes active through sd_notify, shows the
+#    watch directory in its status line, answers a client of its group, and
+#    stops with result "success";
+#  - a writer of another user that pauses mid-request is not read
+#    half-written (the unit's CAP_LEASE is in force);
+#  - two instances of kelunord-monitor@.service serve their own prefixes at
+#    once;
+#  - a serving loop that stands still (a test-only switch) is killed by the
+#    watchdog and started again by Restart=on-failure;
+#  - systemd-analyze security rates the system unit 3.0 or less.
+# The base tree (minbase with systemd and the package's dependencies from the
+# archive apt is configured with) is made once by mmdebstrap and kept under
+# /var/cache/kelunord-nspawn; each run boots a throw-away copy of it.
+# Needs root. Usage: scripts/systemd-check.sh [DEB | BUILD_DIR]
+# (default: the package of a Release build in build/package).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ "$(id -u)" -eq 0 ] || { echo "systemd-check: needs root" >&2; exit 1; }
+export DEBIAN_FRONTEND=noninteractive
+for tool in mmdebstrap systemd-nspawn; do
+  command -v "$tool" >/dev/null || apt-get install -y -qq --no-install-recommends mmdebstrap systemd-container >/dev/null
+done
+
+target="${1:-build/package}"
+if [ -d "$target" ]; then
+  if [ ! -f "$target/CMakeCache.txt" ]; then
+    cmake -S . -B "$target" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DKELUNORD_BUILD_TESTS=OFF >/dev/null
+  fi
+  cmake --build "$target" -j"${KELUNORD_JOBS:-$(nproc)}" >/dev/null
+  rm -f "$target"/kelunord-monitor_*.deb
+  (cd "$target" && cpack -G DEB >/dev/null)
+  deb="$(ls "$target"/kelunord-monitor_*_*.deb)"
+else
+  deb="$target"
+fi
+echo "package: $deb"
+
+# The base tree, keyed by what it holds.
+depends="$(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/[ ]//g')"
+include="systemd,systemd-sysv,dbus,libpam-systemd,logrotate,$depends"
+cache=/var/cache/kelunord-nspawn
+base="$cache/bookworm-$(echo "$include" | sha256sum | cut -c1-16)"
+if [ ! -d "$base" ]; then
+  echo "base tree: $base (made once)"
+  mkdir -p "$cache"
+  rm -rf "$base.part"
+  mmdebstrap --quiet --variant=minbase --format=directory --include="$include" bookworm "$base.part" \
+    /etc/apt/sources.list.d/debian.sources
+  mv "$base.part" "$base"
+fi
+
+work="$(mktemp -d)"
+root="$work/root"
+cgroup="kelunord-nspawn-$$"
+nspawn_pid=""
+cleanup() {
+  if [ -n "$nspawn_pid" ]; then
+    kill -TERM "$nspawn_pid" 2>/dev/null || true
+    for _ in $(seq 100); do kill -0 "$nspawn_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$nspawn_pid" 2>/dev/null || true
+  fi
+  # The container's systemd made cgroups below ours.
+  for _ in $(seq 50); do
+    for h in unified systemd; do
+      [ -d "/sys/fs/cgroup/$h/$cgroup" ] && find "/sys/fs/cgroup/$h/$cgroup" -depth -type d -exec rmdir {} + 2>/dev/null
+    done
+    [ -d "/sys/fs/cgroup/unified/$cgroup" ] || [ -d "/sys/fs/cgroup/systemd/$cgroup" ] || break
+    sleep 0.1
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp -a "$base" "$root"
+cp "$deb" "$root/tmp/kelunord-monitor.deb"
+chroot "$root" dpkg -i /tmp/kelunord-monitor.deb >/dev/null
+# A client of the services' group, another user than the services'.
+chroot "$root" useradd --create-home --groups kelunord-monitor caixa
+
+# systemd-nspawn from a cgroup of its own in the unified and the name=systemd
+# hierarchies (this machine's PID 1 is not systemd).
+for h in unified systemd; do mkdir -p "/sys/fs/cgroup/$h/$cgroup"; done
+(
+  for h in unified systemd; do echo "$BASHPID" >"/sys/fs/cgroup/$h/$cgroup/cgroup.procs"; done
+  exec systemd-nspawn --quiet --boot --register=no --keep-unit --private-network -D "$root"
+) </dev/null >"$work/boot.log" 2>&1 &
+nspawn_pid=$!
+# The container's PID 1: nspawn's child once it became systemd.
+leader=""
+for _ in $(seq 300); do
+  leader="$(ps -o pid= --ppid "$nspawn_pid" | tr -d ' ' | head -n1 || true)"
+  [ -n "$leader" ] && [ "$(cat "/proc/$leader/comm" 2>/dev/null)" = systemd ] && break
+  leader=""
+  sleep 0.1
+done
+[ -n "$leader" ] || { cat "$work/boot.log"; echo "the container did not start" >&2; exit 1; }
+inside() { nsenter -t "$leader" -m -u -i -n -p -- "$@"; }
+as_client() { inside runuser -u caixa -- env "$@"; }
+booted=""
+for _ in $(seq 600); do
+  booted="$(inside systemctl is-system-running 2>/dev/null || true)"
+  case "$booted" in running | degraded) break ;; esac
+  sleep 0.1
+done
+echo "container: ${booted:-not running}"
+
+passed=0 failed=0
+check() {  # check NAME COMMAND...
+  local name="$1"
+  shift
+  if "$@"; then
+    echo "ok: $name"
+    passed=$((passed + 1))
+  else
+    echo "FAILED: $name"
+    failed=$((failed + 1))
+  fi
+}
+prop() { inside systemctl show -p "$2" --value "$1"; }
+state=/var/lib/kelunord-monitor
+
+# The system unit; its first start makes the prefix (StateDirectory=, the
+# unit's UMask=), then the log is turned on as the README says.
+inside systemctl start kelunord-monitor.service || true
+inside runuser -u kelunord-monitor -- env KELUNORD_PREFIX="$state" kelunord-monitor --set ArqLog=1 >/dev/null
+inside systemctl restart kelunord-monitor.service || true
+check "system unit active through sd_notify" test "$(prop kelunord-monitor.service ActiveState)" = active
+status_text="$(prop kelunord-monitor.service StatusText)"
+check "status line names the watch directory ($status_text)" \
+  grep -q "^Atendendo o diretório C:.* ($state/drive_c)\$" <<<"$status_text"
+reply="$(as_client KELUNORD_PREFIX="$state" kelunord-send --timeout 10000 45 || true)"
+check "a client of the group is answered" test "$reply" = "6,0,0"
+
+# A writer of another user that pauses for 2 s mid-request: the lease keeps
+# the monitor from reading it before it is closed.
+inside rm -f "$state/drive_c/Status.txt"
+as_client sh -c "{ printf 45; sleep 2; printf '|'; } >$state/drive_c/Zarovi32.cmd" || true
+for _ in $(seq 100); do inside test -e "$state/drive_c/Status.txt" && break; sleep 0.1; done
+slow_read_whole() {
+  local contents
+  contents="$(inside grep -a 'Conteudo do arquivo' "$state/KelunordMonitor.log" | tr -d '\r' | tail -n1)"
+  local answer
+  answer="$(inside cat "$state/drive_c/Status.txt" 2>/dev/null | tr -d '\r\n' || true)"
+  [ "$contents" = "Conteudo do arquivo.......: \"45|\"" ] && [ "$answer" = "6,0,0" ] && return 0
+  echo "read: \"$contents\", answer: \"$answer\"" >&2
+  return 1
+}
+check "a slow writer of another user is read whole" slow_read_whole
+inside systemctl stop kelunord-monitor.service
+check "stop ends in success" test "$(prop kelunord-monitor.service Result)" = success
+
+# Two instances at once, each on its own prefix.
+inside systemctl start kelunord-monitor@caixa1.service kelunord-monitor@caixa2.service || true
+both_serve() {
+  local name
+  for name in caixa1 caixa2; do
+    [ "$(prop "kelunord-monitor@$name.service" ActiveState)" = active ] || return 1
+    [ "$(as_client KELUNORD_PREFIX="$state/$name" kelunord-send --timeout 10000 45)" = "6,0,0" ] || return 1
+    inside test -f "$state/$name/drive_c/windows/system32/zarovi32.ini" || return 1
+  done
+}
+check "two template instances serve side by side" both_serve
+
+# The watchdog: the loop of caixa1 stands still; systemd kills and restarts it.
+inside mkdir -p /run/systemd/system/kelunord-monitor@caixa1.service.d
+inside sh -c 'printf "[Service]\nEnvironment=KELUNORD_TEST_STALL_FILE=/run/kelunord-stall\nWatchdogSec=3s\n" \
+  >/run/systemd/system/kelunord-monitor@caixa1.service.d/stall.conf'
+inside systemctl daemon-reload
+inside systemctl restart kelunord-monitor@caixa1.service
+inside touch /run/kelunord-stall
+for _ in $(seq 200); do [ "$(prop kelunord-monitor@caixa1.service NRestarts)" -ge 1 ] && break; sleep 0.1; done
+inside rm -f /run/kelunord-stall
+restarted_by_watchdog() {
+  [ "$(prop kelunord-monitor@caixa1.service NRestarts)" -ge 1 ] &&
+    inside journalctl -q -u kelunord-monitor@caixa1.service | grep -q 'Watchdog timeout'
+}
+check "a stalled loop is restarted through the watchdog" restarted_by_watchdog
+for _ in $(seq 150); do [ "$(prop kelunord-monitor@caixa1.service ActiveState)" = active ] && break; sleep 0.1; done
+reply="$(as_client KELUNORD_PREFIX="$state/caixa1" kelunord-send --timeout 10000 45 || true)"
+check "the restarted instance serves" test "$reply" = "6,0,0"
+
+exposure="$(inside systemd-analyze security kelunord-monitor.service 2>/dev/null |
+  sed -n 's/.*Overall exposure level for kelunord-monitor.service: \([0-9.]*\).*/\1/p')"
+check "system unit exposure ${exposure:-?} is 3.0 or less" awk -v e="${exposure:-99}" 'BEGIN { exit !(e <= 3.0) }'
+
+inside systemctl poweroff >/dev/null 2>&1 || true
+for _ in $(seq 150); do kill -0 "$nspawn_pid" 2>/dev/null || break; sleep 0.1; done
+echo "systemd: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
