@@ -205,7 +205,7 @@ ApiResponse Api::Route(const ApiRequest& request) {
       {"GET", "/metrics",
        [](Api& api, const ApiRequest& r) {
          if (!api.metrics_) return ErrorResponse(404, "caminho desconhecido: " + r.path);
-         ApiResponse m = JsonResponse(200, MetricsText(api.metrics_->Snapshot(), api.store_.Size()));
+         ApiResponse m = JsonResponse(200, MetricsText(api.metrics_->Snapshot(), api.store_.Size(), api.listenerRefusals_.load()));
          m.contentType = kMetricsContentType;
          return m;
        }},
