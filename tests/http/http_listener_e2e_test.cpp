@@ -220,6 +220,7 @@ Attack KeepAliveFlood(int port, std::atomic<bool>& stop) {
           close(s);
           s = -1;
         }
+        std::this_thread::sleep_for(100ms);  // each keeps its connection busy, not the machine
       }
       close(s);
     });
