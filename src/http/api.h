@@ -70,6 +70,9 @@ class Api {
  private:
   ApiResponse Route(const ApiRequest& request);
   ApiResponse PostRequest(const ApiRequest& request);
+  ApiResponse OutcomeUnknown(const std::string& key);
+  ApiResponse KeyStateResponse(const std::string& key);
+  ApiResponse SettleKey(const std::string& key, const ApiRequest& request);
   ApiResponse RunOnBridge(const BridgeRequest& call, const ApiRequest& request);
   std::string StatusJson() const;
  public:
