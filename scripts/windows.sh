@@ -170,3 +170,4 @@ for arch in x64 x86; do
 done
 echo "== Windows installer (x64) under Wine"
 bash tests/winui/installer_test.sh "$root/kelunord-monitor-$version-setup-x64.exe"
+bash tests/winui/service_test.sh "$root/kelunord-monitor-$version-setup-x64.exe"

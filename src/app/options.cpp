@@ -19,6 +19,11 @@ const OptionRow kOptions[] = {
      [](Options& o, const std::string& v) { o.driver = v; }},
     {"--no-watch", nullptr, "no file-system wake: poll every 50 ms only",
      [](Options& o, const std::string&) { o.noWatch = true; }},
+#ifdef _WIN32
+    {"--service", nullptr, "the Windows service: serve with no window, started and stopped by the service control "
+                           "manager (the installer's \"serviço\" component)",
+     [](Options& o, const std::string&) { o.service = true; }},
+#endif
     {"--settings", nullptr, "print the settings, one Name=value per line",
      [](Options& o, const std::string&) { o.showSettings = true; }},
     {"--set", kSetValue, "change settings as the settings dialog does (the settings below)",

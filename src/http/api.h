@@ -3,6 +3,7 @@
 // authorisation, CORS, request checks, idempotency and the hand-over to the
 // bridge's thread. The server adapter turns each HTTP request into an
 // ApiRequest and sends back the ApiResponse.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "http/event_stream.h"
 #include "http/live_feed.h"
 #include "http/live_status.h"
+#include "http/refusal_counters.h"
 #include "http/request_log.h"
 #include "http/request_queue.h"
 #include "settings/http_settings.h"
@@ -59,6 +61,8 @@ class Api {
   // The bridge's counters: HTTP requests and refusals are counted there, and
   // GET /metrics shows them. Without them GET /metrics is 404.
   void SetMetrics(bridge::BridgeMetrics* metrics) { metrics_ = metrics; }
+  // What the listener refused before the Api, shown by GET /metrics too.
+  void SetListenerRefusals(const RefusalCounters* refusals) { listenerRefusals_ = refusals; }
   // GET /v1/events: the live status page's updates (Server-Sent Events), for
   // a server that can stream. Without it GET /v1/events is 404.
   void EnableLiveFeed();
@@ -66,6 +70,9 @@ class Api {
  private:
   ApiResponse Route(const ApiRequest& request);
   ApiResponse PostRequest(const ApiRequest& request);
+  ApiResponse OutcomeUnknown(const std::string& key);
+  ApiResponse KeyStateResponse(const std::string& key);
+  ApiResponse SettleKey(const std::string& key, const ApiRequest& request);
   ApiResponse RunOnBridge(const BridgeRequest& call, const ApiRequest& request);
   std::string StatusJson() const;
  public:
@@ -86,6 +93,7 @@ class Api {
   mutable std::mutex mutex_;
   std::string watchDir_;
   bridge::BridgeMetrics* metrics_ = nullptr;
+  std::atomic<const RefusalCounters*> listenerRefusals_{nullptr};  // set once the listener runs
   std::unique_ptr<LiveFeed> feed_;
 };
 

@@ -56,6 +56,7 @@ HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::Com
   api_.SetMetrics(&bridge_.Metrics());
   api_.EnableLiveFeed();
   server_ = std::make_unique<HttpServer>(api_, settings);
+  api_.SetListenerRefusals(&server_->Refusals());
 }
 
 HttpInterface::~HttpInterface() {

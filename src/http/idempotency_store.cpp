@@ -23,13 +23,15 @@ int64_t SystemNow() {
 // Named by the key's digest: the key itself never reaches a path or an index.
 std::string NameOf(const std::string& key) { return settings::Sha256Hex(key); }
 
-std::string StartLine(const std::string& key, const std::string& body, int64_t created) {
-  return json{{"key", key}, {"body", body}, {"created", created}, {"state", "started"}}.dump() + "\n";
+std::string StartLine(const std::string& key, const std::string& body, int32_t number, int64_t created) {
+  return json{{"key", key}, {"body", body}, {"number", number}, {"created", created}, {"state", "started"}}.dump() +
+         "\n";
 }
 
-std::string DoneLine(const std::string& key, const std::string& body, int64_t created, const RecordedReply& reply) {
-  return json{{"key", key},         {"body", body},        {"created", created},
-              {"state", "done"},    {"code", reply.code}, {"reply", reply.body}}
+std::string DoneLine(const std::string& key, const std::string& body, int32_t number, int64_t created,
+                     const RecordedReply& reply) {
+  return json{{"key", key},     {"body", body},       {"number", number},     {"created", created},
+              {"state", "done"}, {"code", reply.code}, {"reply", reply.body}}
              .dump() +
          "\n";
 }
@@ -92,6 +94,7 @@ void IdempotencyStore::Load() {
           Entry e;
           e.key = key;
           e.body = record.value("body", "");
+          e.number = record.value("number", -1);
           e.created = record.value("created", now);
           e.phase = state == "done" ? Entry::Phase::Done : Entry::Phase::Started;
           e.offset = offset;
@@ -140,8 +143,9 @@ std::vector<std::filesystem::path> IdempotencyStore::TakeOverRecordFiles(int64_t
     e.created = record.value("created", now);
     const bool done = record.value("state", "") == "done";
     e.phase = done ? Entry::Phase::Done : Entry::Phase::Started;
-    Append(name, e, done ? DoneLine(key, e.body, e.created, {record.value("code", 500), record.value("reply", "")})
-                         : StartLine(key, e.body, e.created));
+    Append(name, e,
+           done ? DoneLine(key, e.body, e.number, e.created, {record.value("code", 500), record.value("reply", "")})
+                : StartLine(key, e.body, e.number, e.created));
     byAge_.emplace(e.created, name);
     entries_.emplace(name, std::move(e));
   }
@@ -251,11 +255,12 @@ IdempotencyStore::Claim IdempotencyStore::Lookup(const std::string& key, const s
   return {State::Fresh, {}};
 }
 
-void IdempotencyStore::MarkStarted(const std::string& key, const std::string& bodyDigest) {
+void IdempotencyStore::MarkStarted(const std::string& key, const std::string& bodyDigest, int32_t number) {
   std::lock_guard lock(mutex_);
   const std::string name = NameOf(key);
   Entry& e = entries_.at(name);
-  Append(name, e, StartLine(key, bodyDigest, e.created));
+  e.number = number;
+  Append(name, e, StartLine(key, bodyDigest, number, e.created));
   e.phase = Entry::Phase::Started;
 }
 
@@ -283,7 +288,7 @@ void IdempotencyStore::Record(const std::string& key) {
   auto it = entries_.find(name);
   if (it == entries_.end() || !it->second.pending) return;  // expired meanwhile
   Entry& e = it->second;
-  Append(name, e, DoneLine(key, e.body, e.created, *e.pending));
+  Append(name, e, DoneLine(key, e.body, e.number, e.created, *e.pending));
   e.pending.reset();
   MaybeRewrite();
 }
@@ -308,6 +313,63 @@ void IdempotencyStore::Release(const std::string& key) {
   }
   byAge_.erase({e.created, name});
   entries_.erase(it);
+}
+
+IdempotencyStore::KeyState IdempotencyStore::Inspect(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  DropExpired(now_());
+  auto it = entries_.find(NameOf(key));
+  if (it == entries_.end() || it->second.key != key) return {};
+  const Entry& e = it->second;
+  KeyState state;
+  state.number = e.number;
+  state.created = e.created;
+  if (e.inFlight) {
+    state.phase = KeyState::Phase::Running;
+  } else if (e.phase == Entry::Phase::Done) {
+    state.phase = KeyState::Phase::Done;
+    state.reply = ReplyOf(e);
+  } else {
+    state.phase = KeyState::Phase::Unknown;
+  }
+  return state;
+}
+
+IdempotencyStore::KeyState::Phase IdempotencyStore::Settle(const std::string& key, bool done,
+                                                           const RecordedReply& reply) {
+  std::lock_guard lock(mutex_);
+  DropExpired(now_());
+  const std::string name = NameOf(key);
+  auto it = entries_.find(name);
+  if (it == entries_.end() || it->second.key != key) return KeyState::Phase::Unseen;
+  Entry& e = it->second;
+  if (e.inFlight) return KeyState::Phase::Running;
+  if (e.phase == Entry::Phase::Done) return KeyState::Phase::Done;
+  if (done) {
+    Append(name, e, DoneLine(key, e.body, e.number, e.created, reply));
+    e.phase = Entry::Phase::Done;
+  } else {
+    Append(name, e, json{{"key", key}, {"state", "released"}}.dump() + "\n");
+    liveBytes_ -= e.length;
+    byAge_.erase({e.created, name});
+    entries_.erase(it);
+  }
+  // A settlement is a person's decision: it is kept like a start.
+  log_->Flush();
+  ++flushes_;
+  durableUpTo_ = log_->Size();
+  return KeyState::Phase::Unknown;
+}
+
+std::vector<IdempotencyStore::UnknownKey> IdempotencyStore::UnknownKeys(size_t limit) {
+  std::lock_guard lock(mutex_);
+  std::vector<UnknownKey> keys;
+  for (const auto& [created, name] : byAge_) {
+    if (keys.size() >= limit) break;
+    const Entry& e = entries_.at(name);
+    if (!e.inFlight && e.phase == Entry::Phase::Started) keys.push_back({e.key, e.number, e.created});
+  }
+  return keys;
 }
 
 size_t IdempotencyStore::Size() {

@@ -77,9 +77,9 @@ class IdempotencyStore {
 
   // bodyDigest identifies the request body (its SHA-256).
   Claim Lookup(const std::string& key, const std::string& bodyDigest);
-  // Writes the claimed key's start line (not yet flushed). Throws when it
-  // cannot; the claim is then to be released.
-  void MarkStarted(const std::string& key, const std::string& bodyDigest);
+  // Writes the claimed key's start line (not yet flushed), with the command
+  // number. Throws when it cannot; the claim is then to be released.
+  void MarkStarted(const std::string& key, const std::string& bodyDigest, int32_t number);
   // Flushes the log unless the key's start line is on the disk already (a
   // flush for another key took it along). The driver may be called once this
   // returns; throws when the flush fails, and the claim is then to be released.
@@ -94,6 +94,29 @@ class IdempotencyStore {
   // The request never ran (refused before its turn, or its start could not
   // be made durable): the claim ends, and the key is unknown again.
   void Release(const std::string& key);
+  // What the store knows of a key, for a lookup.
+  struct KeyState {
+    enum class Phase { Unseen, Running, Done, Unknown } phase = Phase::Unseen;  // Unseen: never seen, or expired
+    int32_t number = -1;  // the command; -1 when not known
+    int64_t created = 0;  // when the key was taken, seconds since the epoch
+    RecordedReply reply;  // Done: the answer given
+  };
+  KeyState Inspect(const std::string& key);
+
+  // A person settles an unknown key after looking at the printer: "done"
+  // records `reply` as its answer, "not run" releases it so that a retry
+  // runs once. Returns the key's phase before: only Unknown is settled.
+  // Throws when the settlement cannot be written.
+  KeyState::Phase Settle(const std::string& key, bool done, const RecordedReply& reply);
+
+  struct UnknownKey {
+    std::string key;
+    int32_t number = -1;
+    int64_t created = 0;
+  };
+  // Keys whose outcome is unknown, oldest first, at most `limit`.
+  std::vector<UnknownKey> UnknownKeys(size_t limit);
+
   size_t Size();
   std::chrono::seconds Lifetime() const { return limits_.lifetime; }
   size_t MaxRecords() const { return limits_.maxRecords; }
@@ -104,6 +127,7 @@ class IdempotencyStore {
   struct Entry {
     std::string key;
     std::string body;
+    int32_t number = -1;
     int64_t created = 0;
     enum class Phase { Claimed, Started, Done } phase = Phase::Claimed;
     bool inFlight = false;  // its request runs in this process now

@@ -28,6 +28,12 @@ void RequestLog::Add(RequestEntry entry) {
   Changed();
 }
 
+void RequestLog::AddSettlement(RequestEntry entry) {
+  std::lock_guard lock(mutex_);
+  recent_.push_front(std::move(entry));
+  if (recent_.size() > kRecentRequests) recent_.pop_back();
+}
+
 void RequestLog::AddRefused() {
   {
     std::lock_guard lock(mutex_);

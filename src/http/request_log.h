@@ -37,6 +37,8 @@ class RequestLog {
  public:
   void Add(RequestEntry entry);
   void AddRefused();
+  // A key settled by a person: shown among the recent requests, not counted.
+  void AddSettlement(RequestEntry entry);
   RequestCounts Counts() const;
   std::vector<RequestEntry> Recent() const;  // newest first
 

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -226,7 +227,7 @@ TEST(HttpApi, IdempotencyKeysRunARequestOnce) {
   // A key started and never recorded (the program died in the call), seen by
   // a new store as after a restart: never run again.
   ASSERT_EQ(w.store.Lookup("caiu", settings::Sha256Hex(R"({"number": 45})")).state, IdempotencyStore::State::Fresh);
-  w.store.MarkStarted("caiu", settings::Sha256Hex(R"({"number": 45})"));
+  w.store.MarkStarted("caiu", settings::Sha256Hex(R"({"number": 45})"), 45);
   w.store.MakeDurable("caiu");
   IdempotencyStore restarted(w.dir.path() / "keys");
   EXPECT_EQ(restarted.Lookup("caiu", settings::Sha256Hex(R"({"number": 45})")).state,
@@ -293,22 +294,25 @@ TEST(HttpApi, KeysExpireWhileTheMonitorRunsAndTheStoreIsBounded) {
   std::atomic<int64_t> now{1'000'000};
   auto clock = [&] { return now.load(); };
   World w({}, {std::chrono::seconds(60), 3}, {}, clock);
-  BridgeThread bridge(w.queue);
   const std::string sale = R"({"number": 45})";
-  for (const char* key : {"a", "b", "c"}) ASSERT_EQ(w.Post(sale, key).code, 200) << key;
-  ApiResponse full = w.Post(sale, "d");
-  EXPECT_EQ(full.code, 503);
-  EXPECT_NE(full.body.find("cheio"), std::string::npos) << full.body;
-  EXPECT_EQ(w.Post(sale, "a").code, 200);  // a known key is still answered
-  EXPECT_EQ(w.Post(sale).code, 200);       // and a request without a key runs
-  EXPECT_EQ(w.calls, 4);
+  {
+    BridgeThread bridge(w.queue);
+    for (const char* key : {"a", "b", "c"}) ASSERT_EQ(w.Post(sale, key).code, 200) << key;
+    ApiResponse full = w.Post(sale, "d");
+    EXPECT_EQ(full.code, 503);
+    EXPECT_NE(full.body.find("cheio"), std::string::npos) << full.body;
+    EXPECT_EQ(w.Post(sale, "a").code, 200);  // a known key is still answered
+    EXPECT_EQ(w.Post(sale).code, 200);       // and a request without a key runs
+    EXPECT_EQ(w.calls, 4);
 
-  now += 60;  // a, b and c expire
-  EXPECT_EQ(w.Post(sale, "d").code, 200);
-  EXPECT_EQ(w.store.Size(), 1u);
+    now += 60;  // a, b and c expire
+    EXPECT_EQ(w.Post(sale, "d").code, 200);
+    EXPECT_EQ(w.store.Size(), 1u);
+  }  // the bridge's thread writes an answer's line after the answer: wait for it
   IdempotencyStore restarted(w.dir.path() / "keys", {std::chrono::seconds(60), 3}, clock);
   EXPECT_EQ(restarted.Size(), 1u);
   EXPECT_EQ(restarted.Lookup("d", settings::Sha256Hex(sale)).state, IdempotencyStore::State::Recorded);
+  BridgeThread bridge(w.queue);
   EXPECT_EQ(w.Post(sale, "a").code, 200);  // expired: a new request
   EXPECT_EQ(w.calls, 6);
 }
@@ -410,6 +414,105 @@ TEST(HttpApi, AFullDiskRefusesAKeyedRequestAndLeavesNoTemporaryNorPathBehind) {
   EXPECT_EQ(w.calls, 2);
 }
 #endif
+
+TEST(HttpApi, KeysAreLookedUpAnsweredAsTheDraftSaysAndSettledByAPersonWithTheToken) {
+  const std::string sale = R"({"number": 45})";
+  // Two keys whose first request died in the call, as a restart finds them.
+  kelunord::testing::TempDir keys;
+  {
+    std::ofstream log(keys.path() / "keys.log", std::ios::binary);
+    for (const char* key : {"caiu-1", "caiu-2"})
+      log << json{{"key", key}, {"body", settings::Sha256Hex(sale)}, {"number", 45},
+                  {"created", std::time(nullptr)}, {"state", "started"}}
+                 .dump()
+          << "\n";
+  }
+  settings::HttpSettings s;
+  s.HttpTokenDigest = settings::TokenDigest("s3cret");
+  World w(s, {}, keys.path());
+  BridgeThread bridge(w.queue);
+  auto call = [&](const std::string& method, const std::string& path, const std::string& body = "",
+                  const std::string& token = "s3cret") {
+    return w.api->Handle(Req(method, path, body, token.empty() ? "" : "Bearer " + token));
+  };
+  auto post = [&](const std::string& key) {
+    ApiRequest r = Req("POST", "/v1/requests", sale, "Bearer s3cret");
+    r.hasIdempotencyKey = true;
+    r.idempotencyKey = key;
+    return w.api->Handle(r);
+  };
+  auto state = [&](const std::string& key) {
+    ApiResponse r = call("GET", "/v1/requests/" + key);
+    EXPECT_EQ(r.code, 200) << r.body;
+    return json::parse(r.body);
+  };
+  EXPECT_EQ(state("nunca")["state"], "unseen");
+  EXPECT_EQ(call("GET", "/v1/requests/tab\tkey").code, 400);
+
+  // While the first request runs: 409 for its retry, "running" for a lookup.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> inCall{false};
+  w.during = [&] {
+    inCall = true;
+    released.wait();
+  };
+  std::thread first([&] { EXPECT_EQ(post("lenta").code, 200); });
+  while (!inCall) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(post("lenta").code, 409);
+  EXPECT_EQ(state("lenta")["state"], "running");
+  release.set_value();
+  first.join();
+  w.during = nullptr;
+  json done = state("lenta");
+  EXPECT_EQ(done["state"], "done");
+  EXPECT_EQ(done["answer"]["function"], "Kelunord_FI_LeituraX");
+  EXPECT_EQ(done["number"], 45);
+
+  // An unknown outcome: its own status, not retried by common policies, and
+  // a problem document that says what to do.
+  ApiResponse unknown = post("caiu-1");
+  EXPECT_EQ(unknown.code, 424);
+  EXPECT_EQ(unknown.contentType.rfind("application/problem+json", 0), 0u);
+  json problem = json::parse(unknown.body);
+  EXPECT_EQ(problem["type"], "urn:kelunord:problem:outcome-unknown");
+  EXPECT_EQ(problem["number"], 45);
+  EXPECT_EQ(problem["key"], "caiu-1");
+  EXPECT_TRUE(problem["taken"].is_string());
+  EXPECT_EQ(state("caiu-1")["state"], "unknown");
+  json status = json::parse(call("GET", "/v1/status").body);
+  EXPECT_EQ(status["unknownKeys"].size(), 2u);
+  EXPECT_EQ(status["keyLifetimeSeconds"], 24 * 3600);
+
+  // Settling: the token always, a well-formed decision, an unknown key only.
+  const std::string doneBody = R"j({"outcome": "done", "by": "Ana (caixa 2)"})j";
+  EXPECT_EQ(call("POST", "/v1/requests/caiu-1/settle", doneBody, "").code, 401);
+  EXPECT_EQ(call("POST", "/v1/requests/caiu-1/settle", R"({"outcome": "talvez", "by": "Ana"})").code, 400);
+  EXPECT_EQ(call("POST", "/v1/requests/caiu-1/settle", R"({"outcome": "done"})").code, 400);
+  EXPECT_EQ(call("POST", "/v1/requests/nunca/settle", doneBody).code, 404);
+  EXPECT_EQ(call("POST", "/v1/requests/lenta/settle", doneBody).code, 409);
+  ApiResponse settled = call("POST", "/v1/requests/caiu-1/settle", doneBody);
+  ASSERT_EQ(settled.code, 200) << settled.body;
+  ApiResponse rebuilt = post("caiu-1");  // the settled answer, no driver call
+  EXPECT_EQ(rebuilt.code, 200);
+  EXPECT_EQ(json::parse(rebuilt.body)["settled"]["by"], "Ana (caixa 2)");
+  ASSERT_EQ(call("POST", "/v1/requests/caiu-2/settle", R"({"outcome": "not run", "by": "Ana"})").code, 200);
+  EXPECT_EQ(post("caiu-2").code, 200);  // released: the retry runs once
+  EXPECT_EQ(post("caiu-2").code, 200);
+  EXPECT_EQ(w.calls, 2);
+  EXPECT_EQ(json::parse(call("GET", "/v1/status").body)["unknownKeys"].size(), 0u);
+  // Who and when, among the recent requests.
+  EXPECT_NE(call("GET", "/v1/status").body.find("acerto manual: done por Ana (caixa 2)"), std::string::npos);
+
+  // A settlement is kept across a restart.
+  IdempotencyStore restarted(keys.path());
+  EXPECT_EQ(restarted.Lookup("caiu-1", settings::Sha256Hex(sale)).state, IdempotencyStore::State::Recorded);
+}
+
+TEST(HttpApi, SettlingNeedsATokenEvenOnLoopback) {
+  World w;  // no token set
+  EXPECT_EQ(w.api->Handle(Req("POST", "/v1/requests/k/settle", R"({"outcome": "done", "by": "Ana"})")).code, 403);
+}
 
 TEST(HttpApi, AStoppedBridgeOrAFullQueueAnswers503AndForgetsTheKey) {
   World w;
