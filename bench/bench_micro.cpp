@@ -245,10 +245,17 @@ void BM_Step7_DriverCallAndStatus(benchmark::State& state) {
 BENCHMARK(BM_Step7_DriverCallAndStatus);
 
 // The reply written into its room and renamed to Status.txt (room included).
+// (Renaming over a Status.txt still there would make ext4 write the data out
+// at once: a client removes it first.)
 void BM_Step8_PublishReply(benchmark::State& state) {
   auto& p = Printer();
   const std::string status = p.At("Status.txt");
-  for (auto _ : state) platform::ReservedFile(status, 64).Publish("6,0,0\r\n");
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(status);  // the client removed the last one, as in a closed loop
+    state.ResumeTiming();
+    platform::ReservedFile(status, 64).Publish("6,0,0\r\n");
+  }
 }
 BENCHMARK(BM_Step8_PublishReply);
 
@@ -273,6 +280,7 @@ void BM_FloorFileWork(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     p.PutCommand();
+    fs::remove(status);
     state.ResumeTiming();
     int f = open(command.c_str(), O_RDONLY | O_CLOEXEC);
     benchmark::DoNotOptimize(read(f, request, sizeof request));
