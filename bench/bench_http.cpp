@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -52,6 +54,50 @@ Figures Loop(const char* what, int n, const std::function<std::chrono::nanosecon
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::sort(samples.begin(), samples.end());
   return {PercentileMs(samples, 50), PercentileMs(samples, 99), n / seconds};
+}
+
+// `clients` threads, each sending its share of `n` timed requests one after
+// another (after a warm-up); p50 and p99 over all, the rate of all together.
+Figures Concurrent(const char* what, int n, int clients,
+                   const std::function<std::function<std::chrono::nanoseconds()>(int)>& makeClient) {
+  std::vector<std::function<std::chrono::nanoseconds()>> requests;
+  for (int c = 0; c < clients; ++c) requests.push_back(makeClient(c));
+  for (auto& request : requests)
+    for (int i = 0; i < 20; ++i)
+      if (request() < 0ns) throw std::runtime_error(std::string(what) + ": no reply during the warm-up");
+  std::vector<std::vector<std::chrono::nanoseconds>> samples(static_cast<size_t>(clients));
+  std::atomic<bool> failed{false};
+  const auto start = Clock::now();
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c)
+    threads.emplace_back([&, c] {
+      for (int i = 0; i < n / clients; ++i) {
+        auto t = requests[static_cast<size_t>(c)]();
+        if (t < 0ns) failed = true;
+        samples[static_cast<size_t>(c)].push_back(t);
+      }
+    });
+  for (auto& t : threads) t.join();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (failed) throw std::runtime_error(std::string(what) + ": a request got no reply");
+  std::vector<std::chrono::nanoseconds> all;
+  for (auto& s : samples) all.insert(all.end(), s.begin(), s.end());
+  std::sort(all.begin(), all.end());
+  return {PercentileMs(all, 50), PercentileMs(all, 99), static_cast<double>(all.size()) / seconds};
+}
+
+// The keyed floor: one small file written and flushed, in the key store's directory.
+std::function<std::chrono::nanoseconds()> FlushOneFile(const fs::path& dir, int client) {
+  const std::string file = (dir / ("floor-" + std::to_string(client) + ".json")).string();
+  return [file] {
+    static const std::string record(200, 'k');
+    const auto start = Clock::now();
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return std::chrono::nanoseconds(-1);
+    const bool ok = write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size()) && fsync(fd) == 0;
+    close(fd);
+    return ok ? std::chrono::nanoseconds(Clock::now() - start) : std::chrono::nanoseconds(-1);
+  };
 }
 
 int FreePort() {
@@ -139,12 +185,15 @@ void Row(const char* host, const char* what, int n, const Figures& f, const Figu
 struct HostFigures {
   Host host;
   Figures file, noWatch, http, httpKeyed;
+  // Headless only: 4 keyed clients, and the one-flush floors beside them.
+  bool keyedFloors = false;
+  Figures httpKeyed4, flushFloor, flushFloor4;
 };
 
 // One host: files and HTTP through one monitor, then files through another
 // started with --no-watch (the 50 ms timer alone).
 HostFigures MeasureHost(Host host, int requests, int noWatchRequests) {
-  HostFigures f{host, {}, {}, {}, {}};
+  HostFigures f{host, {}, {}, {}, {}, false, {}, {}, {}};
   {
     Prefix prefix;
     const int port = FreePort();
@@ -161,6 +210,26 @@ HostFigures MeasureHost(Host host, int requests, int noWatchRequests) {
     f.http = Loop("HTTP", requests, HttpRequest(client, R"({"number":61})", &keyed));
     keyed = true;
     f.httpKeyed = Loop("HTTP with key", requests / 4, HttpRequest(client, R"({"number":61})", &keyed));
+    if (host == Host::Headless) {
+      // Four keyed clients at once, each on its own connection, with keys of its own.
+      std::vector<std::unique_ptr<httplib::Client>> keyedClients;
+      f.httpKeyed4 = Concurrent("HTTP with key, 4 clients", requests / 4, 4, [&](int c) {
+        keyedClients.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
+        keyedClients.back()->set_tcp_nodelay(true);
+        auto& cl = *keyedClients.back();
+        return [&cl, c, n = 0]() mutable {
+          httplib::Headers headers{{"Idempotency-Key", "bench4-" + std::to_string(c) + "-" + std::to_string(n++)}};
+          const auto start = Clock::now();
+          auto r = cl.Post("/v1/requests", headers, R"({"number":61})", "application/json");
+          if (!r || r->status != 200) return std::chrono::nanoseconds(-1);
+          return std::chrono::nanoseconds(Clock::now() - start);
+        };
+      });
+      const fs::path keyDir = prefix.root() / "http-keys";
+      f.flushFloor = Concurrent("flush floor", requests / 4, 1, [&](int c) { return FlushOneFile(keyDir, c); });
+      f.flushFloor4 = Concurrent("flush floor, 4", requests / 4, 4, [&](int c) { return FlushOneFile(keyDir, c); });
+      f.keyedFloors = true;
+    }
   }
   Prefix prefix;
   prefix.SetSetting("AutoStart", 1);
@@ -230,6 +299,16 @@ int main(int argc, char** argv) {
           std::printf("\n%s / %s p50: files %.2f, HTTP %.2f", HostName(m.host), HostName(h.host), m.file.p50 / h.file.p50,
                       m.http.p50 / h.http.p50);
       std::printf("\n");
+    }
+    for (const HostFigures& m : measured) {
+      if (!m.keyedFloors) continue;
+      std::printf("\nkeyed requests (%s) beside a floor that writes and fsyncs one small file in the key store's directory\n\n",
+                  HostName(m.host));
+      std::printf("| host      | round trip                 |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor req/s | p50 / floor | |\n");
+      std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+      Row(HostName(m.host), "keyed, 1 client", requests / 4, m.httpKeyed, m.flushFloor, "");
+      Row(HostName(m.host), "keyed, 4 clients", requests / 4, m.httpKeyed4, m.flushFloor4, "");
+      std::printf("\n4 keyed clients / 1 keyed client, req/s: %.2f\n", m.httpKeyed4.perSecond / m.httpKeyed.perSecond);
     }
     double load[1] = {0};
     getloadavg(load, 1);

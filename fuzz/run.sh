@@ -11,7 +11,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export TMPDIR="$work"  # the targets' scratch files go with the rest
 failed=()
-for name in request_parser bridge reg_document state_file ini_writer; do
+for name in request_parser bridge reg_document state_file ini_writer http_request; do
   mkdir -p "$work/$name"
   log="$work/$name.log"
   if "$build/bin/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \

@@ -3,9 +3,9 @@
 # Usage: scripts/deps.sh [runtime|test|windows]
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libjpeg-dev libsystemd-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev)
+packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libjpeg-dev libsystemd-dev libcpp-httplib-dev nlohmann-json3-dev libboost-dev libssl-dev)
 if [ "${1:-runtime}" = windows ]; then
-  packages=(cmake make g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64 wine wine64 googletest nlohmann-json3-dev
+  packages=(cmake make g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64 wine wine64 googletest nlohmann-json3-dev libboost-dev
     xvfb xauth openbox trayer nsis imagemagick xdotool dpkg-dev)
 elif [ "${1:-runtime}" = test ]; then
   packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth dbus-daemon chromium curl ccache)

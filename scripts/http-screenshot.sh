@@ -2,7 +2,7 @@
 # Opens the HTTP interface's status page in headless Chromium and saves its
 # picture as docs/screenshots/http-status.png: the monitor runs headless on a
 # throw-away prefix with the virtual printer, serves a few requests through
-# files and over HTTP, and the page shows them.
+# files and over HTTP, and the page shows them with the virtual printer's tape.
 # Usage: scripts/http-screenshot.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,5 +43,5 @@ post '{"number": 25, "params": ["2.5"]}'
 mkdir -p docs/screenshots
 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking \
   --disable-component-update --disable-sync --user-data-dir="$work/chromium" --hide-scrollbars \
-  --window-size=1000,560 --screenshot="$PWD/docs/screenshots/http-status.png" "$url/" >/dev/null 2>&1
+  --window-size=1400,760 --screenshot="$PWD/docs/screenshots/http-status.png" "$url/" >/dev/null 2>&1
 echo "docs/screenshots/http-status.png"

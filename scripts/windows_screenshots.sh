@@ -33,7 +33,7 @@ wineboot --init >/dev/null 2>&1
 
 ini="$WINEPREFIX/drive_c/windows/system32/zarovi32.ini"
 printf '[simulador]\r\nStatus=6,0,0\r\nLigada=1\r\n' >"$ini"
-wine "$bin/kelunord-monitor.exe" --set ExeMode=2 >/dev/null 2>&1
+wine "$bin/kelunord-monitor.com" --set ExeMode=2 >/dev/null 2>&1
 
 window() {  # the X window of a title, once it is mapped
   for _ in $(seq 100); do

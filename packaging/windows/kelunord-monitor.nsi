@@ -1,12 +1,13 @@
 ; The Windows installer of Kelunord MONITOR, built with makensis on Debian:
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=2.15 -DARCH=x64 -DBINDIR=<bin> [-DHELPDIR=<help pages>]
 ;            -DOUTFILE=<setup.exe> kelunord-monitor.nsi
-; ARCH is x64 or x86; BINDIR holds kelunord-monitor.exe, kelunord-send.exe and
-; ZAROVI32.DLL of that architecture; HELPDIR the generated help pages.
+; ARCH is x64 or x86; BINDIR holds kelunord-monitor.exe (the windows),
+; kelunord-monitor.com (its console twin), kelunord-send.exe and ZAROVI32.DLL
+; of that architecture; HELPDIR the generated help pages.
 ;
 ; Command line (also with /S, silent): /AUTOSTART selects "start with
-; Windows", /NOPRINTER leaves the virtual printer out, /D=<folder> (last)
-; chooses the folder. The uninstaller takes /PURGE to remove the settings too.
+; Windows", /SERVICE the Windows service, /NOPRINTER leaves the virtual
+; printer out, /D=<folder> (last) chooses the folder. The uninstaller takes /PURGE to remove the settings too.
 
 Unicode true
 !include MUI2.nsh
@@ -28,10 +29,13 @@ Unicode true
 
 !define PRODUCT "Kelunord MONITOR"
 !define EXE "kelunord-monitor.exe"
+!define CONSOLE_EXE "kelunord-monitor.com"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\KelunordMonitor"
 !define SETTINGS_KEY "Software\Kelunord\VuvAvirer"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define RUN_VALUE "Vuv Avirer"
+!define SERVICE "KelunordMonitor"
+!define EVENTLOG_KEY "SYSTEM\CurrentControlSet\Services\EventLog\Application\KelunordMonitor"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -71,7 +75,11 @@ Section "!${PRODUCT}" SecProgram
   SetShellVarContext all
   !insertmacro ProgramRegView
   SetOutPath "$INSTDIR"
+  ; A service of an earlier installation lets go of the program's file.
+  nsExec::ExecToLog '"$SYSDIR\net.exe" stop ${SERVICE}'
+  Pop $0
   File "${BINDIR}\${EXE}"
+  File "${BINDIR}\${CONSOLE_EXE}"
   File "${BINDIR}\kelunord-send.exe"
 !ifdef HELPDIR
   SetOutPath "$INSTDIR\help"
@@ -122,12 +130,41 @@ Section /o "Executar quando o Windows for iniciado" SecAutostart
   WriteRegStr HKLM "${RUN_KEY}" "${RUN_VALUE}" '"$INSTDIR\${EXE}"'
 SectionEnd
 
+; The headless monitor as a Windows service (kelunord-monitor.exe --service),
+; started with Windows and again after a failure; its messages go to the
+; Application event log (netmsg.dll's message 3299 shows the text as given).
+Section /o "Serviço do Windows (serviço)" SecService
+  nsExec::ExecToLog '"$SYSDIR\sc.exe" create ${SERVICE} binPath= "\"$INSTDIR\${EXE}\" --service" start= auto DisplayName= "${PRODUCT}"'
+  Pop $0
+  ${If} $0 != 0  ; there from an earlier installation: pointed here
+    nsExec::ExecToLog '"$SYSDIR\sc.exe" config ${SERVICE} binPath= "\"$INSTDIR\${EXE}\" --service" start= auto'
+    Pop $0
+  ${EndIf}
+  ${If} $0 != 0
+    DetailPrint "O serviço ${SERVICE} não pôde ser criado ($0)."
+    SetErrors
+  ${EndIf}
+  nsExec::ExecToLog '"$SYSDIR\sc.exe" description ${SERVICE} "Impressora fiscal por arquivos de comando (${PRODUCT})"'
+  Pop $0
+  nsExec::ExecToLog '"$SYSDIR\sc.exe" failure ${SERVICE} reset= 86400 actions= restart/5000/restart/5000/restart/60000'
+  Pop $0
+  WriteRegExpandStr HKLM "${EVENTLOG_KEY}" "EventMessageFile" "%SystemRoot%\System32\netmsg.dll"
+  WriteRegDWORD HKLM "${EVENTLOG_KEY}" "TypesSupported" 7
+  nsExec::ExecToLog '"$SYSDIR\sc.exe" start ${SERVICE}'
+  Pop $0
+SectionEnd
+
 Function .onInit
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/AUTOSTART" $R1
   ${IfNot} ${Errors}
     !insertmacro SelectSection ${SecAutostart}
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/SERVICE" $R1
+  ${IfNot} ${Errors}
+    !insertmacro SelectSection ${SecService}
   ${EndIf}
   ClearErrors
   ${GetOptions} $R0 "/NOPRINTER" $R1
@@ -142,8 +179,15 @@ FunctionEnd
 
 Section "Uninstall"
   !insertmacro ProgramRegView
+  ; The service stops (its closing duties run) and goes, with its event source.
+  nsExec::ExecToLog '"$SYSDIR\net.exe" stop ${SERVICE}'
+  Pop $0
+  nsExec::ExecToLog '"$SYSDIR\sc.exe" delete ${SERVICE}'
+  Pop $0
+  DeleteRegKey HKLM "${EVENTLOG_KEY}"
   ; The program first: a running tray program would keep its file.
   Delete "$INSTDIR\${EXE}"
+  Delete "$INSTDIR\${CONSOLE_EXE}"
   Delete "$INSTDIR\kelunord-send.exe"
   ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "VirtualPrinter"
   ${If} $0 == 1

@@ -9,6 +9,9 @@
 #include "settings/log_settings.h"
 #include "settings/startup_command.h"
 
+#ifdef _WIN32
+#include "app/win/service_main.h"
+#endif
 #ifdef KELUNORD_WITH_GUI
 #include "ui/gui_entry.h"
 #endif
@@ -34,6 +37,9 @@ int main(int argc, char** argv) {
   kelunord::settings::SetStartupDriver(options.driver);  // the login start entry repeats it
   if (options.showSettings || !options.set.empty()) return RunSettingsCommand(options);
   kelunord::bridge::ActivityLog::SetSizeLimit(kelunord::settings::LoadLogSizeLimit());
+#ifdef _WIN32
+  if (options.service) return RunAsService(options);
+#endif
 #ifdef KELUNORD_WITH_GUI
   if (!options.headless && kelunord::platform::DisplayAvailable())
     return kelunord::ui::RunGui(argc, argv, options.driver, !options.noWatch);

@@ -13,6 +13,7 @@ struct Options {
   bool version = false;
   bool noWatch = false;        // no file-system wake; the 50 ms polling alone
   bool showSettings = false;   // --settings
+  bool service = false;        // --service: the Windows service, under the service control manager
   std::vector<std::string> set;  // --set Name=value ...
   std::string driver;          // --driver PATH
   std::string error;           // a bad command line

@@ -9,11 +9,25 @@
 #endif
 
 namespace kelunord::app {
+namespace {
+ServiceHooks hooks;
+void CallHook(void (*hook)()) {
+  if (hook) hook();
+}
+}  // namespace
+
+void SetServiceHooks(ServiceHooks h) { hooks = h; }
 
 // Without NOTIFY_SOCKET (not started by systemd) sd_notify does nothing.
 #ifdef KELUNORD_WITH_SYSTEMD
-void NotifyReady() { sd_notify(0, "READY=1"); }
-void NotifyStopping() { sd_notify(0, "STOPPING=1"); }
+void NotifyReady() {
+  sd_notify(0, "READY=1");
+  CallHook(hooks.ready);
+}
+void NotifyStopping() {
+  sd_notify(0, "STOPPING=1");
+  CallHook(hooks.stopping);
+}
 void NotifyStatus(const std::string& text) { sd_notify(0, ("STATUS=" + text).c_str()); }
 
 ServiceWatchdog::ServiceWatchdog() {
@@ -29,8 +43,8 @@ void ServiceWatchdog::Alive() {
   sd_notify(0, "WATCHDOG=1");
 }
 #else
-void NotifyReady() {}
-void NotifyStopping() {}
+void NotifyReady() { CallHook(hooks.ready); }
+void NotifyStopping() { CallHook(hooks.stopping); }
 void NotifyStatus(const std::string&) {}
 ServiceWatchdog::ServiceWatchdog() = default;
 void ServiceWatchdog::Alive() {}

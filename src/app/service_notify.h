@@ -13,6 +13,13 @@ void NotifyReady();
 // The monitor is shutting down.
 void NotifyStopping();
 
+// The Windows service (--service) hears of the same two moments.
+struct ServiceHooks {
+  void (*ready)() = nullptr;
+  void (*stopping)() = nullptr;
+};
+void SetServiceHooks(ServiceHooks hooks);
+
 // A line for the service manager's status (systemctl status).
 void NotifyStatus(const std::string& text);
 

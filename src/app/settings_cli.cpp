@@ -116,6 +116,13 @@ const HttpSetting kHttpSettings[] = {
        h.HttpOrigins = v;
        return true;
      }},
+    {"HttpHosts", "host names on one line, separated by blanks or commas",
+     [](const HttpSettings& h) { return h.HttpHosts; },
+     [](HttpSettings& h, const std::string& v) {
+       if (!OneLine(v)) return false;
+       h.HttpHosts = v;
+       return true;
+     }},
 };
 
 std::string SettingNames() {

@@ -27,7 +27,7 @@ int RunSettingsCommand(const Options& options);
 // RunAtStartup; Booleans as 0 or 1.
 void PrintSettings(const settings::TStatus& status, std::ostream& out);
 
-// HttpPort, HttpBind, HttpToken (only whether one is set), HttpOrigins.
+// HttpPort, HttpBind, HttpToken (only whether one is set), HttpOrigins, HttpHosts.
 void PrintHttpSettings(const settings::HttpSettings& http, std::ostream& out);
 
 // Applies "Name=value" texts to the records (HttpToken becomes its digest). Returns the message for the first

@@ -23,12 +23,12 @@ inline constexpr std::array<const char*, 3> kResultNames = {"ok", "failed", "rej
 enum class LogCode { Cod001, Cod002, Cod003, Cod004, Cod005 };
 inline constexpr std::array<const char*, 5> kLogCodeNames = {"COD001", "COD002", "COD003", "COD004", "COD005"};
 
-// Why the HTTP interface answered with an error before the bridge.
-enum class Refusal { BadRequest, Unauthorized, Origin, NotFound, Method, TooLarge, Unavailable, Host, Limits, Error };
-inline constexpr std::array<const char*, 10> kRefusalNames = {"bad_request", "unauthorized", "origin",
-                                                              "not_found",   "method",       "too_large",
-                                                              "unavailable", "host",         "limits",
-                                                              "error"};
+// Why the HTTP interface answered with an error (what the listener itself
+// refuses is counted by the listener).
+enum class Refusal { BadRequest, Unauthorized, Origin, NotFound, Method, TooLarge, Unavailable, Error };
+inline constexpr std::array<const char*, 8> kRefusalNames = {"bad_request", "unauthorized", "origin",
+                                                             "not_found",   "method",       "too_large",
+                                                             "unavailable", "error"};
 
 // Upper bounds in seconds; a driver call that prints takes from tens of
 // milliseconds to seconds.

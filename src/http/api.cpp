@@ -8,6 +8,7 @@
 
 #include "bridge/command_table.h"
 #include "bridge/request_parser.h"
+#include "http/live_status.h"
 #include "http/metrics_page.h"
 #include "http/openapi_document.h"
 #include "http/status_page.h"
@@ -112,7 +113,11 @@ ApiResponse JsonResponse(int code, std::string body) {
 
 }  // namespace
 
-ApiResponse ErrorResponse(int code, const std::string& text) { return JsonResponse(code, json{{"error", text}}.dump()); }
+// The text may quote the request (a path, an origin): bytes that are not
+// UTF-8 go out as U+FFFD rather than as an exception.
+ApiResponse ErrorResponse(int code, const std::string& text) {
+  return JsonResponse(code, json{{"error", text}}.dump(-1, ' ', false, json::error_handler_t::replace));
+}
 
 Api::Api(const settings::HttpSettings& settings, RequestQueue& queue, IdempotencyStore& store, RequestLog& log,
          Executor executor)
@@ -163,7 +168,7 @@ ApiResponse Api::Handle(const ApiRequest& request) {
   } else {
     response = Route(request);
   }
-  if (response.code >= 400 && response.code != 409 && response.code != 422) {
+  if (response.code >= 400 && response.code != 409 && response.code != 422 && response.code != 424) {
     log_.AddRefused();
     if (metrics_) metrics_->CountRefusal(RefusalOf(response.code));
   }
@@ -186,20 +191,46 @@ ApiResponse Api::Route(const ApiRequest& request) {
       {"POST", "/v1/requests", [](Api& api, const ApiRequest& r) { return api.PostRequest(r); }},
       {"GET", "/v1/status", [](Api& api, const ApiRequest&) { return JsonResponse(200, api.StatusJson()); }},
       {"GET", "/v1/openapi.json", [](Api&, const ApiRequest&) { return JsonResponse(200, std::string(OpenApiDocument())); }},
+      {"GET", "/v1/events",
+       [](Api& api, const ApiRequest& r) {
+         if (!api.feed_) return ErrorResponse(404, "caminho desconhecido: " + r.path);
+         std::unique_ptr<EventStream> stream = api.feed_->Open();
+         if (!stream) return ErrorResponse(503, "espectadores demais");
+         ApiResponse e;
+         e.contentType = "text/event-stream; charset=utf-8";
+         e.headers = {{"Cache-Control", "no-store"}};
+         e.stream = std::move(stream);
+         return e;
+       }},
       {"GET", "/metrics",
        [](Api& api, const ApiRequest& r) {
          if (!api.metrics_) return ErrorResponse(404, "caminho desconhecido: " + r.path);
-         ApiResponse m = JsonResponse(200, MetricsText(api.metrics_->Snapshot(), api.store_.Size()));
+         ApiResponse m = JsonResponse(200, MetricsText(api.metrics_->Snapshot(), api.store_.Size(), api.listenerRefusals_.load()));
          m.contentType = kMetricsContentType;
          return m;
        }},
       {"GET", "/",
        [](Api& api, const ApiRequest&) {
-         ApiResponse r = JsonResponse(200, StatusPageHtml(json::parse(api.StatusJson())));
+         const Tape tape = ReadTape(TapePath());
+         ApiResponse r = JsonResponse(200, StatusPageHtml(api.LiveStatusJson(&tape)));
          r.contentType = "text/html; charset=utf-8";
          return r;
        }},
   };
+  // /v1/requests/{key} and /v1/requests/{key}/settle: the key is the rest of
+  // the path as the server decoded it.
+  static constexpr std::string_view kKeyPrefix = "/v1/requests/";
+  if (request.path.size() > kKeyPrefix.size() && request.path.compare(0, kKeyPrefix.size(), kKeyPrefix) == 0) {
+    std::string key = request.path.substr(kKeyPrefix.size());
+    static constexpr std::string_view kSettle = "/settle";
+    if (request.method == "POST" && key.size() > kSettle.size() &&
+        key.compare(key.size() - kSettle.size(), kSettle.size(), kSettle) == 0) {
+      key.resize(key.size() - kSettle.size());
+      return SettleKey(key, request);
+    }
+    if (request.method == "GET") return KeyStateResponse(key);
+    return ErrorResponse(405, "método não permitido");
+  }
   bool pathKnown = false;
   for (const RouteRow& row : kRoutes) {
     if (request.path != row.path) continue;
@@ -226,11 +257,18 @@ ApiResponse Api::PostRequest(const ApiRequest& request) {
     const auto claim = store_.Lookup(request.idempotencyKey, digest);
     switch (claim.state) {
       case IdempotencyStore::State::Fresh:
+        try {
+          store_.MarkStarted(request.idempotencyKey, digest, call.number);
+        } catch (const std::exception& e) {
+          store_.Release(request.idempotencyKey);
+          return ErrorResponse(500, "não foi possível registrar a Idempotency-Key (" + WriteFailureText(e) +
+                                        "); o pedido não foi executado");
+        }
         break;
       case IdempotencyStore::State::Busy:
         return ErrorResponse(409, "pedido com esta Idempotency-Key em andamento");
       case IdempotencyStore::State::Unknown:
-        return ErrorResponse(409, "resultado desconhecido: o pedido com esta Idempotency-Key começou e não terminou");
+        return OutcomeUnknown(request.idempotencyKey);
       case IdempotencyStore::State::OtherBody:
         return ErrorResponse(422, "Idempotency-Key já usada com outro pedido");
       case IdempotencyStore::State::Full:
@@ -245,16 +283,16 @@ ApiResponse Api::PostRequest(const ApiRequest& request) {
       }
     }
   }
-  return RunOnBridge(call, request, digest);
+  return RunOnBridge(call, request);
 }
 
-ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& request, const std::string& digest) {
+ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& request) {
   const bool keyed = request.hasIdempotencyKey;
   const std::string key = request.idempotencyKey;
   auto done = std::make_shared<std::promise<ApiResponse>>();
   auto answer = done->get_future();
   const auto submitted = std::chrono::steady_clock::now();
-  auto job = [this, call, keyed, key, digest, done, submitted](bool run) {
+  auto job = [this, call, keyed, key, done, submitted](bool run) {
     if (!run) {
       if (keyed) store_.Release(key);
       done->set_value(ErrorResponse(503, "monitor parado"));
@@ -262,7 +300,7 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
     }
     if (keyed) {
       try {
-        store_.MarkStarted(key, digest);  // on the disk before the driver is called
+        store_.MakeDurable(key);  // on the disk before the driver is called
       } catch (const std::exception& e) {
         store_.Release(key);
         done->set_value(ErrorResponse(
@@ -298,16 +336,22 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
       metrics_->CountRequest(bridge::Transport::Http, result,
                              std::chrono::duration<double>(std::chrono::steady_clock::now() - submitted).count());
     }
-    if (keyed && response.code >= 500) {
-      store_.Release(key);  // nothing ran: a retry with this key runs the request
-    } else if (keyed) {
+    // A 5xx from the bridge means the request did not run: a retry with this
+    // key runs it. Any other answer is the key's from now on.
+    const bool kept = response.code < 500;
+    if (keyed && !kept) store_.Release(key);
+    if (keyed && kept) store_.Answer(key, {response.code, response.body});
+    // The answer goes out before its line is written: a crash in between
+    // leaves the outcome unknown, which is safe.
+    done->set_value(std::move(response));
+    if (keyed && kept) {
       try {
-        store_.Record(key, digest, {response.code, response.body});
+        store_.Record(key);
       } catch (const std::exception&) {
-        // The reply still goes out; a retry then finds the outcome unknown.
+        // The answer went out and a retry gets it while the program runs;
+        // after a restart the outcome is unknown.
       }
     }
-    done->set_value(std::move(response));
   };
   switch (queue_.Submit(job)) {
     case RequestQueue::Admission::Queued:
@@ -320,6 +364,143 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
       return ErrorResponse(503, "fila cheia");
   }
   return ErrorResponse(500, "");
+}
+
+namespace {
+
+std::string IsoSeconds(int64_t seconds) {
+  return IsoTime(std::chrono::system_clock::time_point(std::chrono::seconds(seconds)));
+}
+
+}  // namespace
+
+// A retry of a key whose first request began and never finished: the draft's
+// 409 would invite retrying for ever, and 5xx, 408, 425 and 429 are retried by
+// common policies. 424 (Failed Dependency) says that this request depends on
+// an earlier one whose outcome is not known, and is retried by none of them.
+ApiResponse Api::OutcomeUnknown(const std::string& key) {
+  const auto state = store_.Inspect(key);
+  ApiResponse r = JsonResponse(
+      424, json{{"type", "urn:kelunord:problem:outcome-unknown"},
+                {"title", "resultado desconhecido"},
+                {"status", 424},
+                {"detail",
+                 "o pedido com esta Idempotency-Key começou e não terminou: verifique na impressora (bobina, "
+                 "cupom aberto) se ele foi executado, e acerte a chave com POST /v1/requests/{chave}/settle; "
+                 "esta chave não será executada de novo"},
+                {"number", state.number},
+                {"key", key},
+                {"taken", IsoSeconds(state.created)}}
+               .dump());
+  r.contentType = "application/problem+json; charset=utf-8";
+  return r;
+}
+
+ApiResponse Api::KeyStateResponse(const std::string& key) {
+  if (!ValidIdempotencyKey(key))
+    return ErrorResponse(400, "Idempotency-Key deve ter de 1 a 200 caracteres ASCII imprimíveis");
+  const auto state = store_.Inspect(key);
+  json doc = {{"key", key}};
+  switch (state.phase) {
+    case IdempotencyStore::KeyState::Phase::Unseen:
+      // Expired keys are forgotten: the two cannot be told apart.
+      doc["state"] = "unseen";
+      doc["detail"] = "chave nunca vista, ou expirada (guardadas por " +
+                      std::to_string(store_.Lifetime().count()) + " s)";
+      return JsonResponse(200, doc.dump());
+    case IdempotencyStore::KeyState::Phase::Running:
+      doc["state"] = "running";
+      break;
+    case IdempotencyStore::KeyState::Phase::Unknown:
+      doc["state"] = "unknown";
+      break;
+    case IdempotencyStore::KeyState::Phase::Done: {
+      doc["state"] = "done";
+      doc["code"] = state.reply.code;
+      json answer = json::parse(state.reply.body, nullptr, false);
+      doc["answer"] = answer.is_discarded() ? json(state.reply.body) : answer;
+      break;
+    }
+  }
+  doc["number"] = state.number;
+  doc["taken"] = IsoSeconds(state.created);
+  doc["expires"] = IsoSeconds(state.created + store_.Lifetime().count());
+  return JsonResponse(200, doc.dump());
+}
+
+// A person's decision on an unknown key, after looking at the printer. Only
+// with the token, even on loopback: it lets a sale run again.
+ApiResponse Api::SettleKey(const std::string& key, const ApiRequest& request) {
+  if (settings_.HttpTokenDigest.empty())
+    return ErrorResponse(403, "acertar uma chave exige HttpToken definido (kelunord-monitor --set HttpToken=...)");
+  if (!ValidIdempotencyKey(key))
+    return ErrorResponse(400, "Idempotency-Key deve ter de 1 a 200 caracteres ASCII imprimíveis");
+  const json doc = json::parse(request.body, nullptr, false);
+  const std::string outcome = doc.is_object() ? doc.value("outcome", "") : "";
+  const std::string by = doc.is_object() && doc.contains("by") && doc["by"].is_string() ? doc["by"].get<std::string>() : "";
+  if ((outcome != "done" && outcome != "not run") || !ValidIdempotencyKey(by))
+    return ErrorResponse(400, "o corpo deve ser {\"outcome\": \"done\" ou \"not run\", \"by\": quem decidiu (1 a 200 "
+                              "caracteres ASCII imprimíveis)}");
+  const auto now = std::chrono::system_clock::now();
+  const json settled = {{"outcome", outcome}, {"by", by}, {"at", IsoTime(now)}};
+  // The answer a retry of a key settled "done" gets: the printer's status and
+  // return are not known.
+  const json answer = {{"ok", true},
+                       {"status", json::array()},
+                       {"statusLine", ""},
+                       {"return", json::array()},
+                       {"return_error", "não disponível: resultado acertado por um operador"},
+                       {"settled", settled}};
+  const int32_t number = store_.Inspect(key).number;
+  IdempotencyStore::KeyState::Phase before;
+  try {
+    before = store_.Settle(key, outcome == "done", {200, answer.dump()});
+  } catch (const std::exception& e) {
+    return ErrorResponse(500, "não foi possível registrar o acerto (" + WriteFailureText(e) + ")");
+  }
+  switch (before) {
+    case IdempotencyStore::KeyState::Phase::Unknown:
+      break;
+    case IdempotencyStore::KeyState::Phase::Unseen:
+      return ErrorResponse(404, "chave nunca vista, ou expirada");
+    case IdempotencyStore::KeyState::Phase::Running:
+      return ErrorResponse(409, "o pedido com esta chave ainda está em andamento");
+    case IdempotencyStore::KeyState::Phase::Done:
+      return ErrorResponse(409, "esta chave já tem resultado");
+  }
+  RequestEntry entry{now, Source::Http, number, "acerto manual: " + outcome + " por " + by, 0, outcome == "done", 0};
+  log_.AddSettlement(entry);
+  return JsonResponse(200, json{{"key", key}, {"settled", settled}}.dump());
+}
+
+void Api::EnableLiveFeed() {
+  feed_ = std::make_unique<LiveFeed>(
+      log_,
+      [this](bool withTape) {
+        if (!withTape) return LiveStatusJson(nullptr);
+        const Tape tape = ReadTape(TapePath());
+        return LiveStatusJson(&tape);
+      },
+      [] {
+        const auto s = platform::StampOf(TapePath());
+        return s ? std::to_string(s->id) + ":" + std::to_string(s->size) + ":" + std::to_string(s->modifiedNs)
+                 : std::string();
+      });
+}
+
+std::string Api::LiveStatusJson(const Tape* tape) const {
+  LiveFacts facts;
+  {
+    std::lock_guard lock(mutex_);
+    facts.watchDir = platform::Windows1252ToUtf8(watchDir_);
+  }
+  facts.running = queue_.Accepting();
+  facts.port = settings_.HttpPort;
+  facts.counts = log_.Counts();
+  facts.recent = log_.Recent();
+  if (metrics_) facts.metrics = metrics_->Snapshot();
+  facts.tape = tape;
+  return LiveJson(facts);
 }
 
 std::string Api::StatusJson() const {
@@ -338,6 +519,10 @@ std::string Api::StatusJson() const {
                       {"result", e.result},
                       {"ok", e.ok},
                       {"ms", std::round(e.ms * 1000) / 1000}});
+  // Keys a person has to settle after looking at the printer.
+  json unknown = json::array();
+  for (const auto& k : store_.UnknownKeys(kRecentRequests))
+    unknown.push_back({{"key", k.key}, {"number", k.number}, {"taken", IsoSeconds(k.created)}});
   return json{{"running", queue_.Accepting()},
               {"watchDir", platform::Windows1252ToUtf8(dir)},
               {"port", settings_.HttpPort},
@@ -348,7 +533,9 @@ std::string Api::StatusJson() const {
                 {"ok", c.ok},
                 {"failed", c.failed},
                 {"refused", c.refused}}},
-              {"recent", recent}}
+              {"recent", recent},
+              {"keyLifetimeSeconds", store_.Lifetime().count()},
+              {"unknownKeys", unknown}}
       .dump();
 }
 

@@ -3,6 +3,7 @@
 // authorisation, CORS, request checks, idempotency and the hand-over to the
 // bridge's thread. The server adapter turns each HTTP request into an
 // ApiRequest and sends back the ApiResponse.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +13,10 @@
 #include "bridge/bridge_metrics.h"
 #include "http/bridge_call.h"
 #include "http/idempotency_store.h"
+#include "http/event_stream.h"
+#include "http/live_feed.h"
+#include "http/live_status.h"
+#include "http/refusal_counters.h"
 #include "http/request_log.h"
 #include "http/request_queue.h"
 #include "settings/http_settings.h"
@@ -37,6 +42,7 @@ struct ApiResponse {
   std::string contentType = "application/json; charset=utf-8";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  std::shared_ptr<EventStream> stream;  // set: after the head, the stream's pieces instead of the body
 };
 
 // A JSON error reply: {"error": text}.
@@ -55,12 +61,26 @@ class Api {
   // The bridge's counters: HTTP requests and refusals are counted there, and
   // GET /metrics shows them. Without them GET /metrics is 404.
   void SetMetrics(bridge::BridgeMetrics* metrics) { metrics_ = metrics; }
+  // What the listener refused before the Api, shown by GET /metrics too.
+  void SetListenerRefusals(const RefusalCounters* refusals) { listenerRefusals_ = refusals; }
+  // GET /v1/events: the live status page's updates (Server-Sent Events), for
+  // a server that can stream. Without it GET /v1/events is 404.
+  void EnableLiveFeed();
 
  private:
   ApiResponse Route(const ApiRequest& request);
   ApiResponse PostRequest(const ApiRequest& request);
-  ApiResponse RunOnBridge(const BridgeRequest& call, const ApiRequest& request, const std::string& bodyDigest);
+  ApiResponse OutcomeUnknown(const std::string& key);
+  ApiResponse KeyStateResponse(const std::string& key);
+  ApiResponse SettleKey(const std::string& key, const ApiRequest& request);
+  ApiResponse RunOnBridge(const BridgeRequest& call, const ApiRequest& request);
   std::string StatusJson() const;
+ public:
+  // One update of the live status page; tape: nullptr when unchanged since the viewer's last update.
+  std::string LiveStatusJson(const Tape* tape) const;
+  RequestLog& Log() { return log_; }
+
+ private:
   bool Authorised(const ApiRequest& request) const;
   bool OriginAllowed(const std::string& origin) const;
 
@@ -73,6 +93,8 @@ class Api {
   mutable std::mutex mutex_;
   std::string watchDir_;
   bridge::BridgeMetrics* metrics_ = nullptr;
+  std::atomic<const RefusalCounters*> listenerRefusals_{nullptr};  // set once the listener runs
+  std::unique_ptr<LiveFeed> feed_;
 };
 
 }  // namespace kelunord::http

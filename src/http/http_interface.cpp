@@ -54,7 +54,9 @@ HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::Com
               row ? std::string(row->name) : std::string(), d.result, d.result == driver::kSuccess, d.ms});
   });
   api_.SetMetrics(&bridge_.Metrics());
-  server_ = std::make_unique<HttpServer>(api_, settings.HttpBind, static_cast<uint16_t>(settings.HttpPort));
+  api_.EnableLiveFeed();
+  server_ = std::make_unique<HttpServer>(api_, settings);
+  api_.SetListenerRefusals(&server_->Refusals());
 }
 
 HttpInterface::~HttpInterface() {
@@ -78,6 +80,7 @@ BridgeOutcome HttpInterface::RunHttpRequest(const BridgeRequest& request) {
 void HttpInterface::RunStateChanged(bool running) {
   if (running) api_.SetWatchDir(watchDir_);
   queue_.SetAccepting(running);
+  log_.Touch();  // the live page shows it at once
 }
 
 std::unique_ptr<HttpInterface> StartHttpInterface(const settings::HttpSettings& settings,

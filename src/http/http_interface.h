@@ -54,6 +54,8 @@ class HttpInterface : public bridge::CycleCompanion {
   // cycles; its handle turns ready when one waits.
   RequestQueue& Queue() { return queue_; }
   RequestLog& Log() { return log_; }
+  // What the listener refused, by reason.
+  const RefusalCounters& Refusals() const { return server_->Refusals(); }
 
  private:
   BridgeOutcome RunHttpRequest(const BridgeRequest& request);

@@ -1,32 +1,49 @@
 #pragma once
-// The listening side of the HTTP interface, on the server library; every
-// request goes to the Api as it is.
+// The listening side of the HTTP interface: one thread reads and writes every
+// connection without blocking; only complete requests reach the Api, on
+// worker threads. Each request must arrive whole within a deadline, a kept
+// connection is closed soon when idle, and the number of connections is
+// bounded, per client and in all, so that slow or idle clients cannot keep a
+// point of sale waiting.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "http/refusal_counters.h"
+#include "settings/http_settings.h"
+
 namespace kelunord::http {
 
 class Api;
 
-inline constexpr int kHeaderTimeoutSeconds = 5;  // a client that sends its request slower is cut off
+// The whole request, head and body, from its first byte (on a new
+// connection, from the connection).
+inline constexpr std::chrono::seconds kRequestDeadline{5};
+// Silence allowed between requests on a kept connection: shorter than the
+// status page's refresh (2 s), so a viewer's page holds no connection.
+inline constexpr std::chrono::milliseconds kKeepAliveIdle{1000};
+inline constexpr std::chrono::seconds kWriteDeadline{5};  // a reply the client does not take in time is dropped
 inline constexpr int kKeepAliveRequests = 1000;  // requests on one connection before the server closes it
+inline constexpr size_t kMaxConnections = 512;   // in all; beyond, the longest-waiting idle one is closed
+inline constexpr size_t kMaxConnectionsPerClient = 16;  // per remote address other than loopback
 
-// The interface cannot listen (address in use, an address that is not ours,
-// or no server in this build).
+// The interface cannot listen (address in use, an address that is not ours).
 struct ListenError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
 class HttpServer {
  public:
-  // Binds the address and port (throws ListenError) and serves on threads of
-  // its own until destroyed.
-  HttpServer(Api& api, const std::string& bind, uint16_t port);
+  // Binds HttpBind:HttpPort (throws ListenError) and serves on threads of its
+  // own until destroyed; Host is checked as HttpBind and HttpHosts say.
+  HttpServer(Api& api, const settings::HttpSettings& settings);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
+
+  const RefusalCounters& Refusals() const;
 
  private:
   struct Impl;

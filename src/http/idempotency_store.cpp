@@ -1,8 +1,8 @@
 #include "http/idempotency_store.h"
 
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <system_error>
 
 #include "http/durable_file.h"
@@ -13,22 +13,28 @@ namespace {
 
 using nlohmann::json;
 
+constexpr const char* kLogName = "keys.log";
+constexpr uint64_t kRewriteSlack = 1 << 20;  // dead bytes tolerated before a rewrite
+
 int64_t SystemNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// The record of a file, or a null value when it is missing or unreadable.
-json ReadRecord(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return nullptr;
-  std::stringstream text;
-  text << in.rdbuf();
-  json record = json::parse(text.str(), nullptr, false);
-  return record.is_object() ? record : json(nullptr);
+// Named by the key's digest: the key itself never reaches a path or an index.
+std::string NameOf(const std::string& key) { return settings::Sha256Hex(key); }
+
+std::string StartLine(const std::string& key, const std::string& body, int32_t number, int64_t created) {
+  return json{{"key", key}, {"body", body}, {"number", number}, {"created", created}, {"state", "started"}}.dump() +
+         "\n";
 }
 
-// Named by the key's digest: the key itself never reaches a path.
-std::string NameOf(const std::string& key) { return settings::Sha256Hex(key); }
+std::string DoneLine(const std::string& key, const std::string& body, int32_t number, int64_t created,
+                     const RecordedReply& reply) {
+  return json{{"key", key},     {"body", body},       {"number", number},     {"created", created},
+              {"state", "done"}, {"code", reply.code}, {"reply", reply.body}}
+             .dump() +
+         "\n";
+}
 
 }  // namespace
 
@@ -53,53 +59,176 @@ IdempotencyStore::IdempotencyStore(std::filesystem::path dir, StoreLimits limits
   Load();
 }
 
-std::filesystem::path IdempotencyStore::FileOf(const std::string& name) const { return dir_ / (name + ".json"); }
+IdempotencyStore::~IdempotencyStore() = default;
 
+// Reads the log: the latest complete line of each key counts; a line cut
+// short (the last one, never flushed) and expired keys are left out. Then the
+// log is rewritten with the live keys alone.
 void IdempotencyStore::Load() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_, ec))
+    if (entry.path().extension() == ".tmp") std::filesystem::remove(entry.path(), ec);  // a rewrite never finished
+
+  const std::filesystem::path path = dir_ / kLogName;
   const int64_t now = now_();
+  uint64_t complete = 0;  // end of the last complete line
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    uint64_t offset = 0;
+    while (std::getline(in, line)) {
+      if (in.eof()) break;  // no newline: cut short
+      const uint64_t length = line.size() + 1;
+      json record = json::parse(line, nullptr, false);
+      if (record.is_object() && record.contains("key") && record["key"].is_string()) {
+        const std::string key = record["key"].get<std::string>();
+        const std::string name = NameOf(key);
+        const std::string state = record.value("state", "");
+        auto it = entries_.find(name);
+        if (it != entries_.end()) {
+          liveBytes_ -= it->second.length;
+          byAge_.erase({it->second.created, name});
+          entries_.erase(it);
+        }
+        if (state == "started" || state == "done") {
+          Entry e;
+          e.key = key;
+          e.body = record.value("body", "");
+          e.number = record.value("number", -1);
+          e.created = record.value("created", now);
+          e.phase = state == "done" ? Entry::Phase::Done : Entry::Phase::Started;
+          e.offset = offset;
+          e.length = length;
+          liveBytes_ += length;
+          byAge_.emplace(e.created, name);
+          entries_.emplace(name, std::move(e));
+        }
+      }
+      offset += length;
+      complete = offset;
+    }
+  }
+  log_ = std::make_unique<AppendLog>(path, complete);
+  durableUpTo_ = complete;
+  const auto older = TakeOverRecordFiles(now);
+  DropExpired(now);
+  try {
+    Rewrite();
+  } catch (const std::system_error&) {
+    // No room for a fresh copy (a full disk): the log as it stands serves.
+    return;
+  }
+  for (const auto& file : older) std::filesystem::remove(file, ec);
+}
+
+// Earlier versions kept a file <digest>.json per key: their keys join the
+// log (whose rewrite makes them durable before the files go).
+std::vector<std::filesystem::path> IdempotencyStore::TakeOverRecordFiles(int64_t now) {
+  std::vector<std::filesystem::path> files;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
-    const auto& path = entry.path();
-    if (path.extension() == ".tmp") {
-      // A write that never completed: its record was never in place.
-      std::filesystem::remove(path, ec);
-      continue;
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    json record = json::parse(text, nullptr, false);
+    // An unreadable one stays where it is, for a person to look at.
+    if (!record.is_object() || !record.contains("key") || !record["key"].is_string()) continue;
+    files.push_back(entry.path());
+    const std::string key = record["key"].get<std::string>();
+    const std::string name = NameOf(key);
+    if (entries_.count(name)) continue;
+    Entry e;
+    e.key = key;
+    e.body = record.value("body", "");
+    e.created = record.value("created", now);
+    const bool done = record.value("state", "") == "done";
+    e.phase = done ? Entry::Phase::Done : Entry::Phase::Started;
+    Append(name, e,
+           done ? DoneLine(key, e.body, e.number, e.created, {record.value("code", 500), record.value("reply", "")})
+                : StartLine(key, e.body, e.number, e.created));
+    byAge_.emplace(e.created, name);
+    entries_.emplace(name, std::move(e));
+  }
+  return files;
+}
+
+// Writes the live keys' latest lines into a new log that replaces the old one.
+void IdempotencyStore::Rewrite() {
+  std::string text;
+  std::map<std::string, std::pair<uint64_t, uint64_t>> placed;
+  for (const auto& [name, e] : entries_) {
+    if (e.phase == Entry::Phase::Claimed) continue;
+    std::string line = log_->ReadAt(e.offset, e.length);
+    placed[name] = {text.size(), line.size()};
+    text += line;
+  }
+  const std::filesystem::path path = dir_ / kLogName;
+  // The old log is closed while the new one takes its name (Windows renames
+  // over no open file), and reopened as it was should that fail.
+  const uint64_t oldSize = log_->Size();
+  log_.reset();
+  try {
+    WriteFileDurably(path, text);
+  } catch (const std::system_error&) {
+    // Failed before the rename (the old log is whole), or after it (only
+    // the directory's flush: the new log is in place). The new log is never
+    // longer than the old one, and of the same length only with the same lines.
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) != text.size() || ec) {
+      log_ = std::make_unique<AppendLog>(path, oldSize);
+      throw;
     }
-    if (path.extension() != ".json") continue;
-    json record = ReadRecord(path);
-    // An unreadable record is kept for a lifetime from now: it may stand for
-    // a call whose outcome is unknown.
-    const int64_t created = record.is_object() ? record.value("created", int64_t{0}) : now;
-    if (now - created >= limits_.lifetime.count())
-      std::filesystem::remove(path, ec);
-    else
-      Index(path.stem().string(), created);
+  }
+  log_ = std::make_unique<AppendLog>(path, text.size());
+  for (auto& [name, where] : placed) {
+    entries_[name].offset = where.first;
+    entries_[name].length = where.second;
+  }
+  liveBytes_ = text.size();
+  durableUpTo_ = text.size();
+  rewriteAfter_ = std::max<uint64_t>(liveBytes_, kRewriteSlack);
+}
+
+// After a write: a rewrite once dead lines outweigh the live ones. A failed
+// rewrite leaves the old log in use and is tried again after as many dead
+// bytes more.
+void IdempotencyStore::MaybeRewrite() {
+  if (!log_ || log_->Size() - liveBytes_ <= rewriteAfter_) return;
+  try {
+    Rewrite();
+  } catch (const std::system_error&) {
+    if (!log_) throw;  // the new log is in place but cannot be opened: nothing more can be written
+    rewriteAfter_ = log_->Size() - liveBytes_ + std::max<uint64_t>(liveBytes_, kRewriteSlack);
   }
 }
 
-void IdempotencyStore::Index(const std::string& name, int64_t created) {
-  Forget(name);
-  created_[name] = created;
-  byAge_.emplace(created, name);
-}
-
-void IdempotencyStore::Forget(const std::string& name) {
-  auto it = created_.find(name);
-  if (it == created_.end()) return;
-  byAge_.erase({it->second, name});
-  created_.erase(it);
+void IdempotencyStore::Append(const std::string& name, Entry& entry, const std::string& line) {
+  if (!log_) throw std::system_error(std::make_error_code(std::errc::io_error), "log");
+  const uint64_t offset = log_->Append(line);
+  if (entry.phase != Entry::Phase::Claimed) liveBytes_ -= entry.length;
+  entry.offset = offset;
+  entry.length = line.size();
+  liveBytes_ += line.size();
+  (void)name;
 }
 
 void IdempotencyStore::DropExpired(int64_t now) {
   for (auto it = byAge_.begin(); it != byAge_.end() && now - it->first >= limits_.lifetime.count();) {
     const std::string name = it->second;
     ++it;
-    if (inFlight_.count(name)) continue;  // its request still runs
-    std::error_code ec;
-    std::filesystem::remove(FileOf(name), ec);
-    if (ec) continue;  // still on the disk: still counted, tried again at the next claim
-    Forget(name);
+    auto e = entries_.find(name);
+    if (e->second.inFlight) continue;  // its request still runs
+    if (e->second.phase != Entry::Phase::Claimed) liveBytes_ -= e->second.length;
+    byAge_.erase({e->second.created, name});
+    entries_.erase(e);
   }
+}
+
+RecordedReply IdempotencyStore::ReplyOf(const Entry& entry) const {
+  if (entry.pending) return *entry.pending;
+  json record = json::parse(log_ ? log_->ReadAt(entry.offset, entry.length) : std::string(), nullptr, false);
+  if (!record.is_object()) return {500, ""};
+  return {record.value("code", 500), record.value("reply", "")};
 }
 
 IdempotencyStore::Claim IdempotencyStore::Lookup(const std::string& key, const std::string& bodyDigest) {
@@ -107,80 +236,150 @@ IdempotencyStore::Claim IdempotencyStore::Lookup(const std::string& key, const s
   const int64_t now = now_();
   DropExpired(now);
   const std::string name = NameOf(key);
-  if (inFlight_.count(name)) return {State::Busy, {}};
-  const auto file = FileOf(name);
-  std::error_code ec;
-  if (std::filesystem::exists(file, ec)) {
-    json record = ReadRecord(file);
-    if (!created_.count(name)) Index(name, record.is_object() ? record.value("created", now) : now);
-    if (!record.is_object()) return {State::Unknown, {}};  // a damaged record: the call may have run
-    if (record.value("key", "") == key && now - created_[name] < limits_.lifetime.count()) {
-      if (record.value("body", "") != bodyDigest) return {State::OtherBody, {}};
-      if (record.value("state", "") != "done") return {State::Unknown, {}};
-      return {State::Recorded, {record.value("code", 500), record.value("reply", "")}};
-    }
+  auto it = entries_.find(name);
+  if (it != entries_.end() && it->second.key == key) {
+    const Entry& e = it->second;
+    if (e.inFlight) return {State::Busy, {}};
+    if (e.body != bodyDigest) return {State::OtherBody, {}};
+    if (e.phase != Entry::Phase::Done) return {State::Unknown, {}};
+    return {State::Recorded, ReplyOf(e)};
   }
-  Forget(name);
-  if (created_.size() >= limits_.maxRecords) return {State::Full, {}};
-  inFlight_.insert(name);
-  Index(name, now);
+  if (entries_.size() >= limits_.maxRecords) return {State::Full, {}};
+  Entry e;
+  e.key = key;
+  e.body = bodyDigest;
+  e.created = now;
+  e.inFlight = true;
+  byAge_.emplace(now, name);
+  entries_[name] = std::move(e);
   return {State::Fresh, {}};
 }
 
-void IdempotencyStore::Write(const std::string& key, const std::string& bodyDigest, int64_t created,
-                             const char* state, const RecordedReply* reply) {
-  json record = {{"key", key}, {"body", bodyDigest}, {"created", created}, {"state", state}};
-  if (reply) {
-    record["code"] = reply->code;
-    record["reply"] = reply->body;
-  }
-  WriteFileDurably(FileOf(NameOf(key)), record.dump());
-}
-
-void IdempotencyStore::MarkStarted(const std::string& key, const std::string& bodyDigest) {
-  int64_t created;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = created_.find(NameOf(key));
-    created = it != created_.end() ? it->second : now_();
-  }
-  Write(key, bodyDigest, created, "started", nullptr);
-}
-
-void IdempotencyStore::Record(const std::string& key, const std::string& bodyDigest, const RecordedReply& reply) {
-  const std::string name = NameOf(key);
-  int64_t created;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = created_.find(name);
-    created = it != created_.end() ? it->second : now_();
-  }
-  try {
-    Write(key, bodyDigest, created, "done", &reply);
-  } catch (...) {
-    // The started record stays: a retry finds the outcome unknown.
-    std::lock_guard lock(mutex_);
-    inFlight_.erase(name);
-    throw;
-  }
+void IdempotencyStore::MarkStarted(const std::string& key, const std::string& bodyDigest, int32_t number) {
   std::lock_guard lock(mutex_);
-  inFlight_.erase(name);
+  const std::string name = NameOf(key);
+  Entry& e = entries_.at(name);
+  e.number = number;
+  Append(name, e, StartLine(key, bodyDigest, number, e.created));
+  e.phase = Entry::Phase::Started;
+}
+
+void IdempotencyStore::MakeDurable(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  const Entry& e = entries_.at(NameOf(key));
+  if (durableUpTo_ >= e.offset + e.length) return;  // a flush for another key took it along
+  const uint64_t end = log_->Size();
+  log_->Flush();
+  ++flushes_;
+  durableUpTo_ = end;
+}
+
+void IdempotencyStore::Answer(const std::string& key, const RecordedReply& reply) {
+  std::lock_guard lock(mutex_);
+  Entry& e = entries_.at(NameOf(key));
+  e.inFlight = false;
+  e.phase = Entry::Phase::Done;
+  e.pending = reply;
+}
+
+void IdempotencyStore::Record(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  const std::string name = NameOf(key);
+  auto it = entries_.find(name);
+  if (it == entries_.end() || !it->second.pending) return;  // expired meanwhile
+  Entry& e = it->second;
+  Append(name, e, DoneLine(key, e.body, e.number, e.created, *e.pending));
+  e.pending.reset();
+  MaybeRewrite();
 }
 
 void IdempotencyStore::Release(const std::string& key) {
-  const std::string name = NameOf(key);
   std::lock_guard lock(mutex_);
-  if (!inFlight_.erase(name)) return;
-  // A start record whose write failed half-way may be in place although the
-  // request never ran; it must not make a retry look unknown.
-  std::error_code ec;
-  std::filesystem::remove(FileOf(name), ec);
-  if (!ec) Forget(name);
+  const std::string name = NameOf(key);
+  auto it = entries_.find(name);
+  if (it == entries_.end() || !it->second.inFlight) return;
+  Entry& e = it->second;
+  if (e.phase == Entry::Phase::Started) {
+    // Its start line may be in the log: the request never ran, and a retry
+    // must not find it unknown. Should this line be lost, the key only
+    // stays unknown.
+    try {
+      Append(name, e, json{{"key", key}, {"state", "released"}}.dump() + "\n");
+    } catch (const std::system_error&) {
+      e.inFlight = false;
+      return;
+    }
+    liveBytes_ -= e.length;
+  }
+  byAge_.erase({e.created, name});
+  entries_.erase(it);
+}
+
+IdempotencyStore::KeyState IdempotencyStore::Inspect(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  DropExpired(now_());
+  auto it = entries_.find(NameOf(key));
+  if (it == entries_.end() || it->second.key != key) return {};
+  const Entry& e = it->second;
+  KeyState state;
+  state.number = e.number;
+  state.created = e.created;
+  if (e.inFlight) {
+    state.phase = KeyState::Phase::Running;
+  } else if (e.phase == Entry::Phase::Done) {
+    state.phase = KeyState::Phase::Done;
+    state.reply = ReplyOf(e);
+  } else {
+    state.phase = KeyState::Phase::Unknown;
+  }
+  return state;
+}
+
+IdempotencyStore::KeyState::Phase IdempotencyStore::Settle(const std::string& key, bool done,
+                                                           const RecordedReply& reply) {
+  std::lock_guard lock(mutex_);
+  DropExpired(now_());
+  const std::string name = NameOf(key);
+  auto it = entries_.find(name);
+  if (it == entries_.end() || it->second.key != key) return KeyState::Phase::Unseen;
+  Entry& e = it->second;
+  if (e.inFlight) return KeyState::Phase::Running;
+  if (e.phase == Entry::Phase::Done) return KeyState::Phase::Done;
+  if (done) {
+    Append(name, e, DoneLine(key, e.body, e.number, e.created, reply));
+    e.phase = Entry::Phase::Done;
+  } else {
+    Append(name, e, json{{"key", key}, {"state", "released"}}.dump() + "\n");
+    liveBytes_ -= e.length;
+    byAge_.erase({e.created, name});
+    entries_.erase(it);
+  }
+  // A settlement is a person's decision: it is kept like a start.
+  log_->Flush();
+  ++flushes_;
+  durableUpTo_ = log_->Size();
+  return KeyState::Phase::Unknown;
+}
+
+std::vector<IdempotencyStore::UnknownKey> IdempotencyStore::UnknownKeys(size_t limit) {
+  std::lock_guard lock(mutex_);
+  std::vector<UnknownKey> keys;
+  for (const auto& [created, name] : byAge_) {
+    if (keys.size() >= limit) break;
+    const Entry& e = entries_.at(name);
+    if (!e.inFlight && e.phase == Entry::Phase::Started) keys.push_back({e.key, e.number, e.created});
+  }
+  return keys;
 }
 
 size_t IdempotencyStore::Size() {
   std::lock_guard lock(mutex_);
-  return created_.size();
+  return entries_.size();
+}
+
+uint64_t IdempotencyStore::Flushes() {
+  std::lock_guard lock(mutex_);
+  return flushes_;
 }
 
 }  // namespace kelunord::http

@@ -1,18 +1,31 @@
 #pragma once
-// Requests with an Idempotency-Key run at most once. A key is written to the
-// disk, flushed, before the driver is called, and its reply after; a retry
-// gets the recorded reply, and a key whose reply was never recorded (the
-// program died during the call) is never run again.
+// Requests with an Idempotency-Key run at most once. A key's start is on the
+// disk, flushed, before the driver is called; its reply is written after the
+// answer went out. A retry gets the recorded reply, and a key whose reply was
+// never recorded (the program died during the call) is never run again.
+//
+// The keys live in one append-only log (keys.log): a line per step of a key
+// (started, done, released). One flush before a call makes every line written
+// so far durable, so keyed requests that wait together share it, and a reply
+// line rides on the next flush. A line cut short by a crash was never flushed,
+// so its call was never made: it is dropped when the log is read. The log is
+// rewritten with the live keys alone at start and when dead lines outweigh
+// them.
 #include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "http/append_log.h"
 
 namespace kelunord::http {
 
@@ -40,12 +53,14 @@ struct StoreLimits {
 
 class IdempotencyStore {
  public:
-  // One file per key in dir (created when missing). Temporaries left by an
-  // interrupted write and keys older than the lifetime are removed here;
-  // expired keys also whenever a new key is claimed.
   // clock: seconds since the epoch (the system clock when empty).
   using Clock = std::function<int64_t()>;
+  // The log in dir (created when missing). Temporaries left by an
+  // interrupted rewrite and keys older than the lifetime are removed here;
+  // expired keys also whenever a new key is claimed. Throws std::system_error
+  // when the directory cannot be used.
   explicit IdempotencyStore(std::filesystem::path dir, StoreLimits limits = {}, Clock clock = {});
+  ~IdempotencyStore();
 
   enum class State {
     Fresh,       // not known: claimed for this request, which must end with Record or Release
@@ -62,34 +77,84 @@ class IdempotencyStore {
 
   // bodyDigest identifies the request body (its SHA-256).
   Claim Lookup(const std::string& key, const std::string& bodyDigest);
-  // Durably notes that the request is about to run (throws when it cannot,
-  // and then the request must not run and the claim is to be released).
-  void MarkStarted(const std::string& key, const std::string& bodyDigest);
-  // Durably records the answer; the claim ends.
-  void Record(const std::string& key, const std::string& bodyDigest, const RecordedReply& reply);
+  // Writes the claimed key's start line (not yet flushed), with the command
+  // number. Throws when it cannot; the claim is then to be released.
+  void MarkStarted(const std::string& key, const std::string& bodyDigest, int32_t number);
+  // Flushes the log unless the key's start line is on the disk already (a
+  // flush for another key took it along). The driver may be called once this
+  // returns; throws when the flush fails, and the claim is then to be released.
+  void MakeDurable(const std::string& key);
+  // The answer is known: the claim ends, and a retry gets it from now on.
+  void Answer(const std::string& key, const RecordedReply& reply);
+  // Writes the answer's line (flushed with the next start), after the answer
+  // went out. Throws when the line cannot be written: a retry still gets the
+  // answer while the program runs, and after a restart finds the outcome
+  // unknown, as after a crash before the line.
+  void Record(const std::string& key);
   // The request never ran (refused before its turn, or its start could not
-  // be recorded): the claim ends, and the key is unknown again.
+  // be made durable): the claim ends, and the key is unknown again.
   void Release(const std::string& key);
+  // What the store knows of a key, for a lookup.
+  struct KeyState {
+    enum class Phase { Unseen, Running, Done, Unknown } phase = Phase::Unseen;  // Unseen: never seen, or expired
+    int32_t number = -1;  // the command; -1 when not known
+    int64_t created = 0;  // when the key was taken, seconds since the epoch
+    RecordedReply reply;  // Done: the answer given
+  };
+  KeyState Inspect(const std::string& key);
+
+  // A person settles an unknown key after looking at the printer: "done"
+  // records `reply` as its answer, "not run" releases it so that a retry
+  // runs once. Returns the key's phase before: only Unknown is settled.
+  // Throws when the settlement cannot be written.
+  KeyState::Phase Settle(const std::string& key, bool done, const RecordedReply& reply);
+
+  struct UnknownKey {
+    std::string key;
+    int32_t number = -1;
+    int64_t created = 0;
+  };
+  // Keys whose outcome is unknown, oldest first, at most `limit`.
+  std::vector<UnknownKey> UnknownKeys(size_t limit);
+
   size_t Size();
   std::chrono::seconds Lifetime() const { return limits_.lifetime; }
   size_t MaxRecords() const { return limits_.maxRecords; }
+  // Flushes of the log so far.
+  uint64_t Flushes();
 
  private:
-  std::filesystem::path FileOf(const std::string& name) const;
-  void Write(const std::string& key, const std::string& bodyDigest, int64_t created, const char* state,
-             const RecordedReply* reply);
+  struct Entry {
+    std::string key;
+    std::string body;
+    int32_t number = -1;
+    int64_t created = 0;
+    enum class Phase { Claimed, Started, Done } phase = Phase::Claimed;
+    bool inFlight = false;  // its request runs in this process now
+    std::optional<RecordedReply> pending;  // answered, its line not yet written
+    uint64_t offset = 0;  // the key's latest line
+    uint64_t length = 0;
+  };
+
   void Load();
-  void Index(const std::string& name, int64_t created);
-  void Forget(const std::string& name);
+  std::vector<std::filesystem::path> TakeOverRecordFiles(int64_t now);
+  void Rewrite();
+  void MaybeRewrite();
+  void Append(const std::string& name, Entry& entry, const std::string& line);
   void DropExpired(int64_t now);
+  RecordedReply ReplyOf(const Entry& entry) const;
 
   const std::filesystem::path dir_;
   const StoreLimits limits_;
   const Clock now_;
   std::mutex mutex_;
-  std::set<std::string> inFlight_;                   // names of claimed keys
-  std::map<std::string, int64_t> created_;           // name -> creation time of every key held or claimed
-  std::set<std::pair<int64_t, std::string>> byAge_;  // the same, oldest first
+  std::unique_ptr<AppendLog> log_;
+  std::map<std::string, Entry> entries_;  // by the key's digest: every key held or claimed
+  std::set<std::pair<int64_t, std::string>> byAge_;
+  uint64_t liveBytes_ = 0;     // the latest lines of the keys held
+  uint64_t durableUpTo_ = 0;   // the log is flushed up to here
+  uint64_t rewriteAfter_ = 0;  // dead bytes that call for the next rewrite
+  uint64_t flushes_ = 0;
 };
 
 }  // namespace kelunord::http

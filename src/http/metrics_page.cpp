@@ -63,7 +63,7 @@ bridge::Refusal RefusalOf(int code) {
   }
 }
 
-std::string MetricsText(const bridge::MetricsSnapshot& m, size_t keys) {
+std::string MetricsText(const bridge::MetricsSnapshot& m, size_t keys, const RefusalCounters* listener) {
   Exposition e;
   e.Family("kelunord_requests_total", "counter",
            "Requests served, by how they came (file, legacy, http) and how they ended (ok, failed, rejected).");
@@ -106,6 +106,20 @@ std::string MetricsText(const bridge::MetricsSnapshot& m, size_t keys) {
   e.Family("kelunord_http_refusals_total", "counter", "HTTP requests answered with an error status (409 and 422 aside), by reason.");
   for (size_t r = 0; r < bridge::kRefusalNames.size(); ++r)
     e.Sample("kelunord_http_refusals_total", Label("reason", bridge::kRefusalNames[r]), static_cast<double>(m.refusals[r]));
+
+  if (listener) {
+    e.Family("kelunord_http_listener_refusals_total", "counter",
+             "Connections and requests the listener refused or cut off before the API, by reason.");
+    const std::pair<const char*, const std::atomic<uint64_t>*> reasons[] = {
+        {"bad_host", &listener->badHost},       {"headers_too_large", &listener->headersTooLarge},
+        {"body_too_large", &listener->bodyTooLarge}, {"malformed", &listener->malformed},
+        {"timed_out", &listener->timedOut},     {"client_at_cap", &listener->clientAtCap},
+        {"evicted", &listener->evicted},        {"full", &listener->full},
+        {"handler_failed", &listener->handlerFailed},
+    };
+    for (const auto& [reason, count] : reasons)
+      e.Sample("kelunord_http_listener_refusals_total", Label("reason", reason), static_cast<double>(count->load()));
+  }
 
   e.Family("kelunord_idempotency_keys", "gauge", "Idempotency keys kept.");
   e.Sample("kelunord_idempotency_keys", "", static_cast<double>(keys));

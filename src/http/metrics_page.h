@@ -4,13 +4,16 @@
 #include <string>
 
 #include "bridge/bridge_metrics.h"
+#include "http/refusal_counters.h"
 
 namespace kelunord::http {
 
 inline constexpr const char* kMetricsContentType = "text/plain; version=0.0.4; charset=utf-8";
 
-// The exposition of one snapshot; keys is the number of idempotency keys kept.
-std::string MetricsText(const bridge::MetricsSnapshot& metrics, size_t keys);
+// The exposition of one snapshot; keys is the number of idempotency keys
+// kept; listener: what the listener refused (nullptr: not shown).
+std::string MetricsText(const bridge::MetricsSnapshot& metrics, size_t keys,
+                        const RefusalCounters* listener = nullptr);
 
 // The label value of an error answer given before the bridge (by its code).
 bridge::Refusal RefusalOf(int code);

@@ -17,16 +17,59 @@ const char* SourceName(Source source) {
 }
 
 void RequestLog::Add(RequestEntry entry) {
+  {
+    std::lock_guard lock(mutex_);
+    (entry.source == Source::File ? counts_.file : entry.source == Source::Legacy ? counts_.legacy : counts_.http)++;
+    (entry.ok ? counts_.ok : counts_.failed)++;
+    recent_.push_front(std::move(entry));
+    if (recent_.size() > kRecentRequests) recent_.pop_back();
+    ++version_;
+  }
+  Changed();
+}
+
+void RequestLog::AddSettlement(RequestEntry entry) {
   std::lock_guard lock(mutex_);
-  (entry.source == Source::File ? counts_.file : entry.source == Source::Legacy ? counts_.legacy : counts_.http)++;
-  (entry.ok ? counts_.ok : counts_.failed)++;
   recent_.push_front(std::move(entry));
   if (recent_.size() > kRecentRequests) recent_.pop_back();
 }
 
 void RequestLog::AddRefused() {
+  {
+    std::lock_guard lock(mutex_);
+    counts_.refused++;
+    ++version_;
+  }
+  Changed();
+}
+
+void RequestLog::Touch() {
+  {
+    std::lock_guard lock(mutex_);
+    ++version_;
+  }
+  Changed();
+}
+
+uint64_t RequestLog::Version() const {
   std::lock_guard lock(mutex_);
-  counts_.refused++;
+  return version_;
+}
+
+uint64_t RequestLog::Listen(Listener listener) {
+  std::lock_guard lock(listenersMutex_);
+  listeners_.emplace(nextListener_, std::move(listener));
+  return nextListener_++;
+}
+
+void RequestLog::Unlisten(uint64_t id) {
+  std::lock_guard lock(listenersMutex_);
+  listeners_.erase(id);
+}
+
+void RequestLog::Changed() {
+  std::lock_guard lock(listenersMutex_);
+  for (auto& [id, listener] : listeners_) listener();
 }
 
 RequestCounts RequestLog::Counts() const {

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,11 +37,29 @@ class RequestLog {
  public:
   void Add(RequestEntry entry);
   void AddRefused();
+  // A key settled by a person: shown among the recent requests, not counted.
+  void AddSettlement(RequestEntry entry);
   RequestCounts Counts() const;
   std::vector<RequestEntry> Recent() const;  // newest first
 
+  // Every change (a request, a refusal, Touch) counts one version up and
+  // tells the listeners, for the live status page.
+  void Touch();  // something else the page shows changed (Start, Stop)
+  uint64_t Version() const;
+  // Listeners run on the thread that made the change, outside the log's
+  // lock; they must be quick (wake someone, never block).
+  using Listener = std::function<void()>;
+  uint64_t Listen(Listener listener);  // an id for Unlisten
+  void Unlisten(uint64_t id);
+
  private:
+  void Changed();  // after the change, without the lock
+
   mutable std::mutex mutex_;
+  uint64_t version_ = 0;
+  std::mutex listenersMutex_;
+  std::map<uint64_t, Listener> listeners_;
+  uint64_t nextListener_ = 1;
   std::deque<RequestEntry> recent_;
   RequestCounts counts_;
 };

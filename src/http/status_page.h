@@ -1,12 +1,12 @@
 #pragma once
-// GET /: a small page with the status, refreshed by the browser itself; no
-// script, style sheet or picture from elsewhere.
-#include <nlohmann/json_fwd.hpp>
+// GET /: the live status page. It starts from the state embedded in it and
+// follows GET /v1/events (Server-Sent Events); no script, style sheet or
+// picture from elsewhere, and every text from the monitor is set as text.
 #include <string>
 
 namespace kelunord::http {
 
-// The page for a status document as GET /v1/status gives it.
-std::string StatusPageHtml(const nlohmann::json& status);
+// The page, with one update (LiveJson) as its starting state.
+std::string StatusPageHtml(const std::string& liveJson);
 
 }  // namespace kelunord::http

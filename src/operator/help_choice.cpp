@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "operator/message_text.h"
 #include "operator/texts.h"
 
 namespace kelunord::op {
@@ -48,10 +49,10 @@ HelpChoice ChooseHelp(const fs::path& makerFile, std::string_view topic, const s
     if (IsFile(dir / page)) return {HelpChoice::Kind::Page, dir / page, {}};
     if (IsFile(dir / "index.html")) return {HelpChoice::Kind::Page, dir / "index.html", {}};
   }
-  std::string message = "A ajuda não foi encontrada. Procurei:";
-  if (!makerFile.empty()) message += "\n" + makerFile.string();
-  for (const fs::path& dir : pageDirs) message += "\n" + (dir / page).string();
-  return {HelpChoice::Kind::NotFound, {}, message};
+  MessageText message("A ajuda não foi encontrada. Procurei:");
+  if (!makerFile.empty()) message.Fixed("\n").Path(makerFile);
+  for (const fs::path& dir : pageDirs) message.Fixed("\n").Path(dir / page);
+  return {HelpChoice::Kind::NotFound, {}, message.str()};
 }
 
 }  // namespace kelunord::op

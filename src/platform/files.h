@@ -65,6 +65,11 @@ SharedRead ReadFileShared(const std::string& path, size_t limit);
 // symlink, FIFO or device, at most `limit` bytes) but no sharing check.
 std::string ReadRegularFile(const std::string& path, size_t limit);
 
+// The last `limit` bytes (all of a shorter file) of an ordinary file, with the
+// same refusals as ReadRegularFile (no symlink, FIFO or device): for a file
+// that only grows, such as the virtual printer's paper tape.
+std::string ReadRegularFileTail(const std::string& path, size_t limit);
+
 // Reads a whole file with an ordinary open.
 std::string ReadFileBytes(const std::string& path);
 

@@ -19,6 +19,10 @@ HttpSendOptions TakeHttpOptions(std::vector<std::string>& args) {
     const std::string& a = args[i];
     if (a == "--" || a.rfind("--", 0) != 0) break;  // NUMBER and what follows stay as they are
     const SendOptionRow* row = FindSendOption(a);
+    if (a == "--state") {
+      http.state = true;
+      continue;
+    }
     std::string* target = !row || row->group != OptionGroup::Http ? nullptr
                           : std::string_view(row->name) == "--url" ? &http.url
                                                                    : &http.key;
@@ -38,6 +42,7 @@ HttpSendOptions TakeHttpOptions(std::vector<std::string>& args) {
   }
   rest.insert(rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   if (http.error.empty() && !http.key.empty() && http.url.empty()) http.error = "--key needs --url";
+  if (http.error.empty() && http.state && (http.url.empty() || http.key.empty())) http.error = "--state needs --url and --key";
   if (const char* token = std::getenv("KELUNORD_HTTP_TOKEN")) http.token = token;
   args = rest;
   return http;

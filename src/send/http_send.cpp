@@ -1,5 +1,6 @@
 #include <httplib.h>
 
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -19,7 +20,8 @@ int ExitForRefusal(int status) {
     case 503:
       return kExitTimeout;
     case 200:
-    case 409:
+    case 409:  // the first request with this key still runs
+    case 424:  // the first request with this key began and never finished
     case 502:
     case 504:
       return kExitUnknown;
@@ -46,6 +48,15 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
   httplib::Headers headers;
   if (!http.key.empty()) headers.emplace("Idempotency-Key", http.key);
   if (!http.token.empty()) headers.emplace("Authorization", "Bearer " + http.token);
+  // What exit 4 asks of the person at the till.
+  const auto explainUnknown = [&] {
+    err << "kelunord-send: the request may have run. Do not send it again under a new key: look at the printer "
+           "(paper tape, open receipt)"
+        << (http.key.empty() ? ""
+                             : ", then retry with the same key, or settle it (POST /v1/requests/" + http.key +
+                                   "/settle)")
+        << ".\n";
+  };
   auto result = client.Post("/v1/requests", headers, body, "application/json");
   if (!result) {
     // Sent but not answered: the monitor may have run it.
@@ -54,6 +65,7 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
         << (sent ? "the monitor took the request, but no reply came within " + std::to_string(options.timeoutMs) + " ms"
                  : "cannot reach " + http.url + ": " + httplib::to_string(result.error()))
         << "\n";
+    if (sent) explainUnknown();
     return sent ? kExitUnknown : kExitError;
   }
   const json reply = json::parse(result->body, nullptr, false);
@@ -62,9 +74,19 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
   if (readable)
     for (const auto& l : reply["return"]) readable = readable && l.is_string();
   if (result->status != 200 || !readable) {
-    const std::string why = isText("error") ? reply["error"].get<std::string>() : result->body;
+    const std::string why = isText("error")    ? reply["error"].get<std::string>()
+                            : isText("detail") ? reply["detail"].get<std::string>()
+                                               : result->body;
     err << "kelunord-send: HTTP " << result->status << ": " << why << "\n";
-    return ExitForRefusal(result->status);
+    const int exit = ExitForRefusal(result->status);
+    if (exit == kExitUnknown) explainUnknown();
+    return exit;
+  }
+  if (reply.contains("settled") && reply["settled"].is_object()) {
+    // A person settled the key after looking at the printer.
+    err << "kelunord-send: settled as done by " << reply["settled"].value("by", "?") << " at "
+        << reply["settled"].value("at", "?") << "; status and return values not available\n";
+    return kExitSuccess;
   }
   const std::string line = reply["statusLine"].get<std::string>();
   out << line << "\n";
@@ -77,6 +99,79 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
   if (isText("return_error"))
     err << "kelunord-send: the request ran, but its return values were not read: "
         << reply["return_error"].get<std::string>() << "\n";
+  return IsSuccessReply(line) ? kExitSuccess : kExitFailure;
+}
+
+namespace {
+
+// A key as one path segment: everything but unreserved characters escaped.
+std::string PathSegment(const std::string& key) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : key) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int RunKeyState(const HttpSendOptions& http, std::ostream& out, std::ostream& err) {
+  using nlohmann::json;
+  httplib::Client client(http.url);
+  client.set_url_encode(false);
+  httplib::Headers headers;
+  if (!http.token.empty()) headers.emplace("Authorization", "Bearer " + http.token);
+  auto result = client.Get("/v1/requests/" + PathSegment(http.key), headers);
+  if (!result) {
+    err << "kelunord-send: cannot reach " << http.url << ": " << httplib::to_string(result.error()) << "\n";
+    return kExitError;
+  }
+  const json doc = json::parse(result->body, nullptr, false);
+  if (result->status != 200 || !doc.is_object() || !doc.contains("state") || !doc["state"].is_string()) {
+    err << "kelunord-send: HTTP " << result->status << ": "
+        << (doc.is_object() && doc.contains("error") && doc["error"].is_string() ? doc["error"].get<std::string>()
+                                                                                : result->body)
+        << "\n";
+    return kExitError;
+  }
+  const std::string state = doc["state"].get<std::string>();
+  out << state << "\n";
+  if (state == "unseen") return kExitTimeout;
+  if (state != "done") {
+    err << "kelunord-send: "
+        << (state == "running" ? "the first request with this key still runs: ask again later"
+                               : "the outcome is unknown: look at the printer (paper tape, open receipt), then "
+                                 "settle the key (POST /v1/requests/" + http.key + "/settle)")
+        << ".\n";
+    return kExitUnknown;
+  }
+  const json& answer = doc.contains("answer") ? doc["answer"] : json();
+  if (!answer.is_object() || !answer.contains("statusLine") || !answer["statusLine"].is_string()) {
+    err << "kelunord-send: done, answered with HTTP " << doc.value("code", 0) << "\n";
+    return kExitFailure;
+  }
+  if (answer.contains("settled") && answer["settled"].is_object()) {
+    err << "kelunord-send: settled as done by " << answer["settled"].value("by", "?") << " at "
+        << answer["settled"].value("at", "?") << "; status and return values not available\n";
+    return kExitSuccess;
+  }
+  const std::string line = answer["statusLine"].get<std::string>();
+  out << line << "\n";
+  if (answer.contains("return") && answer["return"].is_array())
+    for (const auto& l : answer["return"])
+      if (l.is_string()) {
+        auto bytes = platform::Utf8ToWindows1252(l.get<std::string>());
+        out << (bytes ? *bytes : l.get<std::string>()) << "\n";
+      }
+  if (answer.contains("return_error") && answer["return_error"].is_string())
+    err << "kelunord-send: " << answer["return_error"].get<std::string>() << "\n";
   return IsSuccessReply(line) ? kExitSuccess : kExitFailure;
 }
 

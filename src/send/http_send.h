@@ -13,6 +13,7 @@ struct HttpSendOptions {
   std::string url;  // http://HOST:PORT; empty: send through the files
   std::string key;  // Idempotency-Key; empty: none
   std::string token;  // from KELUNORD_HTTP_TOKEN; empty: none
+  bool state = false;  // --state: ask for the key's state instead of sending
   std::string error;
 };
 
@@ -31,5 +32,11 @@ std::string HttpUsageText();
 // (stopped or busy, not run) kExitTimeout; any other refusal (400, 401, 500:
 // not run) kExitError.
 int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::ostream& out, std::ostream& err);
+
+// --state: GET /v1/requests/{key}; prints the state, and for a key that is
+// done its answer as a send prints it. Exit status: done, as a send by its
+// status; running or unknown, kExitUnknown; unseen, kExitTimeout (as far as
+// the monitor knows it did not run); no answer, kExitError.
+int RunKeyState(const HttpSendOptions& http, std::ostream& out, std::ostream& err);
 
 }  // namespace kelunord::send

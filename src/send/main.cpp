@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
   using namespace kelunord::send;
   if (IsListRequest(argc, argv)) return RunList(argc, argv, std::cout, std::cerr);
   std::vector<std::string> args(argv, argv + argc);
-  const HttpSendOptions http = TakeHttpOptions(args);  // --url and --key
+  const HttpSendOptions http = TakeHttpOptions(args);  // --url, --key and --state
+  if (http.state && http.error.empty()) return RunKeyState(http, std::cout, std::cerr);
   std::vector<char*> rest;
   for (auto& a : args) rest.push_back(a.data());
   SendOptions options = ParseSendOptions(static_cast<int>(rest.size()), rest.data());

@@ -25,6 +25,11 @@ const SendOptionRow kOptions[] = {
      OptionGroup::Http},
     {"--key", "K", "an Idempotency-Key (needs --url): a retry with the same key never prints twice",
      OptionGroup::Http},
+    {"--state", nullptr,
+     "with --url and --key, no NUMBER: print what the monitor knows of the key (running, done with its answer, "
+     "unknown, or unseen: never seen or expired) and exit as a send would (done: 0 or 1; running or unknown: 4; "
+     "unseen: 2)",
+     OptionGroup::Http},
 };
 
 }  // namespace

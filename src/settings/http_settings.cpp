@@ -15,6 +15,7 @@ HttpSettings LoadHttpSettings() {
   http.HttpBind = ReadRegString(kMachine, kSettingsKey, "HttpBind", http.HttpBind);
   http.HttpTokenDigest = ReadRegString(kMachine, kSettingsKey, "HttpToken", "");
   http.HttpOrigins = ReadRegString(kMachine, kSettingsKey, "HttpOrigins", "");
+  http.HttpHosts = ReadRegString(kMachine, kSettingsKey, "HttpHosts", "");
   return http;
 }
 
@@ -23,6 +24,7 @@ void SaveHttpSettings(const HttpSettings& http) {
   WriteRegString(kMachine, kSettingsKey, "HttpBind", http.HttpBind);
   WriteRegString(kMachine, kSettingsKey, "HttpToken", http.HttpTokenDigest);
   WriteRegString(kMachine, kSettingsKey, "HttpOrigins", http.HttpOrigins);
+  WriteRegString(kMachine, kSettingsKey, "HttpHosts", http.HttpHosts);
 }
 
 std::string TokenDigest(const std::string& token) { return token.empty() ? std::string() : Sha256Hex(token); }
@@ -54,18 +56,25 @@ std::string HttpRefusal(const HttpSettings& http) {
          "\" não é de loopback e nenhum HttpToken está definido";
 }
 
-std::vector<std::string> AllowedOrigins(const HttpSettings& http) {
-  std::vector<std::string> origins;
+namespace {
+// Items separated by blanks or commas.
+std::vector<std::string> Items(const std::string& text) {
+  std::vector<std::string> items;
   std::string item;
-  for (char c : http.HttpOrigins + " ") {
+  for (char c : text + " ") {
     if (c == ' ' || c == ',' || c == '\t') {
-      if (!item.empty()) origins.push_back(item);
+      if (!item.empty()) items.push_back(item);
       item.clear();
     } else {
       item += c;
     }
   }
-  return origins;
+  return items;
 }
+}  // namespace
+
+std::vector<std::string> AllowedOrigins(const HttpSettings& http) { return Items(http.HttpOrigins); }
+
+std::vector<std::string> AllowedHosts(const HttpSettings& http) { return Items(http.HttpHosts); }
 
 }  // namespace kelunord::settings

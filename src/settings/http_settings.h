@@ -12,6 +12,7 @@ struct HttpSettings {
   std::string HttpBind = "127.0.0.1";  // address the interface listens on
   std::string HttpTokenDigest;          // SHA-256 of the token (hex); empty: no token
   std::string HttpOrigins;              // origins allowed to call from a browser, separated by blanks or commas
+  std::string HttpHosts;                // names besides loopback the Host header may carry, separated likewise
 
   bool operator==(const HttpSettings&) const = default;
 };
@@ -34,5 +35,8 @@ std::string HttpRefusal(const HttpSettings& http);
 
 // The allowed origins, one item each.
 std::vector<std::string> AllowedOrigins(const HttpSettings& http);
+
+// The names of HttpHosts, one item each.
+std::vector<std::string> AllowedHosts(const HttpSettings& http);
 
 }  // namespace kelunord::settings

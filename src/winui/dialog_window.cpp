@@ -1,5 +1,7 @@
 #include "winui/dialog_window.h"
 
+#include "winui/resource.h"
+
 namespace kelunord::winui {
 namespace {
 
@@ -49,6 +51,14 @@ void Centre(HWND hwnd, int width, int height) {
 
 HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
 
+void SetProgramIcon(HWND window) {
+  auto icon = [](int size) {
+    return reinterpret_cast<LPARAM>(LoadImageA(Instance(), MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, size, size, LR_SHARED));
+  };
+  SendMessageA(window, WM_SETICON, ICON_SMALL, icon(GetSystemMetrics(SM_CXSMICON)));
+  SendMessageA(window, WM_SETICON, ICON_BIG, icon(GetSystemMetrics(SM_CXICON)));
+}
+
 const Fonts& SharedFonts() {
   static const Fonts fonts = [] {
     // The dialogs' font (MS Shell Dlg 8, which the system maps to its dialog face).
@@ -82,6 +92,7 @@ INT_PTR DialogWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   if (OnMessage(msg, wp, lp, result)) return result;
   switch (msg) {
     case WM_INITDIALOG:
+      SetProgramIcon(hwnd_);
       PlaceControlsAtTheirPixels(hwnd_);
       OnInit();
       return TRUE;

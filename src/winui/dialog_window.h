@@ -66,6 +66,9 @@ const Fonts& SharedFonts();
 // The module's instance handle (the program's resources).
 HINSTANCE Instance();
 
+// The program's icon on a window's title bar (and its task switcher entry).
+void SetProgramIcon(HWND window);
+
 }  // namespace kelunord::winui
 
 namespace kelunord::winui {

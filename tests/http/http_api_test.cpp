@@ -6,13 +6,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <ctime>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "bridge/command_table.h"
 #include "http/api.h"
+#include "http/host_check.h"
+#include "http/request_reader.h"
 #include "http/metrics_page.h"
 #include "http/idempotency_store.h"
 #include "settings/http_settings.h"
@@ -77,7 +81,7 @@ struct World {
       o.result = o.ok ? 1 : -1;
       o.function = o.ok ? "Kelunord_FI_LeituraX" : "";
       o.statusLine = !o.ok ? (r.legacy ? "006016000" : "0,0,0") : r.legacy ? "006000000" : "6,0,0";
-      o.returnLines = {"L\xE1"};  // Windows-1252 á
+      o.returnLines = {returnLine};
       if (!returnError.empty()) {
         o.returnLines.clear();
         o.returnError = returnError;
@@ -101,7 +105,8 @@ struct World {
   std::atomic<int> calls{0};
   BridgeRequest last;
   std::function<void()> during;  // runs inside each driver call
-  std::string returnError;       // the return file of each call could not be read
+  std::string returnLine = "L\xE1";  // Windows-1252 á
+  std::string returnError;           // the return file of each call could not be read
 };
 
 TEST(HttpApi, ARequestRunsOnTheBridgeThreadAndAnswersInJson) {
@@ -221,7 +226,9 @@ TEST(HttpApi, IdempotencyKeysRunARequestOnce) {
   }
   // A key started and never recorded (the program died in the call), seen by
   // a new store as after a restart: never run again.
-  w.store.MarkStarted("caiu", settings::Sha256Hex(R"({"number": 45})"));
+  ASSERT_EQ(w.store.Lookup("caiu", settings::Sha256Hex(R"({"number": 45})")).state, IdempotencyStore::State::Fresh);
+  w.store.MarkStarted("caiu", settings::Sha256Hex(R"({"number": 45})"), 45);
+  w.store.MakeDurable("caiu");
   IdempotencyStore restarted(w.dir.path() / "keys");
   EXPECT_EQ(restarted.Lookup("caiu", settings::Sha256Hex(R"({"number": 45})")).state,
             IdempotencyStore::State::Unknown);
@@ -285,37 +292,87 @@ std::vector<std::string> StoreFiles(const std::filesystem::path& dir) {
 
 TEST(HttpApi, KeysExpireWhileTheMonitorRunsAndTheStoreIsBounded) {
   std::atomic<int64_t> now{1'000'000};
-  World w({}, {std::chrono::seconds(60), 3}, {}, [&] { return now.load(); });
-  BridgeThread bridge(w.queue);
+  auto clock = [&] { return now.load(); };
+  World w({}, {std::chrono::seconds(60), 3}, {}, clock);
   const std::string sale = R"({"number": 45})";
-  for (const char* key : {"a", "b", "c"}) ASSERT_EQ(w.Post(sale, key).code, 200) << key;
-  ApiResponse full = w.Post(sale, "d");
-  EXPECT_EQ(full.code, 503);
-  EXPECT_NE(full.body.find("cheio"), std::string::npos) << full.body;
-  EXPECT_EQ(w.Post(sale, "a").code, 200);  // a known key is still answered
-  EXPECT_EQ(w.Post(sale).code, 200);       // and a request without a key runs
-  EXPECT_EQ(w.calls, 4);
-  EXPECT_EQ(StoreFiles(w.dir.path() / "keys").size(), 3u);
+  {
+    BridgeThread bridge(w.queue);
+    for (const char* key : {"a", "b", "c"}) ASSERT_EQ(w.Post(sale, key).code, 200) << key;
+    ApiResponse full = w.Post(sale, "d");
+    EXPECT_EQ(full.code, 503);
+    EXPECT_NE(full.body.find("cheio"), std::string::npos) << full.body;
+    EXPECT_EQ(w.Post(sale, "a").code, 200);  // a known key is still answered
+    EXPECT_EQ(w.Post(sale).code, 200);       // and a request without a key runs
+    EXPECT_EQ(w.calls, 4);
 
-  now += 60;  // a, b and c expire
-  EXPECT_EQ(w.Post(sale, "d").code, 200);
-  EXPECT_EQ(StoreFiles(w.dir.path() / "keys"), std::vector<std::string>{settings::Sha256Hex("d") + ".json"});
-  EXPECT_EQ(w.store.Size(), 1u);
+    now += 60;  // a, b and c expire
+    EXPECT_EQ(w.Post(sale, "d").code, 200);
+    EXPECT_EQ(w.store.Size(), 1u);
+  }  // the bridge's thread writes an answer's line after the answer: wait for it
+  IdempotencyStore restarted(w.dir.path() / "keys", {std::chrono::seconds(60), 3}, clock);
+  EXPECT_EQ(restarted.Size(), 1u);
+  EXPECT_EQ(restarted.Lookup("d", settings::Sha256Hex(sale)).state, IdempotencyStore::State::Recorded);
+  BridgeThread bridge(w.queue);
   EXPECT_EQ(w.Post(sale, "a").code, 200);  // expired: a new request
   EXPECT_EQ(w.calls, 6);
 }
 
-TEST(HttpApi, AStartSweepRemovesInterruptedWritesAndKeepsDamagedRecords) {
-  kelunord::testing::TempDir dir;
-  std::filesystem::create_directories(dir.path() / "keys");
-  const std::string damaged = settings::Sha256Hex("torn") + ".json";
-  for (const auto& name : {settings::Sha256Hex("x") + ".json.tmp", damaged}) {
-    std::ofstream(dir.path() / "keys" / name) << "{\"key\": \"tor";
+TEST(HttpApi, TheLogOfKeysIsRewrittenWhileRunningOnceExpiredKeysOutweighTheLiveOnes) {
+  std::atomic<int64_t> now{1'000'000};
+  World w({}, {std::chrono::seconds(60), 40}, {}, [&] { return now.load(); });
+  w.returnLine.assign(16384, 'r');
+  BridgeThread bridge(w.queue);
+  for (int i = 0; i < 240; ++i) {  // about 4 MB of reply lines, 40 keys alive at a time
+    if (i % 40 == 0) now += 60;
+    ASSERT_EQ(w.Post(R"({"number": 45})", "k" + std::to_string(i)).code, 200);
   }
-  IdempotencyStore store(dir.path() / "keys");
-  EXPECT_EQ(StoreFiles(dir.path() / "keys"), std::vector<std::string>{damaged});
-  EXPECT_EQ(store.Lookup("torn", "x").state, IdempotencyStore::State::Unknown);  // the call may have run
-  EXPECT_EQ(store.Size(), 1u);
+  EXPECT_LT(std::filesystem::file_size(w.dir.path() / "keys" / "keys.log"), 3u << 20);
+  EXPECT_EQ(w.Post(R"({"number": 45})", "k239").code, 200);  // still replayed after the rewrites
+  EXPECT_EQ(w.calls, 240);
+}
+
+TEST(HttpApi, AKeyedRequestWaitsForOneFlushAndRequestsWaitingTogetherShareIt) {
+  World w;
+  const std::string sale = R"({"number": 45})";
+  {
+    BridgeThread bridge(w.queue);
+    ASSERT_EQ(w.Post(sale, "one").code, 200);
+    EXPECT_EQ(w.store.Flushes(), 1u);
+    EXPECT_EQ(w.Post(sale, "one").code, 200);  // a replay: no flush
+    EXPECT_EQ(w.store.Flushes(), 1u);
+  }
+  w.queue.SetAccepting(true);  // four keyed requests wait for the bridge together
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 4; ++i)
+    clients.emplace_back([&w, &sale, i] { EXPECT_EQ(w.Post(sale, "k" + std::to_string(i)).code, 200); });
+  while (w.queue.Waiting() < 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  {
+    BridgeThread bridge(w.queue);
+    for (auto& t : clients) t.join();
+  }
+  EXPECT_EQ(w.store.Flushes(), 2u);
+  EXPECT_EQ(w.calls, 5);
+}
+
+TEST(HttpApi, AStartSweepRemovesInterruptedWritesAndACutLine) {
+  kelunord::testing::TempDir dir;
+  const auto keys = dir.path() / "keys";
+  std::filesystem::create_directories(keys);
+  std::ofstream(keys / "keys.log.tmp") << "{\"key\": \"x";  // a rewrite that never finished
+  // A start that was flushed, and one cut short: that one was never flushed,
+  // so its call was never made.
+  std::ofstream(keys / "keys.log", std::ios::binary)
+      << R"({"key":"caiu","body":"b","created":)" << std::time(nullptr) << R"(,"state":"started"})" << "\n"
+      << R"({"key":"cortada","body":"b","crea)";
+  // A key of the earlier one-file-per-key store joins the log.
+  std::ofstream(keys / (settings::Sha256Hex("antiga") + ".json"))
+      << R"({"key":"antiga","body":"b","created":)" << std::time(nullptr) << R"(,"state":"started"})";
+  IdempotencyStore store(keys);
+  EXPECT_EQ(StoreFiles(keys), std::vector<std::string>{"keys.log"});
+  EXPECT_EQ(store.Lookup("caiu", "b").state, IdempotencyStore::State::Unknown);  // the call may have run
+  EXPECT_EQ(store.Lookup("antiga", "b").state, IdempotencyStore::State::Unknown);
+  EXPECT_EQ(store.Lookup("cortada", "b").state, IdempotencyStore::State::Fresh);
+  EXPECT_EQ(store.Size(), 3u);
 }
 
 #ifndef _WIN32
@@ -341,17 +398,121 @@ TEST(HttpApi, AFullDiskRefusesAKeyedRequestAndLeavesNoTemporaryNorPathBehind) {
   EXPECT_EQ(w.Post(sale, "k1").code, 200);  // nothing ran: the key is free for the retry
   EXPECT_EQ(w.calls, 1);
 
-  // The disk fills during the call: the answer still goes out, and a retry
-  // finds the outcome unknown.
+  // The disk fills during the call: the answer still goes out, a retry gets
+  // it while the program runs, and after a restart the outcome is unknown.
   w.during = [&] { disk.Fill(); };
-  EXPECT_EQ(w.Post(sale, "k2").code, 200);
+  w.returnLine.assign(8192, 'r');  // a reply line that needs more room than the log's last page leaves
+  ApiResponse answer = w.Post(sale, "k2");
+  EXPECT_EQ(answer.code, 200);
   w.during = nullptr;
+  EXPECT_EQ(w.Post(sale, "k2").body, answer.body);
+  noTemporary();
+  IdempotencyStore restarted(keys);
+  EXPECT_EQ(restarted.Lookup("k2", settings::Sha256Hex(sale)).state, IdempotencyStore::State::Unknown);
   noTemporary();
   disk.Free();
-  EXPECT_EQ(w.Post(sale, "k2").code, 409);
   EXPECT_EQ(w.calls, 2);
 }
 #endif
+
+TEST(HttpApi, KeysAreLookedUpAnsweredAsTheDraftSaysAndSettledByAPersonWithTheToken) {
+  const std::string sale = R"({"number": 45})";
+  // Two keys whose first request died in the call, as a restart finds them.
+  kelunord::testing::TempDir keys;
+  {
+    std::ofstream log(keys.path() / "keys.log", std::ios::binary);
+    for (const char* key : {"caiu-1", "caiu-2"})
+      log << json{{"key", key}, {"body", settings::Sha256Hex(sale)}, {"number", 45},
+                  {"created", std::time(nullptr)}, {"state", "started"}}
+                 .dump()
+          << "\n";
+  }
+  settings::HttpSettings s;
+  s.HttpTokenDigest = settings::TokenDigest("s3cret");
+  World w(s, {}, keys.path());
+  BridgeThread bridge(w.queue);
+  auto call = [&](const std::string& method, const std::string& path, const std::string& body = "",
+                  const std::string& token = "s3cret") {
+    return w.api->Handle(Req(method, path, body, token.empty() ? "" : "Bearer " + token));
+  };
+  auto post = [&](const std::string& key) {
+    ApiRequest r = Req("POST", "/v1/requests", sale, "Bearer s3cret");
+    r.hasIdempotencyKey = true;
+    r.idempotencyKey = key;
+    return w.api->Handle(r);
+  };
+  auto state = [&](const std::string& key) {
+    ApiResponse r = call("GET", "/v1/requests/" + key);
+    EXPECT_EQ(r.code, 200) << r.body;
+    return json::parse(r.body);
+  };
+  EXPECT_EQ(state("nunca")["state"], "unseen");
+  EXPECT_EQ(call("GET", "/v1/requests/tab\tkey").code, 400);
+
+  // While the first request runs: 409 for its retry, "running" for a lookup.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> inCall{false};
+  w.during = [&] {
+    inCall = true;
+    released.wait();
+  };
+  std::thread first([&] { EXPECT_EQ(post("lenta").code, 200); });
+  while (!inCall) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(post("lenta").code, 409);
+  EXPECT_EQ(state("lenta")["state"], "running");
+  release.set_value();
+  first.join();
+  w.during = nullptr;
+  json done = state("lenta");
+  EXPECT_EQ(done["state"], "done");
+  EXPECT_EQ(done["answer"]["function"], "Kelunord_FI_LeituraX");
+  EXPECT_EQ(done["number"], 45);
+
+  // An unknown outcome: its own status, not retried by common policies, and
+  // a problem document that says what to do.
+  ApiResponse unknown = post("caiu-1");
+  EXPECT_EQ(unknown.code, 424);
+  EXPECT_EQ(unknown.contentType.rfind("application/problem+json", 0), 0u);
+  json problem = json::parse(unknown.body);
+  EXPECT_EQ(problem["type"], "urn:kelunord:problem:outcome-unknown");
+  EXPECT_EQ(problem["number"], 45);
+  EXPECT_EQ(problem["key"], "caiu-1");
+  EXPECT_TRUE(problem["taken"].is_string());
+  EXPECT_EQ(state("caiu-1")["state"], "unknown");
+  json status = json::parse(call("GET", "/v1/status").body);
+  EXPECT_EQ(status["unknownKeys"].size(), 2u);
+  EXPECT_EQ(status["keyLifetimeSeconds"], 24 * 3600);
+
+  // Settling: the token always, a well-formed decision, an unknown key only.
+  const std::string doneBody = R"j({"outcome": "done", "by": "Ana (caixa 2)"})j";
+  EXPECT_EQ(call("POST", "/v1/requests/caiu-1/settle", doneBody, "").code, 401);
+  EXPECT_EQ(call("POST", "/v1/requests/caiu-1/settle", R"({"outcome": "talvez", "by": "Ana"})").code, 400);
+  EXPECT_EQ(call("POST", "/v1/requests/caiu-1/settle", R"({"outcome": "done"})").code, 400);
+  EXPECT_EQ(call("POST", "/v1/requests/nunca/settle", doneBody).code, 404);
+  EXPECT_EQ(call("POST", "/v1/requests/lenta/settle", doneBody).code, 409);
+  ApiResponse settled = call("POST", "/v1/requests/caiu-1/settle", doneBody);
+  ASSERT_EQ(settled.code, 200) << settled.body;
+  ApiResponse rebuilt = post("caiu-1");  // the settled answer, no driver call
+  EXPECT_EQ(rebuilt.code, 200);
+  EXPECT_EQ(json::parse(rebuilt.body)["settled"]["by"], "Ana (caixa 2)");
+  ASSERT_EQ(call("POST", "/v1/requests/caiu-2/settle", R"({"outcome": "not run", "by": "Ana"})").code, 200);
+  EXPECT_EQ(post("caiu-2").code, 200);  // released: the retry runs once
+  EXPECT_EQ(post("caiu-2").code, 200);
+  EXPECT_EQ(w.calls, 2);
+  EXPECT_EQ(json::parse(call("GET", "/v1/status").body)["unknownKeys"].size(), 0u);
+  // Who and when, among the recent requests.
+  EXPECT_NE(call("GET", "/v1/status").body.find("acerto manual: done por Ana (caixa 2)"), std::string::npos);
+
+  // A settlement is kept across a restart.
+  IdempotencyStore restarted(keys.path());
+  EXPECT_EQ(restarted.Lookup("caiu-1", settings::Sha256Hex(sale)).state, IdempotencyStore::State::Recorded);
+}
+
+TEST(HttpApi, SettlingNeedsATokenEvenOnLoopback) {
+  World w;  // no token set
+  EXPECT_EQ(w.api->Handle(Req("POST", "/v1/requests/k/settle", R"({"outcome": "done", "by": "Ana"})")).code, 403);
+}
 
 TEST(HttpApi, AStoppedBridgeOrAFullQueueAnswers503AndForgetsTheKey) {
   World w;
@@ -377,6 +538,7 @@ TEST(HttpApi, EveryDescribedEndpointIsServedAndTheMetricsCount) {
   World w;
   bridge::BridgeMetrics metrics;
   w.api->SetMetrics(&metrics);
+  w.api->EnableLiveFeed();
   BridgeThread bridge(w.queue);
   const ApiResponse doc = w.api->Handle(Req("GET", "/v1/openapi.json"));
   ASSERT_EQ(doc.code, 200);
@@ -416,6 +578,45 @@ TEST(HttpSettings, LoopbackAndToken) {
   EXPECT_TRUE(settings::ConstantTimeEquals("abc", "abc"));
   EXPECT_FALSE(settings::ConstantTimeEquals("abc", "abd"));
   EXPECT_FALSE(settings::ConstantTimeEquals("abc", "ab"));
+}
+
+}  // namespace
+}  // namespace kelunord::http
+
+namespace kelunord::http {
+namespace {
+
+TEST(HostCheck, OnlyLoopbackTheBindAddressAndTheConfiguredNames) {
+  settings::HttpSettings s;
+  s.HttpBind = "192.168.0.7";
+  s.HttpHosts = "caixa.loja, PDV.Loja:8080";
+  const HostCheck check(s);
+  const struct {
+    const char* host;
+    bool allowed;
+  } rows[] = {
+      {"localhost", true},         {"LocalHost:8080", true},     {"localhost.", true},
+      {"127.0.0.1", true},         {"127.255.0.9:1", true},      {"[::1]", true},
+      {"[::1]:8080", true},        {"192.168.0.7:8080", true},   {"caixa.loja", true},
+      {"CAIXA.LOJA:80", true},     {"pdv.loja", true},           {"", false},
+      {"evil.example", false},     {"localhost.evil", false},    {"127.0.0.1.evil.example", false},
+      {"caixa.loja.evil", false},  {"127.0.0.256", false},       {"::1", false},
+      {"[::1", false},             {"localhost:", false},        {"localhost:80x", false},
+      {"localhost:123456", false}, {"local host", false},        {"caixa.loja\xF4", false},
+      {"192.168.0.8", false},      {"[::2]:80", false},          {"localhost:80:80", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(check.Allowed(row.host), row.allowed) << row.host;
+  // A wildcard bind address is no name of ours.
+  s.HttpBind = "0.0.0.0";
+  EXPECT_FALSE(HostCheck(s).Allowed("0.0.0.0"));
+}
+
+TEST(RequestTarget, ThePathIsDecodedAndTheQueryDropped) {
+  EXPECT_EQ(TargetPath("/v1/status?x=%20"), "/v1/status");
+  EXPECT_EQ(TargetPath("/a%20b%2fc"), "/a b/c");
+  EXPECT_EQ(TargetPath("/%F4"), "/\xF4");
+  EXPECT_EQ(TargetPath("/%4"), "/%4");
+  EXPECT_EQ(TargetPath("/%zz%"), "/%zz%");
 }
 
 }  // namespace

@@ -263,11 +263,26 @@ TEST(HttpE2E, ARetryAfterAKillDuringTheCallIsRefusedAndTheDriverRunsOnce) {
   KeepHttpAnswers(client);
   for (int retry = 0; retry < 2; ++retry) {
     Reply r = Post(client, sale, "venda-1");
-    EXPECT_EQ(r.code, 409);
-    EXPECT_NE(r.body["error"].get<std::string>().find("desconhecido"), std::string::npos) << r.body;
+    EXPECT_EQ(r.code, 424);  // outcome unknown: a status that retry policies leave alone
+    EXPECT_EQ(r.body["type"], "urn:kelunord:problem:outcome-unknown") << r.body;
+    EXPECT_EQ(r.body["number"], 89);
   }
   Reply first = Post(client, query, "consulta-1");
   ASSERT_EQ(first.code, 200);
+  // kelunord-send --state: what the monitor knows of a key, and its exit status.
+  auto state = [&](const std::string& key) {
+    const std::string cmd = BuiltProgram("kelunord-send").string() + " --url http://127.0.0.1:" +
+                            std::to_string(port) + " --key " + key + " --state 2>/dev/null";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    return std::make_pair(WEXITSTATUS(pclose(p)), out);
+  };
+  EXPECT_EQ(state("venda-1"), std::make_pair(4, std::string("unknown\n")));
+  EXPECT_EQ(state("consulta-1").first, 0);
+  EXPECT_EQ(state("consulta-1").second.rfind("done\n", 0), 0u);
+  EXPECT_EQ(state("nunca-vista"), std::make_pair(2, std::string("unseen\n")));
   EXPECT_EQ(Post(client, query, "consulta-1").body, first.body);  // recorded: no second call
   EXPECT_EQ(Post(client, sale, "consulta-1").code, 422);          // the same key for another body
   EXPECT_EQ(restarted.Stop(), 0);
@@ -291,11 +306,10 @@ TEST(HttpE2E, KeysExpireWhileTheMonitorRunsAndTheirCountIsBounded) {
   EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 2u);  // the refused one never ran
   std::this_thread::sleep_for(2100ms);  // k1 and k2 expire while the monitor runs
   EXPECT_EQ(Post(client, query, "k3").code, 200);
-  size_t records = 0;
-  for (const auto& e : fs::directory_iterator(prefix.root() / "http-keys")) records += e.path().extension() == ".json";
-  EXPECT_EQ(records, 1u);
+  EXPECT_EQ(Post(client, query, "k4").code, 200);
+  EXPECT_EQ(Post(client, query, "k5").code, 503);  // the bound holds again
   EXPECT_EQ(monitor.Stop(), 0);
-  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 3u);
+  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 4u);
 }
 
 TEST(HttpE2E, ANonLoopbackAddressNeedsATokenAndATokenIsChecked) {
@@ -350,6 +364,25 @@ std::string Raw(int port, const std::string& bytes, std::chrono::milliseconds pa
   return reply.empty() ? "(closed)" : reply.substr(0, reply.find("\r\n"));
 }
 
+TEST(HttpE2E, AnEmptyIdempotencyKeyIsRefusedAndNothingRuns) {
+  TestPrefix prefix;
+  const int port = FreePort();
+  WriteSettings(prefix, port);
+  MonitorProcess monitor(prefix);
+  ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
+  const std::string body = R"({"number": 45})";
+  for (const char* header : {"Idempotency-Key:", "Idempotency-Key:   "}) {
+    SCOPED_TRACE(header);
+    EXPECT_EQ(Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(header) +
+                            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                            "\r\nConnection: close\r\n\r\n" + body)
+                  .substr(0, 12),
+              "HTTP/1.1 400");
+  }
+  EXPECT_EQ(monitor.Stop(), 0);
+  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_LeituraX("), 0u);
+}
+
 TEST(HttpE2E, AbusiveRequestsAreAnsweredWithErrorsWhileFilesAreServed) {
   TestPrefix prefix;
   const int port = FreePort();
@@ -358,9 +391,9 @@ TEST(HttpE2E, AbusiveRequestsAreAnsweredWithErrorsWhileFilesAreServed) {
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   // A client that never finishes its header: cut off after the header time-out.
   std::string slow;
-  std::thread slowClient([&] { slow = Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: x\r\nContent-"); });
+  std::thread slowClient([&] { slow = Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-"); });
   auto post = [&](const std::string& body) {
-    return Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+    return Raw(port, "POST /v1/requests HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
                          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
   };
   const struct {

@@ -63,7 +63,7 @@ TEST(HttpReturnFile, NothingInTheWatchDirectoryOrAVanishedFileChangesBlocksOrLea
       {"oversized file with a second name at the old place",
        [](const fs::path& d, const fs::path&) {
          WriteFile(d / "grande.txt", kSecret + std::string(9 << 20, 'Z'));
-         fs::create_hard_link(d / "grande.txt", d / "RetornoHttp.txt");  // the driver will not replace it
+         fs::create_hard_link(d / "grande.txt", d / "RetornoHttp.txt");  // a second name the client keeps
        },
        false},
       {"return file's directory removed during the call",

@@ -31,6 +31,7 @@ for _ in 1 2; do
   curl -sf -o /dev/null -H 'Authorization: Bearer metrics-token' -d '{"number": 45}' "$url/v1/requests"
 done
 curl -s -o /dev/null -H 'Authorization: Bearer metrics-token' -d 'not json' "$url/v1/requests"
+curl -s -o /dev/null -H 'Host: rebound.example' "$url/v1/status"  # refused by the listener
 [ "$(curl -s -o /dev/null -w '%{http_code}' "$url/metrics")" = 401 ] || fail "/metrics without the token"
 
 curl -sf -H 'Authorization: Bearer metrics-token' "$url/metrics" >"$work/metrics.txt"
@@ -71,6 +72,7 @@ expect 'kelunord_requests_total{transport="http",result="ok"}' 2
 expect 'kelunord_requests_total{transport="file",result="ok"}' 1
 expect 'kelunord_requests_total{transport="legacy",result="ok"}' 1
 expect 'kelunord_http_refusals_total{reason="bad_request"}' 1
+expect 'kelunord_http_listener_refusals_total{reason="bad_host"}' 1
 expect 'kelunord_driver_call_duration_seconds_count' 4
 expect 'kelunord_printer_condition{condition="paper_out"}' 0
 expect 'count(kelunord_build_info)' 1

@@ -38,6 +38,9 @@ TEST(HttpSendExit, EachAnswerMapsToWhatItSaysAboutTheRun) {
       {"refused: not run", 400, R"({"error":"falta \"number\""})", kExitError, "", "HTTP 400"},
       {"key whose first run never finished", 409, R"({"error":"resultado desconhecido"})", kExitUnknown, "",
        "resultado desconhecido"},
+      {"key whose outcome is unknown", 424,
+       R"({"type":"urn:kelunord:problem:outcome-unknown","detail":"verifique na impressora","number":89})",
+       kExitUnknown, "", "verifique na impressora"},
       {"gateway time-out after forwarding", 504, "Gateway Timeout", kExitUnknown, "", "HTTP 504"},
       {"connection lost after sending", 0, "", kExitUnknown, "", "no reply came"},
   };

@@ -50,15 +50,19 @@ TEST(SettingsCommandLine, HttpSettingsAreCheckedAndTheTokenNeverShown) {
     const char* error;  // part of the message; empty when accepted
     const char* shown;  // the Http lines afterwards, when accepted
   } cases[] = {
-      {{"HttpPort=8080", "HttpBind=0.0.0.0", "HttpToken=s3cret", "HttpOrigins=https://pdv.example"}, "",
-       "HttpPort=8080\nHttpBind=0.0.0.0\nHttpToken=(definido)\nHttpOrigins=https://pdv.example\n"},
-      {{"httpport=0", "HttpToken="}, "", "HttpPort=0\nHttpBind=127.0.0.1\nHttpToken=\nHttpOrigins=\n"},
+      {{"HttpPort=8080", "HttpBind=0.0.0.0", "HttpToken=s3cret", "HttpOrigins=https://pdv.example",
+        "HttpHosts=caixa1.loja caixa2.loja"},
+       "",
+       "HttpPort=8080\nHttpBind=0.0.0.0\nHttpToken=(definido)\nHttpOrigins=https://pdv.example\n"
+       "HttpHosts=caixa1.loja caixa2.loja\n"},
+      {{"httpport=0", "HttpToken="}, "", "HttpPort=0\nHttpBind=127.0.0.1\nHttpToken=\nHttpOrigins=\nHttpHosts=\n"},
       {{"HttpPort=65536"}, "for HttpPort", ""},
       {{"HttpPort=-1"}, "for HttpPort", ""},
       {{"HttpBind="}, "for HttpBind", ""},
       {{"HttpBind=127.0.0.1 x"}, "for HttpBind", ""},
       {{"HttpToken=a\nb"}, "for HttpToken", ""},
       {{"HttpOrigins=a\r\nb"}, "for HttpOrigins", ""},
+      {{"HttpHosts=a\r\nb"}, "for HttpHosts", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());

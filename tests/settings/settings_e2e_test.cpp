@@ -78,7 +78,7 @@ TEST(SettingsE2E, SetChangesTheSettingsAsTheDialogDoesAndSettingsShowsThem) {
   std::string out;
   ASSERT_EQ(RunMonitor(prefix, {"--set", "ArqLog=0", "--settings"}, &out), 0);
   EXPECT_EQ(out, "COM=COM2\nPath=C:\\PDV\nExeMode=2\nAutoStart=1\nArqLog=0\nRunAtStartup=1\n"
-                 "HttpPort=0\nHttpBind=127.0.0.1\nHttpToken=\nHttpOrigins=\n");
+                 "HttpPort=0\nHttpBind=127.0.0.1\nHttpToken=\nHttpOrigins=\nHttpHosts=\n");
 }
 
 TEST(SettingsE2E, BadSetIsRefusedAndWritesNothing) {

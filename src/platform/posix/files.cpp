@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <system_error>
 
@@ -142,6 +143,19 @@ std::string ReadRegularFile(const std::string& path, size_t limit) {
   fs::path p = ResolveCaseless(ToHostPath(path));
   Fd f(OpenRegular(p, limit));
   return ReadAll(f.fd, p, limit);
+}
+
+std::string ReadRegularFileTail(const std::string& path, size_t limit) {
+  fs::path p = ResolveCaseless(ToHostPath(path));
+  Fd f(OpenRegular(p, std::numeric_limits<size_t>::max()));
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0) throw FileIoError(ErrnoText("cannot examine", p));
+  const auto size = static_cast<uint64_t>(st.st_size);
+  if (size > limit && ::lseek(f.fd, static_cast<off_t>(size - limit), SEEK_SET) < 0)
+    throw FileIoError(ErrnoText("cannot seek", p));
+  std::string data = ReadAll(f.fd, p, limit + (size_t{1} << 20));
+  if (data.size() > limit) data.erase(0, data.size() - limit);  // it grew meanwhile
+  return data;
 }
 
 std::string ReadFileBytes(const std::string& path) {

@@ -3,15 +3,16 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <limits>
 
 #include "platform/win/own_temporary.h"
+#include "platform/win/write_all.h"
 
 namespace kelunord::platform {
 namespace {
 
-std::string ErrorText(const std::string& what, const std::string& path, DWORD code) {
-  return what + " " + path + " (error " + std::to_string(code) + ")";
-}
+using win::ErrorText;
+using win::WriteAll;
 
 struct Handle {
   HANDLE h;
@@ -69,17 +70,6 @@ int64_t NanosecondsSinceEpoch(const FILETIME& t) {
   return (ticks - 116444736000000000LL) * 100;
 }
 
-void WriteAll(HANDLE h, const std::string& bytes, const std::string& path) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-    DWORD n = 0;
-    if (!WriteFile(h, bytes.data() + done, chunk, &n, nullptr))
-      throw FileIoError(ErrorText("cannot write", path, GetLastError()));
-    done += n;
-  }
-}
-
 }  // namespace
 
 // A client that still holds the old reply open (without delete sharing) keeps
@@ -122,6 +112,20 @@ SharedRead ReadFileShared(const std::string& path, size_t limit) {
 std::string ReadRegularFile(const std::string& path, size_t limit) {
   Handle f(OpenRegular(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, limit));
   return ReadAll(f.h, path, limit);
+}
+
+std::string ReadRegularFileTail(const std::string& path, size_t limit) {
+  Handle f(OpenRegular(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, std::numeric_limits<size_t>::max()));
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(f.h, &size)) throw FileIoError(ErrorText("cannot examine", path, GetLastError()));
+  if (static_cast<uint64_t>(size.QuadPart) > limit) {
+    LARGE_INTEGER at{};
+    at.QuadPart = size.QuadPart - static_cast<LONGLONG>(limit);
+    if (!SetFilePointerEx(f.h, at, nullptr, FILE_BEGIN)) throw FileIoError(ErrorText("cannot seek", path, GetLastError()));
+  }
+  std::string data = ReadAll(f.h, path, limit + (size_t{1} << 20));
+  if (data.size() > limit) data.erase(0, data.size() - limit);  // it grew meanwhile
+  return data;
 }
 
 std::string ReadFileBytes(const std::string& path) {

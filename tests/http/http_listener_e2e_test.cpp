@@ -1,0 +1,456 @@
+// The HTTP listener of the real headless program under hostile or merely busy
+// clients: slow, idle and kept connections never keep a point of sale
+// waiting; header bounds hold memory flat; Host and bytes that are not UTF-8
+// are refused with a proper answer.
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "monitor_process.h"
+
+namespace kelunord::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+int FreePort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+void WriteSettings(const TestPrefix& prefix, int port, const std::string& extra = "") {
+  char dword[16];
+  std::snprintf(dword, sizeof dword, "%08x", port);
+  WriteFile(prefix.root() / "system.reg",
+            "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Kelunord\\VuvAvirer]\r\n"
+            "\"HttpPort\"=dword:" + std::string(dword) + "\r\n" + extra);
+}
+
+std::string FileRequest(const fs::path& dir, const std::string& text) {
+  fs::remove(dir / "Status.txt");
+  WriteFile(dir / "req.tmp", text);
+  fs::rename(dir / "req.tmp", dir / "Zarovi32.cmd");
+  if (!WaitForFile(dir / "Status.txt", 10s)) return "(no reply)";
+  std::string line = ReadFile(dir / "Status.txt");
+  return line.substr(0, line.find("\r\n"));
+}
+
+// A connection to `address` (loopback by default; -1 when refused), reads
+// time out after `timeout`.
+int Connect(int port, std::chrono::seconds timeout = 10s, in_addr_t address = htonl(INADDR_LOOPBACK)) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = address;
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(s);
+    return -1;
+  }
+  timeval tv{static_cast<time_t>(timeout.count()), 0};
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  return s;
+}
+
+bool SendAll(int s, const std::string& bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    ssize_t n = send(s, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    at += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+struct Answer {
+  int code = 0;  // 0: closed or timed out without an answer
+  std::string head, body;
+};
+
+// One answer off the connection: the head, then Content-Length bytes.
+Answer ReadAnswer(int s) {
+  std::string data;
+  char buf[8192];
+  size_t headEnd;
+  while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
+    ssize_t n = recv(s, buf, sizeof buf, 0);
+    if (n <= 0) return {};
+    data.append(buf, static_cast<size_t>(n));
+  }
+  Answer a;
+  a.head = data.substr(0, headEnd);
+  if (a.head.rfind("HTTP/1.", 0) != 0 || a.head.size() < 12) return {};
+  a.code = std::atoi(a.head.c_str() + 9);
+  size_t length = 0;
+  for (const char* name : {"\r\nContent-Length: ", "\r\ncontent-length: "})
+    if (size_t at = a.head.find(name); at != std::string::npos) length = std::stoul(a.head.substr(at + std::strlen(name)));
+  a.body = data.substr(headEnd + 4);
+  while (a.body.size() < length) {
+    ssize_t n = recv(s, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    a.body.append(buf, static_cast<size_t>(n));
+  }
+  return a;
+}
+
+// Sends a request on a connection of its own and reads the answer.
+Answer Exchange(int port, const std::string& request) {
+  int s = Connect(port);
+  if (s < 0) return {};
+  SendAll(s, request);
+  Answer a = ReadAnswer(s);
+  close(s);
+  return a;
+}
+
+std::string Get(const std::string& path, const std::string& extra = "") {
+  return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
+}
+
+// The connection is seen closed (EOF or reset) within `within`; what the
+// server sent before is read and dropped.
+bool ClosedWithin(int s, std::chrono::milliseconds within) {
+  pollfd p{s, POLLIN, 0};
+  const auto end = Clock::now() + within;
+  char buf[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (poll(&p, 1, static_cast<int>(std::max<long>(left, 0))) <= 0) return false;
+    if (recv(s, buf, sizeof buf, MSG_DONTWAIT) <= 0) return true;
+  }
+}
+
+long VmRssKiB(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+const std::string kPosPost = [] {
+  const std::string body = R"({"number": 45})";
+  return "POST /v1/requests HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}();
+
+// Clients that hold the listener until `stop`; `check` says afterwards
+// whether the listener treated them as it should ("" when it did).
+struct Attack {
+  std::vector<std::thread> threads;
+  std::function<std::string()> check = [] { return std::string(); };
+};
+
+Attack Slowloris(int port, std::atomic<bool>& stop) {
+  // 64 connections, each sending its head one byte a second: every one is cut
+  // off once the whole-request deadline (5 s) is past, however steady it is.
+  auto cutOff = std::make_shared<std::atomic<int>>(0);
+  Attack a;
+  a.threads.emplace_back([port, &stop, cutOff] {
+    std::vector<int> sockets;
+    for (int i = 0; i < 64; ++i) {
+      int s = Connect(port);
+      SendAll(s, "POST /v1/requests HTTP/1.1\r\nHost: 127.0.0.1\r\nX-");
+      sockets.push_back(s);
+    }
+    const auto start = Clock::now();
+    std::vector<bool> closed(sockets.size());
+    while (!stop && Clock::now() - start < 9s) {
+      std::this_thread::sleep_for(1s);
+      for (size_t i = 0; i < sockets.size(); ++i)
+        if (!closed[i] && (!SendAll(sockets[i], "a") || ClosedWithin(sockets[i], 0ms))) closed[i] = true;
+    }
+    for (size_t i = 0; i < sockets.size(); ++i) {
+      if (closed[i] || ClosedWithin(sockets[i], 0ms)) ++*cutOff;
+      close(sockets[i]);
+    }
+  });
+  a.check = [cutOff] {
+    return *cutOff == 64 ? "" : std::to_string(64 - *cutOff) + " slow connections still open after 9 s";
+  };
+  return a;
+}
+
+template <size_t N>
+Attack IdleConnections(int port, std::atomic<bool>& stop) {
+  Attack a;
+  a.threads.emplace_back([port, &stop] {
+    std::vector<int> sockets(N, -1);
+    while (!stop) {
+      for (int& s : sockets)
+        if (s < 0 || ClosedWithin(s, 0ms)) {
+          if (s >= 0) close(s);
+          s = Connect(port);  // another one as soon as one is closed
+        }
+      std::this_thread::sleep_for(50ms);
+    }
+    for (int s : sockets) close(s);
+  });
+  return a;
+}
+
+Attack KeepAliveFlood(int port, std::atomic<bool>& stop) {
+  Attack a;
+  for (int c = 0; c < 16; ++c)
+    a.threads.emplace_back([port, &stop] {
+      int s = -1;
+      while (!stop) {
+        if (s < 0) s = Connect(port);
+        if (!SendAll(s, Get("/v1/status")) || ReadAnswer(s).code != 200) {
+          close(s);
+          s = -1;
+        }
+        std::this_thread::sleep_for(100ms);  // each keeps its connection busy, not the machine
+      }
+      close(s);
+    });
+  return a;
+}
+
+Attack PageViewers(int port, std::atomic<bool>& stop) {
+  // Eight browsers showing the status page, which reloads every 2 s: each
+  // connection is closed before the next reload, so viewers hold none.
+  auto heldOpen = std::make_shared<std::atomic<int>>(0);
+  Attack a;
+  for (int v = 0; v < 8; ++v)
+    a.threads.emplace_back([port, &stop, heldOpen] {
+      while (!stop) {
+        int s = Connect(port);
+        SendAll(s, Get("/", "Accept: text/html\r\nConnection: keep-alive\r\n"));
+        if (ReadAnswer(s).code == 200 && !ClosedWithin(s, 1900ms)) ++*heldOpen;
+        close(s);
+        std::this_thread::sleep_for(100ms);
+      }
+    });
+  a.check = [heldOpen] {
+    return *heldOpen == 0 ? "" : std::to_string(*heldOpen) + " viewer connections outlived the page's refresh";
+  };
+  return a;
+}
+
+TEST(HttpListenerE2E, HeldConnectionsNeverKeepAPointOfSaleWaiting) {
+  TestPrefix prefix;
+  const int port = FreePort();
+  WriteSettings(prefix, port);
+  MonitorProcess monitor(prefix);
+  ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
+  const struct {
+    const char* name;
+    Attack (*start)(int, std::atomic<bool>&);
+  } rows[] = {
+      {"slowloris", Slowloris},
+      {"64 idle connections", IdleConnections<64>},
+      {"600 idle connections, more than the listener keeps", IdleConnections<600>},
+      {"16 keep-alive clients", KeepAliveFlood},
+      {"8 status-page viewers", PageViewers},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::atomic<bool> stop{false};
+    Attack attack = row.start(port, stop);
+    std::this_thread::sleep_for(1500ms);  // the attack holds on
+    for (int i = 0; i < 3; ++i) {
+      const auto start = Clock::now();
+      const Answer a = Exchange(port, kPosPost);
+      const auto took = Clock::now() - start;
+      EXPECT_EQ(a.code, 200) << a.head;
+      // Liveness, not speed: the old listener left it waiting past 5 s.
+      EXPECT_LT(took, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+      EXPECT_EQ(FileRequest(prefix.driveC(), "45|"), "6,0,0");
+      std::this_thread::sleep_for(500ms);
+    }
+    std::this_thread::sleep_for(2s);  // long enough for a viewer's connection to have been judged
+    stop = true;
+    for (auto& t : attack.threads) t.join();
+    EXPECT_EQ(attack.check(), "");
+  }
+  EXPECT_EQ(monitor.Stop(), 0);
+}
+
+// A head of `lines` lines of `lineBytes` bytes each, after the request line.
+std::string HeavyHead(const std::string& token, size_t lines, size_t lineBytes) {
+  std::string head = "GET /v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  if (!token.empty()) head += "Authorization: Bearer " + token + "\r\n";
+  for (size_t i = 0; i < lines; ++i) {
+    std::string name = "X-" + std::to_string(i) + ": ";
+    head += name + std::string(lineBytes > name.size() + 2 ? lineBytes - name.size() - 2 : 1, 'v') + "\r\n";
+  }
+  return head + "\r\n";
+}
+
+TEST(HttpListenerE2E, HeadersAreBoundedBeforeTheTokenAndMemoryStaysFlat) {
+  TestPrefix prefix;
+  const int port = FreePort();
+  WriteSettings(prefix, port);
+  MonitorProcess set(prefix, {"--set", "HttpToken=t0ken"});
+  ASSERT_EQ(set.Wait(), 0) << set.Stderr();
+  MonitorProcess monitor(prefix);
+  ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
+  const struct {
+    const char* name;
+    std::string request;
+    int code;
+  } rows[] = {
+      {"90 lines, token", HeavyHead("t0ken", 90, 40), 200},
+      {"90 lines, no token", HeavyHead("", 90, 40), 401},
+      {"10,000 short lines, token", HeavyHead("t0ken", 10000, 8), 431},
+      {"10,000 short lines, no token", HeavyHead("", 10000, 8), 431},
+      {"one 40 KiB line, token", HeavyHead("t0ken", 1, 40 * 1024), 431},
+      {"one 40 KiB line, no token", HeavyHead("", 1, 40 * 1024), 431},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Exchange(port, row.request).code, row.code);
+  }
+  // Heads of 8 MB each, from 8 clients at once: refused or cut off, and what
+  // they sent is not kept.
+  const long before = VmRssKiB(monitor.pid());
+  std::vector<std::thread> clients;
+  std::atomic<int> accepted{0};
+  for (int c = 0; c < 8; ++c)
+    clients.emplace_back([&] {
+      int s = Connect(port);
+      std::string head = "GET /v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer t0ken\r\n";
+      const std::string lines = [] {
+        std::string l;
+        for (int i = 0; i < 1024; ++i) l += "X-a: b\r\n";
+        return l;
+      }();
+      bool sent = SendAll(s, head);
+      for (int i = 0; sent && i < 1024; ++i) sent = SendAll(s, lines);
+      if (sent && SendAll(s, "\r\n") && ReadAnswer(s).code == 200) ++accepted;
+      close(s);
+    });
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(accepted, 0);
+  EXPECT_EQ(Exchange(port, HeavyHead("t0ken", 1, 10)).code, 200);  // still serving
+  const long after = VmRssKiB(monitor.pid());
+  EXPECT_LT(after - before, 16 * 1024) << before << " KiB before, " << after << " KiB after";
+  EXPECT_EQ(monitor.Stop(), 0);
+}
+
+TEST(HttpListenerE2E, HostAndBytesThatAreNotUtf8AreRefusedWithAProperAnswer) {
+  TestPrefix prefix;
+  const int port = FreePort();
+  WriteSettings(prefix, port, "\"HttpHosts\"=\"caixa.loja\"\r\n\"HttpOrigins\"=\"http://pdv.loja\"\r\n");
+  MonitorProcess monitor(prefix);
+  ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
+  const std::string p = std::to_string(port);
+  auto request = [](const std::string& line, const std::string& headers) {
+    return line + " HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n";
+  };
+  const struct {
+    const char* name;
+    std::string request;
+    int code;
+  } rows[] = {
+      {"a rebound name", request("GET /v1/status", "Host: evil.example\r\n"), 421},
+      {"a rebound name, the page", request("GET /", "Host: evil.example:" + p + "\r\n"), 421},
+      {"a rebound name, a post", request("POST /v1/requests", "Host: evil.example\r\nContent-Length: 14\r\n") +
+                                     R"({"number": 45})", 421},
+      {"a name that ends in ours", request("GET /v1/status", "Host: caixa.loja.evil.example\r\n"), 421},
+      {"a loopback address inside a name", request("GET /v1/status", "Host: 127.0.0.1.evil.example\r\n"), 421},
+      {"a good and a bad Host", request("GET /v1/status", "Host: 127.0.0.1\r\nHost: evil.example\r\n"), 400},
+      {"no Host", request("GET /v1/status", ""), 400},
+      {"localhost with port", request("GET /v1/status", "Host: localhost:" + p + "\r\n"), 200},
+      {"LOCALHOST", request("GET /v1/status", "Host: LOCALHOST\r\n"), 200},
+      {"127.0.0.1 with port", request("GET /v1/status", "Host: 127.0.0.1:" + p + "\r\n"), 200},
+      {"127.8.9.10", request("GET /v1/status", "Host: 127.8.9.10\r\n"), 200},
+      {"[::1] with port", request("GET /", "Host: [::1]:" + p + "\r\n"), 200},
+      {"a name of HttpHosts", request("GET /v1/status", "Host: Caixa.Loja:" + p + "\r\n"), 200},
+      {"a path that is not UTF-8", request("GET /%F4", "Host: 127.0.0.1\r\n"), 404},
+      {"a broken sequence", request("GET /v1/%C3%28", "Host: 127.0.0.1\r\n"), 404},
+      {"raw bytes in the path", request("GET /\xF4\x80", "Host: 127.0.0.1\r\n"), 404},
+      {"an Origin that is not UTF-8", request("GET /v1/status", "Host: 127.0.0.1\r\nOrigin: http://\xF4\r\n"), 403},
+      {"an allowed Origin", request("GET /v1/status", "Host: 127.0.0.1\r\nOrigin: http://pdv.loja\r\n"), 200},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Answer a = Exchange(port, row.request);
+    EXPECT_EQ(a.code, row.code) << a.head;
+    if (row.code == 200) continue;
+    // A JSON body that says why in Portuguese, and nothing of the program's inner workings.
+    const json body = json::parse(a.body, nullptr, false);
+    ASSERT_TRUE(body.is_object()) << a.body;
+    EXPECT_TRUE(body.contains("error") && body.at("error").is_string()) << a.body;
+    for (const char* inner : {"type_error", "exception", "what()", "EXCEPTION"})
+      EXPECT_EQ((a.head + a.body).find(inner), std::string::npos) << a.head << a.body;
+  }
+  EXPECT_EQ(FileRequest(prefix.driveC(), "45|"), "6,0,0");
+  // The refused post ran nothing: the one file request is the only X reading.
+  size_t readings = 0;
+  for (const auto& l : prefix.JournalLines()) readings += l.rfind("Kelunord_FI_LeituraX(", 0) == 0;
+  EXPECT_EQ(readings, 1u);
+  EXPECT_EQ(monitor.Stop(), 0);
+}
+
+// An IPv4 address of this machine other than loopback; 0 when it has none.
+in_addr_t OwnAddress() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return 0;
+  in_addr_t found = 0;
+  for (ifaddrs* i = list; i && !found; i = i->ifa_next)
+    if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET) {
+      const in_addr_t a = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr;
+      if ((ntohl(a) >> 24) != 127) found = a;
+    }
+  freeifaddrs(list);
+  return found;
+}
+
+TEST(HttpListenerE2E, AClientOnAnotherAddressHoldsAtMostSixteenConnections) {
+  const in_addr_t own = OwnAddress();
+  if (!own) GTEST_SKIP() << "no address but loopback";
+  TestPrefix prefix;
+  const int port = FreePort();
+  WriteSettings(prefix, port, "\"HttpBind\"=\"0.0.0.0\"\r\n");
+  MonitorProcess set(prefix, {"--set", "HttpToken=t0ken"});
+  ASSERT_EQ(set.Wait(), 0) << set.Stderr();
+  MonitorProcess monitor(prefix);
+  ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
+  const std::string status = Get("/v1/status", "Authorization: Bearer t0ken\r\nConnection: close\r\n");
+  std::vector<int> held;
+  for (int i = 0; i < 16; ++i) held.push_back(Connect(port, 10s, own));
+  std::this_thread::sleep_for(200ms);
+  for (int s : held) EXPECT_FALSE(ClosedWithin(s, 0ms));
+  // The seventeenth from the same address is closed at once; loopback is not affected.
+  const int extra = Connect(port, 10s, own);
+  EXPECT_TRUE(ClosedWithin(extra, 1s));
+  close(extra);
+  EXPECT_EQ(Exchange(port, status).code, 200);
+  // One of the sixteen gone, the address may connect again.
+  close(held.back());
+  held.pop_back();
+  std::this_thread::sleep_for(200ms);
+  const int again = Connect(port, 10s, own);
+  SendAll(again, status);
+  EXPECT_EQ(ReadAnswer(again).code, 200);
+  close(again);
+  for (int s : held) close(s);
+  EXPECT_EQ(monitor.Stop(), 0);
+}
+
+}  // namespace
+}  // namespace kelunord::testing
