@@ -12,7 +12,7 @@ set(KELUNORD_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/kelunord-monitor)
 set(KELUNORD_HELP_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/kelunord-monitor/help)
 
 if(WIN32)
-  install(TARGETS kelunord-monitor kelunord-send zarovi32 RUNTIME DESTINATION . LIBRARY DESTINATION .)
+  install(TARGETS kelunord-monitor kelunord-monitor-console kelunord-send zarovi32 RUNTIME DESTINATION . LIBRARY DESTINATION .)
   if(DEFINED KELUNORD_HELP_OUT)
     install(DIRECTORY ${KELUNORD_HELP_OUT}/ DESTINATION help)
   endif()

@@ -109,7 +109,7 @@ echo "== Windows x86-64: tests under Wine"
 # takes that wait, not a test's time limit. The tests put the driver INI file
 # and the settings back as they find them.
 warm_up() {
-  timeout 20 "$wine_loader" "$root/x86_64/bin/kelunord-monitor.exe" --headless </dev/null >/dev/null 2>&1 || true
+  timeout 20 "$wine_loader" "$root/x86_64/bin/kelunord-monitor.com" --headless </dev/null >/dev/null 2>&1 || true
 }
 warm_up
 ctest --test-dir "$root/x86_64" --output-on-failure -j1 -LE winui </dev/null
@@ -160,7 +160,7 @@ for arch in x64 x86; do
   # What the installer carries: the programs and the virtual printer, stripped.
   stage="$root/stage-$arch"
   rm -rf "$stage" && mkdir -p "$stage"
-  for f in kelunord-monitor.exe kelunord-send.exe ZAROVI32.DLL; do
+  for f in kelunord-monitor.exe kelunord-monitor.com kelunord-send.exe ZAROVI32.DLL; do
     "$triplet-w64-mingw32-strip" -o "$stage/$f" "$root/$triplet/bin/$f"
   done
   setup="$root/kelunord-monitor-$version-setup-$arch.exe"

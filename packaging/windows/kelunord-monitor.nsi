@@ -1,8 +1,9 @@
 ; The Windows installer of Kelunord MONITOR, built with makensis on Debian:
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=2.15 -DARCH=x64 -DBINDIR=<bin> [-DHELPDIR=<help pages>]
 ;            -DOUTFILE=<setup.exe> kelunord-monitor.nsi
-; ARCH is x64 or x86; BINDIR holds kelunord-monitor.exe, kelunord-send.exe and
-; ZAROVI32.DLL of that architecture; HELPDIR the generated help pages.
+; ARCH is x64 or x86; BINDIR holds kelunord-monitor.exe (the windows),
+; kelunord-monitor.com (its console twin), kelunord-send.exe and ZAROVI32.DLL
+; of that architecture; HELPDIR the generated help pages.
 ;
 ; Command line (also with /S, silent): /AUTOSTART selects "start with
 ; Windows", /SERVICE the Windows service, /NOPRINTER leaves the virtual
@@ -28,6 +29,7 @@ Unicode true
 
 !define PRODUCT "Kelunord MONITOR"
 !define EXE "kelunord-monitor.exe"
+!define CONSOLE_EXE "kelunord-monitor.com"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\KelunordMonitor"
 !define SETTINGS_KEY "Software\Kelunord\VuvAvirer"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
@@ -77,6 +79,7 @@ Section "!${PRODUCT}" SecProgram
   nsExec::ExecToLog '"$SYSDIR\net.exe" stop ${SERVICE}'
   Pop $0
   File "${BINDIR}\${EXE}"
+  File "${BINDIR}\${CONSOLE_EXE}"
   File "${BINDIR}\kelunord-send.exe"
 !ifdef HELPDIR
   SetOutPath "$INSTDIR\help"
@@ -184,6 +187,7 @@ Section "Uninstall"
   DeleteRegKey HKLM "${EVENTLOG_KEY}"
   ; The program first: a running tray program would keep its file.
   Delete "$INSTDIR\${EXE}"
+  Delete "$INSTDIR\${CONSOLE_EXE}"
   Delete "$INSTDIR\kelunord-send.exe"
   ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "VirtualPrinter"
   ${If} $0 == 1

@@ -103,11 +103,17 @@ std::string UsageText() {
     text += column(std::string(row.name) + (row.value ? std::string(" ") + row.value : ""), row.help);
   text += "\nSettings (--set Name=value, shown by --settings):\n";
   for (const SettingInfo& s : AllSettings()) text += column(s.name, s.expected);
+#ifdef _WIN32
+  text +=
+      "\n"
+      "kelunord-monitor.exe is the window program and prints nothing; its console\n"
+      "twin kelunord-monitor.com beside it serves the command line (a command\n"
+      "prompt runs it for \"kelunord-monitor\").\n";
+#else
   text +=
       "\n"
       "KELUNORD_PREFIX names the directory that stands for the Windows machine\n"
       "(drive C: is <prefix>/drive_c).\n";
-#ifndef _WIN32
   text +=
       "One monitor per printer, each on a prefix of its own: the system services\n"
       "kelunord-monitor@caixa1 and kelunord-monitor@caixa2 serve the prefixes\n"

@@ -5,12 +5,10 @@
 
 namespace kelunord::bridge {
 
-std::string PortMessage(const std::string& port) {
-  return "Não foi possível abrir a porta de comunicação \"" + port + "\"";
-}
+std::string PortMessage(const std::string& port) { return std::string(kPortMessageText) + " \"" + port + "\""; }
 
 WatchDirectoryInUse::WatchDirectoryInUse(const std::string& watchDir)
-    : std::runtime_error("Outro Kelunord MONITOR já atende o diretório \"" + watchDir + "\"") {}
+    : std::runtime_error(std::string(kWatchDirectoryInUseText) + " \"" + watchDir + "\""), directory(watchDir) {}
 
 RunControl::RunControl(CommandBridge& bridge, PollTimer& timer) : bridge_(bridge), timer_(timer) {}
 

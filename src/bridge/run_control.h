@@ -22,13 +22,20 @@ class PollTimer {
   virtual bool Enabled() const = 0;
 };
 
-// "Não foi possível abrir a porta de comunicação "COM1"" (UTF-8).
+// The fixed texts of the two refusals at Start, each followed by the port's
+// or the directory's name between double quotes (UTF-8).
+inline constexpr const char* kPortMessageText = "Não foi possível abrir a porta de comunicação";
+inline constexpr const char* kWatchDirectoryInUseText = "Outro Kelunord MONITOR já atende o diretório";
+
+// "Não foi possível abrir a porta de comunicação "COM1"", the port's name as
+// the settings give it.
 std::string PortMessage(const std::string& port);
 
-// Another monitor serves the watch directory; what() is the message for the
-// operator (UTF-8).
+// Another monitor serves the watch directory; what() names it as the
+// settings give it (for the log and the console).
 struct WatchDirectoryInUse : std::runtime_error {
   explicit WatchDirectoryInUse(const std::string& watchDir);
+  std::string directory;
 };
 
 // Work that shares the bridge's thread with the job cycles (the HTTP

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "operator/message_text.h"
+#include "platform/case_insensitive.h"
+#include "operator/message_view.h"
 #include "operator/texts.h"
 
 namespace kelunord::op {
@@ -41,6 +44,19 @@ std::string PageForTopic(std::string_view topic) {
   return "index.html";
 }
 
+std::string HelpTopicRequest(std::string_view file, std::string_view topic) {
+  auto endsWith = [&](std::string_view suffix) {
+    return topic.size() >= suffix.size() &&
+           platform::EqualsIgnoringAsciiCase(topic.substr(topic.size() - suffix.size()), suffix);
+  };
+  const bool namesPage = endsWith(".htm") || endsWith(".html");
+  return std::string(file) + "::/" + std::string(topic) + (namesPage ? "" : ".htm");
+}
+
+Message HelpNotFoundMessage(const HelpChoice& choice) {
+  return {MessageKind::Information, kProgramTitle, choice.message, MessageButtons::Ok};
+}
+
 HelpChoice ChooseHelp(const fs::path& makerFile, std::string_view topic, const std::vector<fs::path>& pageDirs) {
   if (!makerFile.empty() && IsFile(makerFile)) return {HelpChoice::Kind::MakerFile, makerFile, {}};
   const std::string page = PageForTopic(topic);
@@ -48,10 +64,10 @@ HelpChoice ChooseHelp(const fs::path& makerFile, std::string_view topic, const s
     if (IsFile(dir / page)) return {HelpChoice::Kind::Page, dir / page, {}};
     if (IsFile(dir / "index.html")) return {HelpChoice::Kind::Page, dir / "index.html", {}};
   }
-  std::string message = "A ajuda não foi encontrada. Procurei:";
-  if (!makerFile.empty()) message += "\n" + makerFile.string();
-  for (const fs::path& dir : pageDirs) message += "\n" + (dir / page).string();
-  return {HelpChoice::Kind::NotFound, {}, message};
+  MessageText message("A ajuda não foi encontrada. Procurei:");
+  if (!makerFile.empty()) message.Fixed("\n").Path(makerFile);
+  for (const fs::path& dir : pageDirs) message.Fixed("\n").Path(dir / page);
+  return {HelpChoice::Kind::NotFound, {}, message.str()};
 }
 
 }  // namespace kelunord::op

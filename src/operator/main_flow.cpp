@@ -90,7 +90,7 @@ void MainFlow::ImgSTARTClick() {
   try {
     if (control_.Start(status_.Path)) return;
   } catch (const bridge::WatchDirectoryInUse& e) {
-    refusal.text = e.what();  // another monitor serves the directory: shown like the port message
+    refusal = WatchDirectoryMessage(e.directory);  // another monitor serves the directory
   }
   view_.ShowMessage(refusal);
   ImgSTOPClick();

@@ -1,6 +1,7 @@
 #include "operator/message_view.h"
 
 #include "bridge/run_control.h"
+#include "operator/message_text.h"
 #include "operator/texts.h"
 
 namespace kelunord::op {
@@ -10,7 +11,12 @@ Message FailureMessage(const std::string& text) {
 }
 
 Message PortMessage(const std::string& port) {
-  return {MessageKind::Error, "Error", bridge::PortMessage(port), MessageButtons::Ok};
+  return {MessageKind::Error, "Error", MessageText(bridge::kPortMessageText).Quoted(port).str(), MessageButtons::Ok};
+}
+
+Message WatchDirectoryMessage(const std::string& directory) {
+  return {MessageKind::Error, "Error", MessageText(bridge::kWatchDirectoryInUseText).Quoted(directory).str(),
+          MessageButtons::Ok};
 }
 
 Message CloseQuestion() { return {MessageKind::Information, "Information", kCloseQuestion, MessageButtons::YesNo}; }

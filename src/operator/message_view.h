@@ -7,8 +7,8 @@
 // Yes/No box without choosing answers No. Every window view that shows
 // messages derives from MessageView.
 //
-// Texts are UTF-8. Values the flows take from the settings record (the port
-// name in the port message) pass through unchanged, in the record's encoding.
+// Texts are UTF-8, values from the settings record (the port's name, the
+// watch directory) converted as they join the fixed texts (message_text.h).
 #include <string>
 
 namespace kelunord::op {
@@ -37,6 +37,9 @@ Message FailureMessage(const std::string& text);
 // The port could not be opened at Start: error box titled "Error", the text
 // naming the port between double quotes.
 Message PortMessage(const std::string& port);
+
+// Another monitor serves the watch directory: shown at Start like the port message.
+Message WatchDirectoryMessage(const std::string& directory);
 
 // The close confirmation: information box titled "Information", Yes and No.
 Message CloseQuestion();

@@ -67,6 +67,12 @@ std::optional<char32_t> NextCodePoint(std::string_view utf8, size_t& i) {
 
 }  // namespace
 
+bool IsValidUtf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();)
+    if (!NextCodePoint(bytes, i)) return false;
+  return true;
+}
+
 std::string Windows1252ToUtf8(std::string_view bytes, Unassigned unassigned) {
   std::string out;
   out.reserve(bytes.size());

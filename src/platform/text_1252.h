@@ -13,6 +13,9 @@ enum class Unassigned {
   AsReplacement,  // U+FFFD, for text shown to a person
 };
 
+// Whether the bytes are valid UTF-8.
+bool IsValidUtf8(std::string_view bytes);
+
 // Every byte maps to a character.
 std::string Windows1252ToUtf8(std::string_view bytes, Unassigned unassigned = Unassigned::AsControl);
 

@@ -8,7 +8,17 @@ namespace kelunord::settings {
 
 namespace {
 constexpr RootKey kMachine = RootKey::LocalMachine;
+
+// The login start runs the window program: from its console twin
+// (kelunord-monitor.com, --set RunAtStartup=1) that is the .exe beside it.
+std::string WindowProgramPath() {
+  std::string path = platform::ExecutablePath();
+  const size_t n = path.size();
+  if (n >= 4 && path[n - 4] == '.' && (path.compare(n - 3, 3, "com") == 0 || path.compare(n - 3, 3, "COM") == 0))
+    path.replace(n - 3, 3, "exe");
+  return path;
 }
+}  // namespace
 
 void LoadSettings(TStatus& status, bool& logEnabled) {
   status.COM = ReadRegString(kMachine, kSettingsKey, "COM", "COM1");
@@ -27,7 +37,7 @@ void SaveSettings(const TStatus& status, bool& logEnabled) {
   WriteRegInteger(kMachine, kSettingsKey, "ExeMode", status.ExeMode);
   WriteRegBool(kMachine, kSettingsKey, "ArqLog", status.ArqLog);
   logEnabled = status.ArqLog;
-  SetRunAtStartup(kRunValueName, platform::ExecutablePath(), status.RunAtStartup);
+  SetRunAtStartup(kRunValueName, WindowProgramPath(), status.RunAtStartup);
 }
 
 void ApplyConfirmedSettings(const TStatus& status, bool& logEnabled, const driver::DriverApi& api) {

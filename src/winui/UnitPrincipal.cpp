@@ -367,6 +367,16 @@ LRESULT TFormPrincipal::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_COMMAND:
       if (lp && HIWORD(wp) != STN_CLICKED) return 0;  // a child's other news
+      if (lp) {
+        // The second press of a double-click lands on STOP where START was
+        // (a window of its own, so no double-click message): no click.
+        const DWORD at = GetMessagePos();
+        const op::DoubleClickLimits limits{GetDoubleClickTime(), GetSystemMetrics(SM_CXDOUBLECLK),
+                                           GetSystemMetrics(SM_CYDOUBLECLK)};
+        if (!presses_.Press(static_cast<uint32_t>(GetMessageTime()), static_cast<short>(LOWORD(at)),
+                            static_cast<short>(HIWORD(at)), limits))
+          return 0;
+      }
       Command(LOWORD(wp));
       return 0;
     case WM_TIMER:
@@ -380,6 +390,7 @@ LRESULT TFormPrincipal::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     case kTrayCallback:
+      if (lp == WM_LBUTTONDBLCLK && ModalToFront()) return 0;
       flow_->TrayMouse(lp == WM_RBUTTONDOWN      ? op::TrayMouseEvent::RightButtonDown
                        : lp == WM_LBUTTONDBLCLK ? op::TrayMouseEvent::LeftDoubleClick
                                                 : op::TrayMouseEvent::Other);
@@ -403,8 +414,24 @@ LRESULT TFormPrincipal::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd_, msg, wp, lp);
 }
 
+// The window is disabled while a modal dialog or message box it owns runs;
+// the tray menu and the keys still reach it. Its last active pop-up (and that
+// one's, for a message box over a dialog) is the one the operator must finish.
+bool TFormPrincipal::ModalToFront() {
+  if (IsWindowEnabled(hwnd_)) return false;
+  HWND front = hwnd_;
+  for (int depth = 0; depth < 8; ++depth) {
+    HWND popup = GetLastActivePopup(front);
+    if (!popup || popup == front || !IsWindowVisible(popup)) break;
+    front = popup;
+  }
+  if (front != hwnd_) SetForegroundWindow(front);
+  return true;
+}
+
 // A click on a child, a tray menu item or a shortcut key.
 void TFormPrincipal::Command(int id) {
+  if (ModalToFront()) return;
   if (id == IDC_LbSiteKelunord) {
     char caption[256] = {};
     GetWindowTextA(GetDlgItem(hwnd_, id), caption, sizeof caption);
@@ -432,14 +459,7 @@ void TFormPrincipal::ShowRunLook(op::RunLook look) {
   ::ShowWindow(GetDlgItem(hwnd_, IDC_LBStopped), running ? SW_HIDE : SW_SHOW);
 }
 
-void TFormPrincipal::CentreWindow() {
-  RECT window{}, work{};
-  GetWindowRect(hwnd_, &window);
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  const int width = window.right - window.left, height = window.bottom - window.top;
-  SetWindowPos(hwnd_, nullptr, work.left + (work.right - work.left - width) / 2,
-               work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
+void TFormPrincipal::CentreWindow() { Centre(hwnd_); }
 
 void TFormPrincipal::ShowWindow() { ::ShowWindow(hwnd_, SW_SHOW); }
 

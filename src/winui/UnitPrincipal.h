@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "operator/double_click.h"
 #include "operator/main_flow.h"
 #include "winui/UnitAbout.h"
 #include "winui/UnitConfiguracoes.h"
@@ -61,6 +62,9 @@ class TFormPrincipal : public op::MainView {
   void DrawChild(const DRAWITEMSTRUCT& item);
   void SetHover(int labelId);
   void Command(int id);
+  // While a modal dialog or message box runs over the window, brings it to
+  // the front and says so (true): nothing opens a second one inside it.
+  bool ModalToFront();
 
   HWND hwnd_ = nullptr;
   WinPollTimer timer_;
@@ -71,6 +75,7 @@ class TFormPrincipal : public op::MainView {
   HBITMAP startImage_ = nullptr;
   HBITMAP stopImage_ = nullptr;
   UINT taskbarCreated_ = 0;
+  op::DoubleClickAsOne presses_;
   int hovered_ = 0;  // the link label lit up, 0 for none
   std::unique_ptr<TTrayIcon> tray_;
   WinHelp help_;

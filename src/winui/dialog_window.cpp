@@ -1,5 +1,7 @@
 #include "winui/dialog_window.h"
 
+#include "winui/resource.h"
+
 namespace kelunord::winui {
 namespace {
 
@@ -37,17 +39,31 @@ void PlaceControlsAtTheirPixels(HWND dialog) {
   }
 }
 
-void Centre(HWND hwnd, int width, int height) {
+}  // namespace
+
+HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+
+void Centre(HWND window, int width, int height) {
+  if (width <= 0 || height <= 0) {  // its own size
+    RECT r{};
+    GetWindowRect(window, &r);
+    width = r.right - r.left;
+    height = r.bottom - r.top;
+  }
   RECT work{};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
   const int x = work.left + (work.right - work.left - width) / 2;
   const int y = work.top + (work.bottom - work.top - height) / 2;
-  SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-}  // namespace
-
-HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+void SetProgramIcon(HWND window) {
+  auto icon = [](int size) {
+    return reinterpret_cast<LPARAM>(LoadImageA(Instance(), MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, size, size, LR_SHARED));
+  };
+  SendMessageA(window, WM_SETICON, ICON_SMALL, icon(GetSystemMetrics(SM_CXSMICON)));
+  SendMessageA(window, WM_SETICON, ICON_BIG, icon(GetSystemMetrics(SM_CXICON)));
+}
 
 const Fonts& SharedFonts() {
   static const Fonts fonts = [] {
@@ -82,6 +98,7 @@ INT_PTR DialogWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   if (OnMessage(msg, wp, lp, result)) return result;
   switch (msg) {
     case WM_INITDIALOG:
+      SetProgramIcon(hwnd_);
       PlaceControlsAtTheirPixels(hwnd_);
       OnInit();
       return TRUE;

@@ -4,13 +4,32 @@
 #include <shellapi.h>
 
 #include "winui/ansi_text.h"
+#include "winui/dialog_window.h"
 
 namespace kelunord::winui {
+namespace {
+
+// A message box takes no icon of its own: the program's goes on its title bar
+// as the box comes up (a hook on this thread for the box's lifetime).
+LRESULT CALLBACK IconOnMessageBox(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_ACTIVATE) {
+    const HWND window = reinterpret_cast<HWND>(wp);
+    char kind[16] = {};
+    GetClassNameA(window, kind, sizeof kind);
+    if (lstrcmpA(kind, "#32770") == 0 && !SendMessageA(window, WM_GETICON, ICON_SMALL, 0)) SetProgramIcon(window);
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+}  // namespace
+
 op::MessageAnswer ShowMessageBox(HWND owner, const op::Message& message) {
   const bool yesNo = message.buttons == op::MessageButtons::YesNo;
   const UINT type = (yesNo ? MB_YESNO : MB_OK) |
                     (message.kind == op::MessageKind::Error ? MB_ICONERROR : MB_ICONINFORMATION);
+  HHOOK hook = SetWindowsHookExA(WH_CBT, &IconOnMessageBox, nullptr, GetCurrentThreadId());
   const int answer = MessageBoxA(owner, Ansi(message.text).c_str(), Ansi(message.title).c_str(), type);
+  if (hook) UnhookWindowsHookEx(hook);
   if (!yesNo) return op::MessageAnswer::Ok;
   return answer == IDYES ? op::MessageAnswer::Yes : op::MessageAnswer::No;
 }

@@ -32,6 +32,9 @@ const validatorFor = (parts) => {
   return validators.get(key);
 };
 
+const templates = Object.keys(doc.paths)
+  .filter((p) => p.includes("{"))
+  .map((p) => [p, new RegExp("^" + p.replace(/[.*+?^$()|[\]\\]/g, "\\$&").replace(/\\?\{[^}]+\\?\}/g, "[^/]+") + "$")]);
 const problems = [];
 let checked = 0;
 const files = readdirSync(answersDir).filter((f) => f.endsWith(".jsonl"));
@@ -42,7 +45,9 @@ for (const file of files) {
     const method = a.method.toLowerCase();
     const path = a.path.split("?")[0];
     const where = `${a.method} ${path} ${a.status}`;
-    const item = doc.paths[path];
+    // A literal path first, then a template such as /v1/requests/{key}.
+    const described = doc.paths[path] ? path : templates.find(([, re]) => re.test(path))?.[0];
+    const item = described && doc.paths[described];
     if (!item) {
       if (a.status !== 404) problems.push(`${where}: the path is not described`);
       continue;
@@ -52,7 +57,7 @@ for (const file of files) {
       continue;
     }
     ++checked;
-    const [response, parts] = resolve(item[method].responses[String(a.status)], ["paths", path, method, "responses", String(a.status)]);
+    const [response, parts] = resolve(item[method].responses[String(a.status)], ["paths", described, method, "responses", String(a.status)]);
     if (!response) {
       problems.push(`${where}: the status is not among the operation's responses`);
       continue;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 
 #include "ui/UnitPrincipal.h"
@@ -64,6 +65,8 @@ class PrincipalTest : public QObject {
   void notificationAreaAppearsLater_data();
   void notificationAreaAppearsLater();
   void startAndStopLooks();
+  void doubleClickIsOneClick_data();
+  void doubleClickIsOneClick();
   void startWithPortFailure();
   void timerServesCommandFiles();
   void flowsRestartOnlyWhenRunning_data();
@@ -224,6 +227,53 @@ void PrincipalTest::startAndStopLooks() {
            Strings({"Kelunord_FI_AbrePortaSerial", "Kelunord_FI_FechaPortaSerial", "Kelunord_FI_FechaPortaSerial",
                     "Kelunord_FI_AbrePortaSerial", "Kelunord_FI_AbrePortaSerial"}));
   QVERIFY(w_->boxes.empty());
+}
+
+// A mouse event as the application delivers it, at a time of the event clock.
+void SendMouse(QWidget* w, QEvent::Type type, ulong timestamp) {
+  const QPointF local = QRectF(w->rect()).center();
+  QMouseEvent e(type, local, w->mapToGlobal(local), Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+  e.setTimestamp(timestamp);
+  QApplication::sendEvent(w, &e);
+}
+
+void PrincipalTest::doubleClickIsOneClick_data() {
+  QTest::addColumn<QString>("first");
+  QTest::addColumn<int>("gapMs");
+  QTest::addColumn<QStringList>("calls");
+  const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  QTest::newRow("double-click on START") << "ImgSTART" << 50 << QStringList{"Kelunord_FI_AbrePortaSerial"};
+  QTest::newRow("double-click on STOP") << "ImgSTOP" << 50 << QStringList{"Kelunord_FI_FechaPortaSerial"};
+  QTest::newRow("two clicks") << "ImgSTART" << interval + 100
+                              << QStringList{"Kelunord_FI_AbrePortaSerial", "Kelunord_FI_FechaPortaSerial"};
+}
+
+// The second press of a double-click lands on the picture that took the
+// first one's place; Qt delivers it as a press, then the double-click.
+void PrincipalTest::doubleClickIsOneClick() {
+  QFETCH(QString, first);
+  QFETCH(int, gapMs);
+  QFETCH(QStringList, calls);
+  w_->stored.ExeMode = 2;
+  w_->Start();
+  ui::TFormPrincipal& m = w_->Main();
+  if (first == QLatin1String("ImgSTOP")) m.ImgSTARTClick();
+  const size_t mark = w_->journal.size();
+  static ulong clock = 1000000;  // apart from the other tests' clicks
+  clock += 10000;
+  QWidget* under = Child(&m, first.toLatin1().constData());
+  SendMouse(under, QEvent::MouseButtonPress, clock);
+  SendMouse(under, QEvent::MouseButtonRelease, clock + 20);
+  QWidget* now = Child(&m, first == QLatin1String("ImgSTART") ? "ImgSTOP" : "ImgSTART");
+  QVERIFY(now->isVisible());
+  SendMouse(now, QEvent::MouseButtonPress, clock + static_cast<ulong>(gapMs));
+  if (gapMs < QGuiApplication::styleHints()->mouseDoubleClickInterval())
+    SendMouse(now, QEvent::MouseButtonDblClick, clock + static_cast<ulong>(gapMs));
+  SendMouse(now, QEvent::MouseButtonRelease, clock + static_cast<ulong>(gapMs) + 20);
+  QStringList journal;
+  for (const std::string& call : w_->JournalFrom(mark)) journal << QString::fromStdString(call);
+  QCOMPARE(journal, calls);
 }
 
 void PrincipalTest::startWithPortFailure() {

@@ -60,6 +60,22 @@ int FreePort() {
   return ntohs(addr.sin_port);
 }
 
+// The subsystem a program's PE header names (2: windows, 3: console), 0 when
+// the file is no PE image.
+int PeSubsystem(const fs::path& program) {
+  const std::string image = ReadFile(program);
+  auto u32 = [&](size_t at) -> uint32_t {
+    if (at + 4 > image.size()) return 0;
+    return static_cast<uint8_t>(image[at]) | static_cast<uint8_t>(image[at + 1]) << 8 |
+           static_cast<uint8_t>(image[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(image[at + 3])) << 24;
+  };
+  if (image.compare(0, 2, "MZ") != 0) return 0;
+  const size_t pe = u32(0x3C);
+  if (image.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return 0;
+  const size_t subsystem = pe + 4 + 20 + 68;  // signature, file header, then the optional header's field
+  return subsystem + 2 <= image.size() ? static_cast<int>(u32(subsystem) & 0xFFFF) : 0;
+}
+
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -85,7 +101,9 @@ class MonitorOnWindows : public ::testing::Test {
     else fs::remove(IniPath());
   }
 
-  static fs::path Monitor() { return platform::ExecutableDir() / "kelunord-monitor.exe"; }
+  // The console twin, as a command prompt runs "kelunord-monitor --headless".
+  static fs::path Monitor() { return platform::ExecutableDir() / "kelunord-monitor.com"; }
+  static fs::path WindowProgram() { return platform::ExecutableDir() / "kelunord-monitor.exe"; }
   static fs::path LogPath() { return platform::ExecutableDir() / "KelunordMonitor.log"; }
   static std::string IniPath() { return platform::SystemDirectory() + "\\zarovi32.ini"; }
   static void SetIni(const char* section, const char* key, const std::string& value) {
@@ -114,6 +132,13 @@ class MonitorOnWindows : public ::testing::Test {
   TempDir watch, out;
   std::optional<std::string> iniBefore;
 };
+
+// No console flashes up for the window program; the console twin beside it
+// keeps a command prompt's output and Ctrl-C.
+TEST_F(MonitorOnWindows, WindowProgramAndConsoleTwinHaveTheirSubsystems) {
+  EXPECT_EQ(PeSubsystem(WindowProgram()), IMAGE_SUBSYSTEM_WINDOWS_GUI);
+  EXPECT_EQ(PeSubsystem(Monitor()), IMAGE_SUBSYSTEM_WINDOWS_CUI);
+}
 
 TEST_F(MonitorOnWindows, ServesTheRegistrysDirectoryAndStopsWithTheShutdownDuties) {
   auto monitor = StartMonitor();
@@ -225,7 +250,7 @@ TEST_F(MonitorOnWindows, SetStoresTypedRegistryValuesTheRunKeyAndTheIniKeys) {
       {kSettingsPath, "ExeMode", REG_DWORD, DwordBytes(2)},
       {kSettingsPath, "AutoStart", REG_DWORD, DwordBytes(1)},
       {kSettingsPath, "ArqLog", REG_DWORD, DwordBytes(0)},
-      {kRunPath, settings::kRunValueName, REG_SZ, SzBytes(Monitor().string())},
+      {kRunPath, settings::kRunValueName, REG_SZ, SzBytes(WindowProgram().string())},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -37,14 +37,16 @@ run reg delete "$settings_key" /f /reg:32
 echo "== installer: install with start-up, settings, uninstall"
 dir="$c/KelunordTeste"
 run "$setup" /S /AUTOSTART '/D=C:\KelunordTeste'
-for f in kelunord-monitor.exe kelunord-send.exe ZAROVI32.DLL uninstall.exe help/index.html; do
+for f in kelunord-monitor.exe kelunord-monitor.com kelunord-send.exe ZAROVI32.DLL uninstall.exe help/index.html; do
   check "installed $f" test -f "$dir/$f"
 done
 for l in "Kelunord MONITOR.lnk" "Desinstalar.lnk" "Ajuda.lnk"; do check "shortcut $l" test -f "$menu/$l"; done
 check "Run value as the program writes it" test "$(regvalue "$run_key" "Vuv Avirer")" = '"C:\KelunordTeste\kelunord-monitor.exe"'
-settings="$(wine "C:\\KelunordTeste\\kelunord-monitor.exe" --settings </dev/null 2>/dev/null | tr -d '\r')"
+# The console twin answers in the command line; the shortcut starts the window program.
+check "shortcut starts the window program" grep -qa 'kelunord-monitor\.exe' "$menu/Kelunord MONITOR.lnk"
+settings="$(wine "C:\\KelunordTeste\\kelunord-monitor.com" --settings </dev/null 2>/dev/null | tr -d '\r')"
 check "the program sees its start-up value" grep -qx 'RunAtStartup=1' <<<"$settings"
-run "C:\\KelunordTeste\\kelunord-monitor.exe" --set COM=COM2
+run "C:\\KelunordTeste\\kelunord-monitor.com" --set COM=COM2
 check "uninstall entry" regkey "$uninstall_key"
 uninstall 'C:\KelunordTeste' "$dir"
 check "folder removed" test ! -e "$dir"
@@ -58,7 +60,7 @@ dir="$c/KelunordReal"
 mkdir -p "$dir"
 printf 'the operator'"'"'s driver' >"$dir/ZAROVI32.DLL"
 run "$setup" /S '/D=C:\KelunordReal'
-check "program installed beside it" test -f "$dir/kelunord-monitor.exe"
+check "program installed beside it" test -f "$dir/kelunord-monitor.exe" -a -f "$dir/kelunord-monitor.com"
 check "driver library kept" test "$(cat "$dir/ZAROVI32.DLL")" = "the operator's driver"
 check "no Run value unless asked" test -z "$(regvalue "$run_key" "Vuv Avirer")"
 uninstall 'C:\KelunordReal' "$dir" /PURGE

@@ -54,6 +54,22 @@ HWND WindowDriver::WaitForDialog(const std::string& title, std::chrono::millisec
   return search.found;
 }
 
+std::vector<std::string> WindowDriver::DialogTitles() const {
+  std::vector<std::string> titles;
+  EnumThreadWindows(
+      thread_,
+      [](HWND hwnd, LPARAM lp) -> BOOL {
+        char kind[32] = {}, title[256] = {};
+        GetClassNameA(hwnd, kind, sizeof kind);
+        GetWindowTextA(hwnd, title, sizeof title);
+        if (lstrcmpA(kind, "#32770") == 0 && IsWindowVisible(hwnd))
+          reinterpret_cast<std::vector<std::string>*>(lp)->push_back(title);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&titles));
+  return titles;
+}
+
 bool WindowDriver::WaitDialogGone(const std::string& title, std::chrono::milliseconds timeout) const {
   return WaitUntil([&] {
     Search search{&title, nullptr};

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace kelunord::testing {
 
@@ -21,6 +22,8 @@ class WindowDriver {
   // A top-level dialog or message box of the program with this title (ANSI),
   // shown on screen; null when none is there within the timeout.
   HWND WaitForDialog(const std::string& title, std::chrono::milliseconds timeout = 20s) const;
+  // The titles of the program's dialogs and message boxes on screen.
+  std::vector<std::string> DialogTitles() const;
   // No such window is on screen any more within the timeout.
   bool WaitDialogGone(const std::string& title, std::chrono::milliseconds timeout = 20s) const;
 

@@ -282,5 +282,66 @@ TEST_F(TrayProgram, PrinterTestShowsTheResultsThenAFailureWithItsMessage) {
   CloseWithYes();
 }
 
+// A double-click on START is one click: its second press lands on STOP, shown
+// in START's place. Two clicks further apart start and stop.
+TEST_F(TrayProgram, DoubleClickOnStartIsOneClick) {
+  UseExeMode(2);
+  StartProgram();
+  WindowDriver::ClickStatic(ui.Main(), IDC_ImgSTART);
+  WindowDriver::ClickStatic(ui.Main(), IDC_ImgSTOP);
+  ASSERT_TRUE(WaitUntil([&] { return WindowDriver::ControlVisible(ui.Main(), IDC_LbRunning); }));
+  Sleep(GetDoubleClickTime() + 300);
+  EXPECT_TRUE(WindowDriver::ControlVisible(ui.Main(), IDC_LbRunning));
+  EXPECT_TRUE(Served(watch.str()));
+  WindowDriver::ClickStatic(ui.Main(), IDC_ImgSTOP);
+  EXPECT_TRUE(WaitUntil([&] { return !WindowDriver::ControlVisible(ui.Main(), IDC_LbRunning); }));
+  CloseWithYes();
+}
+
+// While a dialog runs, every tray menu item (and the double-click on the
+// icon) brings it to the front instead of opening another inside it; the
+// dialog still closes afterwards with its OK button, Esc or the title bar's X.
+TEST_F(TrayProgram, TrayItemsWhileADialogRunsBringItToTheFront) {
+  UseExeMode(2);
+  StartProgram();
+  const struct {
+    int key;
+    std::string title;
+    const char* close;  // "ok", "esc" or "x"
+    int okId;
+  } dialogs[] = {
+      {VK_F5, Cp1252("Kelunord MONITOR - Configurações"), "esc", IDOK},
+      {VK_F6, Cp1252("Informações da impressora"), "ok", IDC_TestBtnOK},
+      {VK_F4, "Sobre", "x", IDOK},
+      {VK_F1, "Kelunord MONITOR - Lista de atalhos", "ok", IDOK},
+  };
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.title);
+    ui.PressKey(d.key);
+    HWND dialog = ui.WaitForDialog(d.title);
+    ASSERT_NE(dialog, nullptr);
+    if (d.key == VK_F6) {
+      ASSERT_TRUE(WaitUntil([&] { return WindowDriver::ControlVisible(dialog, IDC_GBInformacoes); }));
+    }
+    for (const op::MenuItem& item : op::TrayMenuItems()) {
+      if (item.action == op::Action::None) continue;
+      SCOPED_TRACE(item.name);
+      PostMessageA(ui.Main(), WM_COMMAND, TrayMenuCommand(item.name), 0);
+      PostMessageA(ui.Main(), kTrayCallback, 0, WM_LBUTTONDBLCLK);
+      // Nothing more comes up (a nested copy, the close question, the help box).
+      Sleep(700);
+      EXPECT_EQ(ui.DialogTitles(), std::vector<std::string>{d.title});
+    }
+    EXPECT_EQ(GetForegroundWindow(), dialog);
+    const std::string close = d.close;
+    if (close == "ok") WindowDriver::ClickButton(dialog, d.okId);
+    else if (close == "esc") PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 1);
+    else PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(ui.WaitDialogGone(d.title));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(ui.Main()) != FALSE; }));
+  }
+  CloseWithYes();
+}
+
 }  // namespace
 }  // namespace kelunord::testing

@@ -6,13 +6,13 @@
 #include <limits>
 
 #include "platform/win/own_temporary.h"
+#include "platform/win/write_all.h"
 
 namespace kelunord::platform {
 namespace {
 
-std::string ErrorText(const std::string& what, const std::string& path, DWORD code) {
-  return what + " " + path + " (error " + std::to_string(code) + ")";
-}
+using win::ErrorText;
+using win::WriteAll;
 
 struct Handle {
   HANDLE h;
@@ -68,17 +68,6 @@ HANDLE OpenRegular(const std::string& path, DWORD share, size_t limit) {
 int64_t NanosecondsSinceEpoch(const FILETIME& t) {
   const int64_t ticks = (static_cast<int64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;  // 100 ns since 1601
   return (ticks - 116444736000000000LL) * 100;
-}
-
-void WriteAll(HANDLE h, const std::string& bytes, const std::string& path) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-    DWORD n = 0;
-    if (!WriteFile(h, bytes.data() + done, chunk, &n, nullptr))
-      throw FileIoError(ErrorText("cannot write", path, GetLastError()));
-    done += n;
-  }
 }
 
 }  // namespace

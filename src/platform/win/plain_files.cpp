@@ -2,14 +2,13 @@
 
 #include <windows.h>
 
-#include <algorithm>
+#include "platform/files.h"
+#include "platform/win/write_all.h"
 
 namespace kelunord::platform {
 namespace {
 
-std::string ErrorText(const std::string& what, const std::string& path, DWORD code) {
-  return what + " " + path + " (error " + std::to_string(code) + ")";
-}
+using win::ErrorText;
 
 void RefuseUnlessPlain(DWORD attributes, const std::string& path) {
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) throw NotAPlainFile("a link, refused: " + path);
@@ -33,14 +32,7 @@ void AppendToPlainFile(const std::string& path, const std::string& bytes) {
   RefuseUnlessPlain(info.dwFileAttributes, path);
   // A second name would let a client aim the append at a file it may not write.
   if (info.nNumberOfLinks > 1) throw NotAPlainFile("a file with several names, refused: " + path);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-    DWORD n = 0;
-    if (!WriteFile(h, bytes.data() + done, chunk, &n, nullptr))
-      throw FileIoError(ErrorText("cannot write", path, GetLastError()));
-    done += n;
-  }
+  win::WriteAll(h, bytes, path);
 }
 
 void ReplacePlainFile(const std::string& path, const std::string& bytes) {
