@@ -20,6 +20,7 @@
 #include <memory>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -176,39 +177,95 @@ std::function<std::chrono::nanoseconds()> HttpRequest(httplib::Client& client, c
   };
 }
 
-void Row(const char* what, int n, const Figures& f, const Figures& floor) {
-  std::printf("| %-28s | %5d | %7.3f | %7.3f | %7.0f | %7.3f | %7.3f | %7.0f | %5.1fx | %5.1fx |\n", what, n, f.p50,
-              f.p99, f.perSecond, floor.p50, floor.p99, floor.perSecond, f.p50 / floor.p50,
-              floor.perSecond / f.perSecond);
+void Row(const char* host, const char* what, int n, const Figures& f, const Figures& floor, const char* extra) {
+  std::printf("| %-9s | %-26s | %5d | %7.3f | %7.3f | %7.0f | %7.3f | %7.0f | %6.2fx | %s |\n", host, what, n, f.p50, f.p99,
+              f.perSecond, floor.p50, floor.perSecond, f.p50 / floor.p50, extra);
+}
+
+struct HostFigures {
+  Host host;
+  Figures file, noWatch, http, httpKeyed;
+  // Headless only: 4 keyed clients, and the one-flush floors beside them.
+  bool keyedFloors = false;
+  Figures httpKeyed4, flushFloor, flushFloor4;
+};
+
+// One host: files and HTTP through one monitor, then files through another
+// started with --no-watch (the 50 ms timer alone).
+HostFigures MeasureHost(Host host, int requests, int noWatchRequests) {
+  HostFigures f{host, {}, {}, {}, {}, false, {}, {}, {}};
+  {
+    Prefix prefix;
+    const int port = FreePort();
+    prefix.SetSetting("HttpPort", static_cast<uint32_t>(port));
+    prefix.SetSetting("AutoStart", 1);
+    Monitor monitor(prefix, {}, host);
+    Client files(prefix.watchDir());
+    // The first reply also says that the monitor serves (a window host starts slower).
+    if (files.Request("61|", 20s) < 0ns) throw std::runtime_error(std::string(HostName(host)) + " did not answer");
+    f.file = Loop("files", requests, [&] { return files.Request("61|", 5s); });
+    httplib::Client client("127.0.0.1", port);  // one kept-alive connection
+    client.set_tcp_nodelay(true);
+    bool keyed = false;
+    f.http = Loop("HTTP", requests, HttpRequest(client, R"({"number":61})", &keyed));
+    keyed = true;
+    f.httpKeyed = Loop("HTTP with key", requests / 4, HttpRequest(client, R"({"number":61})", &keyed));
+    if (host == Host::Headless) {
+      // Four keyed clients at once, each on its own connection, with keys of its own.
+      std::vector<std::unique_ptr<httplib::Client>> keyedClients;
+      f.httpKeyed4 = Concurrent("HTTP with key, 4 clients", requests / 4, 4, [&](int c) {
+        keyedClients.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
+        keyedClients.back()->set_tcp_nodelay(true);
+        auto& cl = *keyedClients.back();
+        return [&cl, c, n = 0]() mutable {
+          httplib::Headers headers{{"Idempotency-Key", "bench4-" + std::to_string(c) + "-" + std::to_string(n++)}};
+          const auto start = Clock::now();
+          auto r = cl.Post("/v1/requests", headers, R"({"number":61})", "application/json");
+          if (!r || r->status != 200) return std::chrono::nanoseconds(-1);
+          return std::chrono::nanoseconds(Clock::now() - start);
+        };
+      });
+      const fs::path keyDir = prefix.root() / "http-keys";
+      f.flushFloor = Concurrent("flush floor", requests / 4, 1, [&](int c) { return FlushOneFile(keyDir, c); });
+      f.flushFloor4 = Concurrent("flush floor, 4", requests / 4, 4, [&](int c) { return FlushOneFile(keyDir, c); });
+      f.keyedFloors = true;
+    }
+  }
+  Prefix prefix;
+  prefix.SetSetting("AutoStart", 1);
+  Monitor monitor(prefix, {"--no-watch"}, host);
+  Client files(prefix.watchDir());
+  if (files.Request("61|", 20s) < 0ns) throw std::runtime_error(std::string(HostName(host)) + " did not answer");
+  f.noWatch = Loop("files, --no-watch", noWatchRequests, [&] { return files.Request("61|", 5s); });
+  return f;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int requests = 2000;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--requests") && i + 1 < argc) {
-      requests = std::atoi(argv[++i]);
-    } else if (!std::strcmp(argv[i], "--monitor") && i + 1 < argc) {
-      SetMonitorProgram(argv[++i]);
-    } else {
-      std::fprintf(stderr, "usage: bench_http [--requests N] [--monitor PROGRAM]\n");
-      return 2;
-    }
-  }
+  int requests = 2000, noWatchRequests = 40;
+  std::vector<Host> hosts{Host::Headless, Host::QtWindow};
   try {
-    Prefix prefix;
-    const int port = FreePort();
-    char dword[16];
-    std::snprintf(dword, sizeof dword, "%08x", port);
-    std::ofstream(prefix.root() / "system.reg")
-        << "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Kelunord\\VuvAvirer]\r\n"
-        << "\"HttpPort\"=dword:" << dword << "\r\n";
+    for (int i = 1; i < argc; ++i) {
+      if (!std::strcmp(argv[i], "--requests") && i + 1 < argc) {
+        requests = std::atoi(argv[++i]);
+      } else if (!std::strcmp(argv[i], "--no-watch-requests") && i + 1 < argc) {
+        noWatchRequests = std::atoi(argv[++i]);
+      } else if (!std::strcmp(argv[i], "--hosts") && i + 1 < argc) {
+        hosts = ParseHosts(argv[++i]);
+      } else if (!std::strcmp(argv[i], "--monitor") && i + 1 < argc) {
+        SetMonitorProgram(argv[++i]);
+      } else {
+        std::fprintf(stderr,
+                     "usage: bench_http [--requests N] [--no-watch-requests N] [--hosts headless,qt] [--monitor PROGRAM]\n");
+        return 2;
+      }
+    }
+    Prefix probe;
     std::printf("%s\nrequest 61 (serial number, a query), closed loop, no journal; floors in their own processes\n\n",
-                MachineText(prefix.watchDir()).c_str());
-    Monitor monitor(prefix, {});
-    Client files(prefix.watchDir());
-    const Figures file = Loop("files", requests, [&] { return files.Request("61|", 5s); });
+                MachineText(probe.watchDir()).c_str());
+    std::vector<HostFigures> measured;
+    for (Host host : hosts) measured.push_back(MeasureHost(host, requests, noWatchRequests));
 
     Prefix floorPrefix;
     const int floorWatch = inotify_init1(IN_CLOEXEC);
@@ -218,31 +275,6 @@ int main(int argc, char** argv) {
     Client floorFiles(floorPrefix.watchDir());
     const Figures fileLimit = Loop("file floor", requests, [&] { return floorFiles.Request("61|", 5s); });
 
-    httplib::Client client("127.0.0.1", port);  // one kept-alive connection
-    client.set_tcp_nodelay(true);
-    bool keyed = false;
-    const Figures http = Loop("HTTP", requests, HttpRequest(client, R"({"number":61})", &keyed));
-    keyed = true;
-    const Figures httpKeyed = Loop("HTTP with key", requests, HttpRequest(client, R"({"number":61})", &keyed));
-    // Four keyed clients at once, each on its own connection, with keys of its own.
-    std::vector<std::unique_ptr<httplib::Client>> keyedClients;
-    std::vector<std::string> keyedBodies;
-    const Figures httpKeyed4 = Concurrent("HTTP with key, 4 clients", requests, 4, [&](int c) {
-      keyedClients.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
-      keyedClients.back()->set_tcp_nodelay(true);
-      auto& cl = *keyedClients.back();
-      return [&cl, c, n = 0]() mutable {
-        httplib::Headers headers{{"Idempotency-Key", "bench4-" + std::to_string(c) + "-" + std::to_string(n++)}};
-        const auto start = Clock::now();
-        auto r = cl.Post("/v1/requests", headers, R"({"number":61})", "application/json");
-        if (!r || r->status != 200) return std::chrono::nanoseconds(-1);
-        return std::chrono::nanoseconds(Clock::now() - start);
-      };
-    });
-    const fs::path keyDir = prefix.root() / "http-keys";
-    const Figures flushFloor = Concurrent("flush floor", requests, 1, [&](int c) { return FlushOneFile(keyDir, c); });
-    const Figures flushFloor4 = Concurrent("flush floor, 4", requests, 4, [&](int c) { return FlushOneFile(keyDir, c); });
-
     const int floorPort = FreePort();
     Responder httpFloor([&] { ServeFixedJson(floorPort); });
     httplib::Client floorClient("127.0.0.1", floorPort);
@@ -251,18 +283,36 @@ int main(int argc, char** argv) {
     bool unkeyed = false;
     const Figures httpLimit = Loop("HTTP floor", requests, HttpRequest(floorClient, R"({"number":61})", &unkeyed));
 
-    std::printf("| round trip                   |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor p99 | floor req/s | p50 / floor | floor req/s / req/s |\n");
+    std::printf("| host      | round trip                 |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor req/s | p50 / floor | --no-watch p50 / p50 |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
-    Row("files (Zarovi32.cmd)", requests, file, fileLimit);
-    Row("HTTP POST /v1/requests", requests, http, httpLimit);
-    Row("HTTP with Idempotency-Key", requests, httpKeyed, httpLimit);
-    std::printf("\nHTTP p50 / files p50: %.2f\n", http.p50 / file.p50);
-    std::printf("\nkeyed requests beside a floor that writes and fsyncs one small file in the key store's directory\n\n");
-    std::printf("| round trip                   |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor p99 | floor req/s | p50 / floor | floor req/s / req/s |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
-    Row("keyed, 1 client", requests, httpKeyed, flushFloor);
-    Row("keyed, 4 clients", requests, httpKeyed4, flushFloor4);
-    std::printf("\n4 keyed clients / 1 keyed client, req/s: %.2f\n", httpKeyed4.perSecond / httpKeyed.perSecond);
+    for (const HostFigures& m : measured) {
+      char ratio[64];
+      std::snprintf(ratio, sizeof ratio, "%.0fx (%.1f ms)", m.noWatch.p50 / m.file.p50, m.noWatch.p50);
+      Row(HostName(m.host), "files (Zarovi32.cmd)", requests, m.file, fileLimit, ratio);
+      Row(HostName(m.host), "HTTP POST /v1/requests", requests, m.http, httpLimit, "");
+      Row(HostName(m.host), "HTTP with Idempotency-Key", requests / 4, m.httpKeyed, httpLimit, "");
+    }
+    if (!measured.empty()) {
+      const HostFigures& h = measured.front();
+      for (const HostFigures& m : measured)
+        if (&m != &h)
+          std::printf("\n%s / %s p50: files %.2f, HTTP %.2f", HostName(m.host), HostName(h.host), m.file.p50 / h.file.p50,
+                      m.http.p50 / h.http.p50);
+      std::printf("\n");
+    }
+    for (const HostFigures& m : measured) {
+      if (!m.keyedFloors) continue;
+      std::printf("\nkeyed requests (%s) beside a floor that writes and fsyncs one small file in the key store's directory\n\n",
+                  HostName(m.host));
+      std::printf("| host      | round trip                 |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor req/s | p50 / floor | |\n");
+      std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+      Row(HostName(m.host), "keyed, 1 client", requests / 4, m.httpKeyed, m.flushFloor, "");
+      Row(HostName(m.host), "keyed, 4 clients", requests / 4, m.httpKeyed4, m.flushFloor4, "");
+      std::printf("\n4 keyed clients / 1 keyed client, req/s: %.2f\n", m.httpKeyed4.perSecond / m.httpKeyed.perSecond);
+    }
+    double load[1] = {0};
+    getloadavg(load, 1);
+    std::printf("load average %.2f at the end\n", load[0]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_http: %s\n", e.what());
     return 1;

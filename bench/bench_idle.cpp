@@ -1,6 +1,6 @@
-// Idle cost: CPU time per second of a headless monitor that has nothing to
-// do, over a watch directory holding 0, 1,000 and 20,000 other files, with
-// the wake and with --no-watch.
+// Idle cost: CPU time per second of a monitor that has nothing to do (the
+// headless host and the Qt window host), over a watch directory holding 0,
+// 1,000 and 20,000 other files, with the wake and with --no-watch.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +22,12 @@ double PercentOfCore(std::chrono::nanoseconds cpu, std::chrono::duration<double>
 
 int main(int argc, char** argv) {
   std::vector<int> sizes{0, 1000, 20000};
+  std::vector<Host> hosts{Host::Headless, Host::QtWindow};
   double windowSeconds = 10;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
+    if (!std::strcmp(argv[i], "--hosts") && i + 1 < argc) {
+      hosts = ParseHosts(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
       windowSeconds = std::atof(argv[++i]);
     } else if (!std::strcmp(argv[i], "--monitor") && i + 1 < argc) {
       SetMonitorProgram(argv[++i]);
@@ -32,7 +35,7 @@ int main(int argc, char** argv) {
       sizes.clear();
       for (char* p = std::strtok(argv[++i], ","); p; p = std::strtok(nullptr, ",")) sizes.push_back(std::atoi(p));
     } else {
-      std::fprintf(stderr, "usage: bench_idle [--seconds S] [--files 0,1000,20000] [--monitor PROGRAM]\n");
+      std::fprintf(stderr, "usage: bench_idle [--hosts headless,qt] [--seconds S] [--files 0,1000,20000] [--monitor PROGRAM]\n");
       return 2;
     }
   }
@@ -45,13 +48,15 @@ int main(int argc, char** argv) {
     std::printf("%s\nidle window %.0f s, after the %.1f s that follow one request\n\n",
                 MachineText(probe.watchDir()).c_str(), windowSeconds,
                 std::chrono::duration<double>(settle).count());
-    std::printf("| other files | mode       | after a request (%% core) | idle (%% core) | idle CPU (ms/s) | wake-ups/s |\n");
-    std::printf("|-------------|------------|--------------------------|---------------|-----------------|------------|\n");
+    std::printf("| host      | other files | mode       | after a request (%% core) | idle (%% core) | idle CPU (ms/s) | wake-ups/s |\n");
+    std::printf("|-----------|-------------|------------|--------------------------|---------------|-----------------|------------|\n");
+    for (Host host : hosts)
     for (int files : sizes) {
       for (bool wake : {true, false}) {
         Prefix prefix;
         prefix.AddOtherFiles(files);
-        Monitor monitor(prefix, wake ? std::vector<std::string>{} : std::vector<std::string>{"--no-watch"});
+        prefix.SetSetting("AutoStart", 1);
+        Monitor monitor(prefix, wake ? std::vector<std::string>{} : std::vector<std::string>{"--no-watch"}, host);
         {
           Client client(prefix.watchDir());
           if (client.Request("45|", 10s) < 0ns) throw std::runtime_error("the monitor did not answer");
@@ -63,7 +68,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(window);
         const auto c2 = monitor.CpuTime();
         const long s2 = monitor.VoluntarySwitches();
-        std::printf("| %11d | %-10s | %24.3f | %13.3f | %15.3f | %10.1f |\n", files, wake ? "wake" : "--no-watch",
+        std::printf("| %-9s | %11d | %-10s | %24.3f | %13.3f | %15.3f | %10.1f |\n", HostName(host), files, wake ? "wake" : "--no-watch",
                     PercentOfCore(c1 - c0, settle), PercentOfCore(c2 - c1, window),
                     std::chrono::duration<double, std::milli>(c2 - c1).count() / windowSeconds,
                     static_cast<double>(s2 - s1) / windowSeconds);

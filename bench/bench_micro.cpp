@@ -2,12 +2,21 @@
 // conversion, dispatch against a recording driver, and one whole job cycle.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "bridge/UnitComandos.h"
 #include "bridge/command_table.h"
 #include "bridge/request_parser.h"
+#include "driver/UnitDeclaracoes.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/reserved_file.h"
 #include "recording_driver.h"
 #include "temp_dir.h"
 
@@ -121,6 +130,169 @@ void BM_IdleCycleBusyDirectory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IdleCycleBusyDirectory)->Arg(0)->Arg(1000)->Arg(20000);
+
+// ---- The file round trip, step by step -------------------------------------
+// Each step of a job cycle that serves a request, alone, on the same files
+// the cycle touches, with the virtual printer as the driver (loaded from
+// beside this program, on a throw-away prefix). Beside them the floor's own
+// work: read, unlink, write a temporary and rename it.
+
+// The prefix and the virtual printer, shared by the step benchmarks.
+struct VirtualPrinter {
+  testing::TempDir prefix;
+  std::unique_ptr<driver::DriverLibrary> library;
+  std::string dir;
+  VirtualPrinter() {
+    setenv("KELUNORD_PREFIX", prefix.str().c_str(), 1);
+    fs::create_directories(prefix.path() / "drive_c" / "windows" / "system32");
+    dir = (prefix.path() / "drive_c").string();
+    library = std::make_unique<driver::DriverLibrary>((platform::ExecutableDir() / "libzarovi32.so").string());
+    library->Api().Kelunord_FI_AbrePortaSerial();
+  }
+  std::string At(const char* name) const { return dir + "/" + name; }
+  void PutCommand(const char* text = "61|") const {
+    std::ofstream(At("Zarovi32.cmd"), std::ios::binary) << text;
+  }
+};
+
+VirtualPrinter& Printer() {
+  static VirtualPrinter printer;
+  return printer;
+}
+
+// Is there a command file: the look and the stamp the intake takes.
+void BM_Step1_Look(benchmark::State& state) {
+  auto& p = Printer();
+  p.PutCommand();
+  const std::string path = p.At("Zarovi32.cmd");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(platform::FileExists(path));
+    benchmark::DoNotOptimize(platform::StampOf(path));
+  }
+}
+BENCHMARK(BM_Step1_Look);
+
+// The last request's replies removed (none there, as in a closed loop).
+void BM_Step2_ClearOldReplies(benchmark::State& state) {
+  auto& p = Printer();
+  const std::string status = p.At("Status.txt"), ret = p.At("Retorno.txt");
+  fs::remove(status);
+  fs::remove(ret);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(platform::DeleteFileAt(status));
+    benchmark::DoNotOptimize(platform::DeleteFileAt(ret));
+  }
+}
+BENCHMARK(BM_Step2_ClearOldReplies);
+
+// The activity log's date of the command file (only when the log is on).
+void BM_Step3_LogDate(benchmark::State& state) {
+  auto& p = Printer();
+  p.PutCommand();
+  const std::string path = p.At("Zarovi32.cmd");
+  for (auto _ : state) benchmark::DoNotOptimize(platform::FileModifiedText(path));
+}
+BENCHMARK(BM_Step3_LogDate);
+
+// The read: no-follow, non-blocking, size-bounded open, under a read lease
+// (arg 1) or the same open without the lease (arg 0), for its price.
+void BM_Step4_Read(benchmark::State& state) {
+  auto& p = Printer();
+  p.PutCommand();
+  const std::string path = p.At("Zarovi32.cmd");
+  for (auto _ : state) {
+    if (state.range(0)) benchmark::DoNotOptimize(platform::ReadFileShared(path, 65536));
+    else benchmark::DoNotOptimize(platform::ReadRegularFile(path, 65536));
+  }
+  state.SetLabel(state.range(0) ? "leased" : "no lease");
+}
+BENCHMARK(BM_Step4_Read)->Arg(1)->Arg(0);
+
+// The reply's room reserved before the command file goes, then given back.
+void BM_Step5_ReserveReply(benchmark::State& state) {
+  auto& p = Printer();
+  const std::string status = p.At("Status.txt");
+  for (auto _ : state) platform::ReservedFile slot(status, 64);
+}
+BENCHMARK(BM_Step5_ReserveReply);
+
+// The command file deleted (its creation is not timed).
+void BM_Step6_DeleteCommand(benchmark::State& state) {
+  auto& p = Printer();
+  const std::string path = p.At("Zarovi32.cmd");
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.PutCommand();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(platform::DeleteFileAt(path));
+  }
+}
+BENCHMARK(BM_Step6_DeleteCommand);
+
+// The driver call of 61| on the virtual printer (it writes Retorno.txt), then
+// the status query that the reply reports.
+void BM_Step7_DriverCallAndStatus(benchmark::State& state) {
+  auto& p = Printer();
+  bridge::TComando cmd;
+  bridge::ParseRequest("61|", cmd);
+  const bridge::CommandRow* row = bridge::FindCommandRow(cmd.Numero);
+  int32_t a = 0, b = 0, c = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(row->invoke(p.library->Api(), cmd));
+    p.library->Api().Kelunord_FI_RetornoImpressora(&a, &b, &c);
+  }
+}
+BENCHMARK(BM_Step7_DriverCallAndStatus);
+
+// The reply written into its room and renamed to Status.txt (room included).
+// (Renaming over a Status.txt still there would make ext4 write the data out
+// at once: a client removes it first.)
+void BM_Step8_PublishReply(benchmark::State& state) {
+  auto& p = Printer();
+  const std::string status = p.At("Status.txt");
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(status);  // the client removed the last one, as in a closed loop
+    state.ResumeTiming();
+    platform::ReservedFile(status, 64).Publish("6,0,0\r\n");
+  }
+}
+BENCHMARK(BM_Step8_PublishReply);
+
+// All of it: one job cycle serving 61| with the virtual printer.
+void BM_JobCycleVirtualPrinter(benchmark::State& state) {
+  auto& p = Printer();
+  bridge::CommandBridge bridge(p.library->Api(), bridge::ActivityLog("/dev/null"));
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.PutCommand();
+    state.ResumeTiming();
+    bridge.ProcessCommandFiles(p.dir);
+  }
+}
+BENCHMARK(BM_JobCycleVirtualPrinter);
+
+// The floor's work for the same request: read, unlink, temporary written and renamed.
+void BM_FloorFileWork(benchmark::State& state) {
+  auto& p = Printer();
+  const std::string command = p.At("Zarovi32.cmd"), tmp = p.At("status.tmp"), status = p.At("Status.txt");
+  char request[4096];
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.PutCommand();
+    fs::remove(status);
+    state.ResumeTiming();
+    int f = open(command.c_str(), O_RDONLY | O_CLOEXEC);
+    benchmark::DoNotOptimize(read(f, request, sizeof request));
+    close(f);
+    unlink(command.c_str());
+    int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    benchmark::DoNotOptimize(write(out, "6,0,0\r\n", 7));
+    close(out);
+    rename(tmp.c_str(), status.c_str());
+  }
+}
+BENCHMARK(BM_FloorFileWork);
 
 }  // namespace
 

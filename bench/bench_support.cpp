@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -41,6 +42,33 @@ void Prefix::AddOtherFiles(int count) const {
   }
 }
 
+void Prefix::SetSetting(const std::string& name, uint32_t value) {
+  settings_[name] = value;
+  std::ofstream reg(root_ / "system.reg", std::ios::binary | std::ios::trunc);
+  reg << "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Kelunord\\VuvAvirer]\r\n";
+  for (const auto& [n, v] : settings_) {
+    char dword[16];
+    std::snprintf(dword, sizeof dword, "%08x", v);
+    reg << "\"" << n << "\"=dword:" << dword << "\r\n";
+  }
+}
+
+const char* HostName(Host host) { return host == Host::Headless ? "headless" : "Qt window"; }
+
+std::vector<Host> ParseHosts(const std::string& text) {
+  std::vector<Host> hosts;
+  size_t from = 0;
+  while (from <= text.size()) {
+    const size_t comma = std::min(text.find(',', from), text.size());
+    const std::string one = text.substr(from, comma - from);
+    if (one == "headless") hosts.push_back(Host::Headless);
+    else if (one == "qt") hosts.push_back(Host::QtWindow);
+    else throw std::runtime_error("unknown host \"" + one + "\" (headless, qt)");
+    from = comma + 1;
+  }
+  return hosts;
+}
+
 namespace {
 fs::path& MonitorProgram() {
   static fs::path program = platform::ExecutableDir() / "kelunord-monitor";
@@ -50,9 +78,10 @@ fs::path& MonitorProgram() {
 
 void SetMonitorProgram(const fs::path& program) { MonitorProgram() = fs::absolute(program); }
 
-Monitor::Monitor(const Prefix& prefix, const std::vector<std::string>& extraArgs) {
+Monitor::Monitor(const Prefix& prefix, const std::vector<std::string>& extraArgs, Host host) {
   const std::string exe = MonitorProgram().string();
-  std::vector<std::string> argv{exe, "--headless"};
+  std::vector<std::string> argv{exe};
+  if (host == Host::Headless) argv.push_back("--headless");
   argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
   const std::string log = (prefix.root() / "monitor.out").string();
   std::fflush(nullptr);  // or the child's freopen writes our pending output again
@@ -61,6 +90,10 @@ Monitor::Monitor(const Prefix& prefix, const std::vector<std::string>& extraArgs
     setenv("KELUNORD_PREFIX", prefix.root().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (prefix.root() / "config").c_str(), 1);
     unsetenv("KELUNORD_DRIVER");
+    if (host == Host::QtWindow) {
+      setenv("DISPLAY", ":kelunord-bench", 1);  // says "a display is here"; offscreen needs none
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(127);
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
@@ -78,24 +111,37 @@ Monitor::~Monitor() {
   waitpid(pid_, &st, 0);
 }
 
+namespace {
+// The thread ids of the process.
+std::vector<std::string> Tasks(pid_t pid) {
+  std::vector<std::string> tasks;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+    tasks.push_back(e.path().string());
+  return tasks;
+}
+}  // namespace
+
 std::chrono::nanoseconds Monitor::CpuTime() const {
-  // schedstat: nanoseconds on a CPU; stat's clock ticks are too coarse for an idle process.
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/schedstat");
+  // schedstat: nanoseconds on a CPU, per thread; stat's clock ticks are too
+  // coarse for an idle process.
   long long ns = 0;
-  if (in >> ns) return std::chrono::nanoseconds(ns);
-  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-  std::string field;
-  long long ticks = 0;
-  for (int i = 1; i <= 15 && stat >> field; ++i)
-    if (i == 14 || i == 15) ticks += std::stoll(field);
-  return std::chrono::nanoseconds(ticks * 1'000'000'000LL / sysconf(_SC_CLK_TCK));
+  for (const std::string& task : Tasks(pid_)) {
+    std::ifstream in(task + "/schedstat");
+    long long one = 0;
+    if (in >> one) ns += one;
+  }
+  return std::chrono::nanoseconds(ns);
 }
 
 long Monitor::VoluntarySwitches() const {
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-  return -1;
+  long switches = 0;
+  for (const std::string& task : Tasks(pid_)) {
+    std::ifstream in(task + "/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) switches += std::stol(line.substr(24));
+  }
+  return switches;
 }
 
 Client::Client(const fs::path& dir) : dir_(dir) {

@@ -4,7 +4,9 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,26 +23,38 @@ class Prefix {
   std::filesystem::path watchDir() const { return root_ / "drive_c"; }
   // Fills the watch directory with `count` unrelated files.
   void AddOtherFiles(int count) const;
+  // A DWORD setting in the prefix's registry (HttpPort, AutoStart).
+  void SetSetting(const std::string& name, uint32_t value);
 
  private:
   std::filesystem::path root_;
+  std::map<std::string, uint32_t> settings_;
 };
+
+// Which host of the bridge a benchmark starts: `--headless`, or the Qt
+// window host on Qt's offscreen platform (no display needed; AutoStart set
+// so that it serves from the start, as a tray program does).
+enum class Host { Headless, QtWindow };
+const char* HostName(Host host);
+// "headless", "qt" or "headless,qt" from the command line; throws on anything else.
+std::vector<Host> ParseHosts(const std::string& text);
 
 // The monitor program the benchmarks start: kelunord-monitor beside them,
 // unless another build is named (to compare with it).
 void SetMonitorProgram(const std::filesystem::path& program);
 
-// kelunord-monitor --headless on the prefix.
+// kelunord-monitor on the prefix.
 class Monitor {
  public:
-  Monitor(const Prefix& prefix, const std::vector<std::string>& extraArgs);
+  // The Qt window host needs the prefix's AutoStart: set it before.
+  Monitor(const Prefix& prefix, const std::vector<std::string>& extraArgs, Host host = Host::Headless);
   ~Monitor();  // SIGTERM and wait
   Monitor(const Monitor&) = delete;
   Monitor& operator=(const Monitor&) = delete;
   pid_t pid() const { return pid_; }
-  // CPU time the process has used so far (user and system).
+  // CPU time the process has used so far (user and system, every thread).
   std::chrono::nanoseconds CpuTime() const;
-  // Times the process went to sleep of its own accord (waits and wake-ups).
+  // Times its threads went to sleep of their own accord (waits and wake-ups).
   long VoluntarySwitches() const;
 
  private:

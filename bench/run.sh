@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in release mode and runs all four; see bench/README.md.
+# Builds the benchmarks in release mode and runs them all in one run; see bench/README.md.
 # Extra arguments go to bench_e2e (for example: --files 20000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
+# With the windows: the Qt window host is measured too (offscreen, no display needed).
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELUNORD_BUILD_BENCH=ON \
-  -DKELUNORD_BUILD_TESTS=OFF -DKELUNORD_BUILD_GUI=OFF >/dev/null
+  -DKELUNORD_BUILD_TESTS=OFF -DKELUNORD_BUILD_GUI=ON >/dev/null
 cmake --build build/bench -j2 --target bench_e2e bench_idle bench_micro bench_http kelunord-monitor zarovi32
-echo "== end to end, closed loop"
+echo "== load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "== round trips of every host beside their floors (files, HTTP, --no-watch)"
+build/bench/bin/bench_http
+echo
+echo "== end to end, headless, closed loop"
 build/bench/bin/bench_e2e "$@"
 echo
-echo "== idle cost"
+echo "== idle cost of every host"
 build/bench/bin/bench_idle
 echo
-echo "== micro"
+echo "== micro: the bridge's work and the file round trip by step"
 build/bench/bin/bench_micro
-echo
-echo "== HTTP beside files"
-build/bench/bin/bench_http
+echo "== load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

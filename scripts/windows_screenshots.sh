@@ -56,7 +56,8 @@ key() { sleep 0.3; xdotool key "$@"; }
 mainkey() { sleep 0.5; xdotool windowactivate --sync "$(window "$main")" >/dev/null 2>&1 || true; key "$@"; }
 
 main="Kelunord MONITOR"
-wine "$bin/kelunord-monitor.exe" >/dev/null 2>&1 &
+# The help looked for in an accented folder that has none: the help-not-found box.
+KELUNORD_HELP_DIR='C:\ajuda-área' wine "$bin/kelunord-monitor.exe" >/dev/null 2>&1 &
 pids+=($!)
 xdotool windowactivate --sync "$(window "$main")" >/dev/null 2>&1 || true
 xdotool mousemove 5 5
@@ -75,7 +76,7 @@ key Return
 # The tray icon and its menu, bottom right in the notification area.
 xdotool mousemove 1012 756 click 3
 sleep 1
-import -window root -crop 300x200+724+568 "$out/tray-menu.png"
+import -window root -crop 400x300+624+468 "$out/tray-menu.png"
 echo "$out/tray-menu.png"
 key Escape
 mainkey F6
@@ -89,7 +90,16 @@ key Return
 shot "Informações da impressora" printer-test-failure.png
 # "Fechar" (206,158 104 x 30 in the dialog).
 xdotool mousemove --window "$(window "Informações da impressora")" 258 173 click 1
+# The run started before goes on after the test: the printer is off, so the
+# port does not open.
+shot "Error" port-message.png
+key Return
 sleep 1
+mainkey F7
+sleep 1.5  # the box has the main window's title: the active window is the box
+import -frame -window "$(xdotool getactivewindow)" "$out/help-not-found.png"
+echo "$out/help-not-found.png"
+key Return
 mainkey F8
 shot "Information" close-confirmation.png
 key Return

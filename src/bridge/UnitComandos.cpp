@@ -125,9 +125,11 @@ std::string CommandBridge::ReadCommandFile(const std::string& watchDir, const ch
   }
   platform::DeleteFileAt(WatchPath(watchDir, kStatusFile));
   platform::DeleteFileAt(WatchPath(watchDir, kReturnFile));
-  // The entry is logged whole at the end, so a repeated failure can be kept quiet.
+  // The entry is logged whole at the end, so a repeated failure can be kept
+  // quiet. The file's date (a look-up and a time-zone conversion) only when
+  // the log is on: nothing else reads it.
   std::string entry = logtext::kAbrindo + Quoted(name) + "\r\n" + logtext::kDataHora +
-                      Quoted(platform::FileModifiedText(path)) + "\r\n";
+                      Quoted(flags_.logEnabled ? platform::FileModifiedText(path) : std::string()) + "\r\n";
   const std::string failed = std::string(logtext::kCod001) + "\r\n" + logtext::kSeparador + "\r\n";
   platform::SharedRead read;
   try {

@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "operator/message_text.h"
+#include "platform/case_insensitive.h"
+#include "operator/message_view.h"
 #include "operator/texts.h"
 
 namespace kelunord::op {
@@ -40,6 +42,19 @@ std::string PageForTopic(std::string_view topic) {
   for (const TopicPage& t : kTopicPages)
     if (t.topic == topic) return std::string(t.page);
   return "index.html";
+}
+
+std::string HelpTopicRequest(std::string_view file, std::string_view topic) {
+  auto endsWith = [&](std::string_view suffix) {
+    return topic.size() >= suffix.size() &&
+           platform::EqualsIgnoringAsciiCase(topic.substr(topic.size() - suffix.size()), suffix);
+  };
+  const bool namesPage = endsWith(".htm") || endsWith(".html");
+  return std::string(file) + "::/" + std::string(topic) + (namesPage ? "" : ".htm");
+}
+
+Message HelpNotFoundMessage(const HelpChoice& choice) {
+  return {MessageKind::Information, kProgramTitle, choice.message, MessageButtons::Ok};
 }
 
 HelpChoice ChooseHelp(const fs::path& makerFile, std::string_view topic, const std::vector<fs::path>& pageDirs) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "operator/message_view.h"
+
 namespace kelunord::op {
 
 struct HelpChoice {
@@ -23,6 +25,14 @@ std::vector<std::filesystem::path> HelpPageDirs(const std::filesystem::path& pro
 
 // Our page for a topic ("utilizar.html" for the main window's), else the index.
 std::string PageForTopic(std::string_view topic);
+
+// The request for a topic in the maker's help file, as the help viewer takes
+// it: "<file>::/<topic>.htm" (a topic that names its page keeps it).
+std::string HelpTopicRequest(std::string_view file, std::string_view topic);
+
+// The box of a NotFound choice, the same in both windows: an information box
+// under the program's name that says where the help was looked for.
+Message HelpNotFoundMessage(const HelpChoice& choice);
 
 // The choice for a topic request: makerFile when it exists, else the topic's
 // page (or the index) in the first directory that has it.

@@ -30,11 +30,7 @@ QString HelpSystem::ResolvedHelpFile() const {
 }
 
 QString HelpSystem::TopicRequestText(const QString& topic) const {
-  QString page = topic;
-  if (!page.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive) &&
-      !page.endsWith(QLatin1String(".html"), Qt::CaseInsensitive))
-    page += QLatin1String(".htm");
-  return ResolvedHelpFile() + QLatin1String("::/") + page;
+  return QString::fromStdString(op::HelpTopicRequest(ResolvedHelpFile().toStdString(), topic.toStdString()));
 }
 
 void HelpSystem::ShowTopic(const QString& topic) {
@@ -60,8 +56,7 @@ void ShowInPlatformViewer(const HelpRequest& request) {
     const op::HelpChoice choice = op::ChooseHelp(request.file.toStdString(), topic.toStdString(),
                                                  op::HelpPageDirs(platform::ExecutableDir()));
     if (choice.kind == op::HelpChoice::Kind::NotFound)
-      shell::ShowBox(nullptr, {BoxIcon::Information, QStringLiteral("Ajuda"),
-                               QString::fromStdString(choice.message), BoxButtons::Ok});
+      shell::ShowMessage(nullptr, op::HelpNotFoundMessage(choice));
     else
       shell::OpenDocument(QUrl::fromLocalFile(QString::fromStdString(choice.path.string())).toString());
     return;

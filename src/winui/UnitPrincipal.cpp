@@ -459,14 +459,7 @@ void TFormPrincipal::ShowRunLook(op::RunLook look) {
   ::ShowWindow(GetDlgItem(hwnd_, IDC_LBStopped), running ? SW_HIDE : SW_SHOW);
 }
 
-void TFormPrincipal::CentreWindow() {
-  RECT window{}, work{};
-  GetWindowRect(hwnd_, &window);
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  const int width = window.right - window.left, height = window.bottom - window.top;
-  SetWindowPos(hwnd_, nullptr, work.left + (work.right - work.left - width) / 2,
-               work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
+void TFormPrincipal::CentreWindow() { Centre(hwnd_); }
 
 void TFormPrincipal::ShowWindow() { ::ShowWindow(hwnd_, SW_SHOW); }
 

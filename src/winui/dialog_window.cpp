@@ -39,17 +39,23 @@ void PlaceControlsAtTheirPixels(HWND dialog) {
   }
 }
 
-void Centre(HWND hwnd, int width, int height) {
+}  // namespace
+
+HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+
+void Centre(HWND window, int width, int height) {
+  if (width <= 0 || height <= 0) {  // its own size
+    RECT r{};
+    GetWindowRect(window, &r);
+    width = r.right - r.left;
+    height = r.bottom - r.top;
+  }
   RECT work{};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
   const int x = work.left + (work.right - work.left - width) / 2;
   const int y = work.top + (work.bottom - work.top - height) / 2;
-  SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
-
-}  // namespace
-
-HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
 
 void SetProgramIcon(HWND window) {
   auto icon = [](int size) {

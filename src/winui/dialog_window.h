@@ -66,6 +66,10 @@ const Fonts& SharedFonts();
 // The module's instance handle (the program's resources).
 HINSTANCE Instance();
 
+// Places a window in the middle of the desktop's work area, at this outer
+// size (0, 0: the size it has).
+void Centre(HWND window, int width = 0, int height = 0);
+
 // The program's icon on a window's title bar (and its task switcher entry).
 void SetProgramIcon(HWND window);
 

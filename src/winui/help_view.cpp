@@ -37,14 +37,13 @@ HtmlHelpFn HtmlHelpEntry() {
 void WinHelp::ShowTopic(const std::string& topic) {
   const std::string file = HelpFile();
   if (Exists(file)) {
-    const bool hasPage = topic.ends_with(".htm") || topic.ends_with(".html");
-    const std::string request = file + "::/" + topic + (hasPage ? "" : ".htm");
+    const std::string request = op::HelpTopicRequest(file, topic);
     if (HtmlHelpFn htmlHelp = HtmlHelpEntry()) htmlHelp(owner_, request.c_str(), HH_DISPLAY_TOPIC, 0);
     return;
   }
   const op::HelpChoice choice = op::ChooseHelp(file, topic, op::HelpPageDirs(platform::ExecutableDir()));
   if (choice.kind == op::HelpChoice::Kind::NotFound) {
-    ShowMessageBox(owner_, {op::MessageKind::Information, op::kProgramTitle, choice.message, op::MessageButtons::Ok});
+    ShowMessageBox(owner_, op::HelpNotFoundMessage(choice));
     return;
   }
   OpenWithShell(owner_, choice.path.string());

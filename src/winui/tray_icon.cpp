@@ -41,7 +41,17 @@ void TTrayIcon::OpenMenu() {
   SetForegroundWindow(data_.hWnd);
   POINT at{};
   GetCursorPos(&at);
-  TrackPopupMenu(popupMenu_, TPM_RIGHTBUTTON, at.x, at.y, 0, data_.hWnd, nullptr);
+  // The notification area lies at a screen edge: the menu opens towards the
+  // middle of the screen, whole, from the pointer.
+  HMONITOR monitor = MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoA(monitor, &info);
+  const RECT& area = info.rcWork;
+  UINT flags = TPM_RIGHTBUTTON;
+  if (at.x > (area.left + area.right) / 2) flags |= TPM_RIGHTALIGN;
+  if (at.y > (area.top + area.bottom) / 2) flags |= TPM_BOTTOMALIGN;
+  TrackPopupMenu(popupMenu_, flags, at.x, at.y, 0, data_.hWnd, nullptr);
   PostMessageA(data_.hWnd, WM_NULL, 0, 0);  // the menu closes when the pointer leaves it
 }
 

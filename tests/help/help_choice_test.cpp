@@ -41,5 +41,22 @@ TEST(HelpChoice, MakerFileThenOurPageThenTheMessage) {
   EXPECT_EQ(c.path, maker);
 }
 
+// The same request text and not-found box for both windows.
+TEST(HelpChoice, TopicRequestAndNotFoundBox) {
+  const struct {
+    const char* topic;
+    const char* request;
+  } cases[] = {
+      {"COMO_UTILIZAR", "C:\\A\\ZAROVI32.chm::/COMO_UTILIZAR.htm"},
+      {"pagina.htm", "C:\\A\\ZAROVI32.chm::/pagina.htm"},
+      {"PAGINA.HTML", "C:\\A\\ZAROVI32.chm::/PAGINA.HTML"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HelpTopicRequest("C:\\A\\ZAROVI32.chm", c.topic), c.request) << c.topic;
+  const Message box = HelpNotFoundMessage(ChooseHelp({}, "x", {}));
+  EXPECT_EQ(box.title, kProgramTitle);
+  EXPECT_EQ(box.kind, MessageKind::Information);
+  EXPECT_EQ(box.text, "A ajuda não foi encontrada. Procurei:");
+}
+
 }  // namespace
 }  // namespace kelunord::op

@@ -54,6 +54,7 @@ class HelpOpenTest : public QObject {
     const Seen seen = PressHelp();
     QCOMPARE(seen.opened.size(), 0);
     QCOMPARE(seen.boxes.size(), 1);
+    QCOMPARE(seen.boxes[0].title, QStringLiteral("Kelunord MONITOR"));  // as the Win32 box
     const QString text = seen.boxes[0].text;
     QVERIFY2(text.startsWith(QString::fromUtf8("A ajuda não foi encontrada.")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("NAO_EXISTE.chm")), qPrintable(text));

@@ -294,22 +294,25 @@ TEST(HttpApi, KeysExpireWhileTheMonitorRunsAndTheStoreIsBounded) {
   std::atomic<int64_t> now{1'000'000};
   auto clock = [&] { return now.load(); };
   World w({}, {std::chrono::seconds(60), 3}, {}, clock);
-  BridgeThread bridge(w.queue);
   const std::string sale = R"({"number": 45})";
-  for (const char* key : {"a", "b", "c"}) ASSERT_EQ(w.Post(sale, key).code, 200) << key;
-  ApiResponse full = w.Post(sale, "d");
-  EXPECT_EQ(full.code, 503);
-  EXPECT_NE(full.body.find("cheio"), std::string::npos) << full.body;
-  EXPECT_EQ(w.Post(sale, "a").code, 200);  // a known key is still answered
-  EXPECT_EQ(w.Post(sale).code, 200);       // and a request without a key runs
-  EXPECT_EQ(w.calls, 4);
+  {
+    BridgeThread bridge(w.queue);
+    for (const char* key : {"a", "b", "c"}) ASSERT_EQ(w.Post(sale, key).code, 200) << key;
+    ApiResponse full = w.Post(sale, "d");
+    EXPECT_EQ(full.code, 503);
+    EXPECT_NE(full.body.find("cheio"), std::string::npos) << full.body;
+    EXPECT_EQ(w.Post(sale, "a").code, 200);  // a known key is still answered
+    EXPECT_EQ(w.Post(sale).code, 200);       // and a request without a key runs
+    EXPECT_EQ(w.calls, 4);
 
-  now += 60;  // a, b and c expire
-  EXPECT_EQ(w.Post(sale, "d").code, 200);
-  EXPECT_EQ(w.store.Size(), 1u);
+    now += 60;  // a, b and c expire
+    EXPECT_EQ(w.Post(sale, "d").code, 200);
+    EXPECT_EQ(w.store.Size(), 1u);
+  }  // the bridge's thread writes an answer's line after the answer: wait for it
   IdempotencyStore restarted(w.dir.path() / "keys", {std::chrono::seconds(60), 3}, clock);
   EXPECT_EQ(restarted.Size(), 1u);
   EXPECT_EQ(restarted.Lookup("d", settings::Sha256Hex(sale)).state, IdempotencyStore::State::Recorded);
+  BridgeThread bridge(w.queue);
   EXPECT_EQ(w.Post(sale, "a").code, 200);  // expired: a new request
   EXPECT_EQ(w.calls, 6);
 }

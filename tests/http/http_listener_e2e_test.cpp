@@ -3,6 +3,7 @@
 // waiting; header bounds hold memory flat; Host and bytes that are not UTF-8
 // are refused with a proper answer.
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -56,13 +57,14 @@ std::string FileRequest(const fs::path& dir, const std::string& text) {
   return line.substr(0, line.find("\r\n"));
 }
 
-// A loopback connection (-1 when refused), reads time out after `timeout`.
-int Connect(int port, std::chrono::seconds timeout = 10s) {
+// A connection to `address` (loopback by default; -1 when refused), reads
+// time out after `timeout`.
+int Connect(int port, std::chrono::seconds timeout = 10s, in_addr_t address = htonl(INADDR_LOOPBACK)) {
   int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_addr.s_addr = address;
   if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     close(s);
     return -1;
@@ -401,6 +403,52 @@ TEST(HttpListenerE2E, HostAndBytesThatAreNotUtf8AreRefusedWithAProperAnswer) {
   size_t readings = 0;
   for (const auto& l : prefix.JournalLines()) readings += l.rfind("Kelunord_FI_LeituraX(", 0) == 0;
   EXPECT_EQ(readings, 1u);
+  EXPECT_EQ(monitor.Stop(), 0);
+}
+
+// An IPv4 address of this machine other than loopback; 0 when it has none.
+in_addr_t OwnAddress() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return 0;
+  in_addr_t found = 0;
+  for (ifaddrs* i = list; i && !found; i = i->ifa_next)
+    if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET) {
+      const in_addr_t a = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr;
+      if ((ntohl(a) >> 24) != 127) found = a;
+    }
+  freeifaddrs(list);
+  return found;
+}
+
+TEST(HttpListenerE2E, AClientOnAnotherAddressHoldsAtMostSixteenConnections) {
+  const in_addr_t own = OwnAddress();
+  if (!own) GTEST_SKIP() << "no address but loopback";
+  TestPrefix prefix;
+  const int port = FreePort();
+  WriteSettings(prefix, port, "\"HttpBind\"=\"0.0.0.0\"\r\n");
+  MonitorProcess set(prefix, {"--set", "HttpToken=t0ken"});
+  ASSERT_EQ(set.Wait(), 0) << set.Stderr();
+  MonitorProcess monitor(prefix);
+  ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
+  const std::string status = Get("/v1/status", "Authorization: Bearer t0ken\r\nConnection: close\r\n");
+  std::vector<int> held;
+  for (int i = 0; i < 16; ++i) held.push_back(Connect(port, 10s, own));
+  std::this_thread::sleep_for(200ms);
+  for (int s : held) EXPECT_FALSE(ClosedWithin(s, 0ms));
+  // The seventeenth from the same address is closed at once; loopback is not affected.
+  const int extra = Connect(port, 10s, own);
+  EXPECT_TRUE(ClosedWithin(extra, 1s));
+  close(extra);
+  EXPECT_EQ(Exchange(port, status).code, 200);
+  // One of the sixteen gone, the address may connect again.
+  close(held.back());
+  held.pop_back();
+  std::this_thread::sleep_for(200ms);
+  const int again = Connect(port, 10s, own);
+  SendAll(again, status);
+  EXPECT_EQ(ReadAnswer(again).code, 200);
+  close(again);
+  for (int s : held) close(s);
   EXPECT_EQ(monitor.Stop(), 0);
 }
 

@@ -39,13 +39,15 @@ TEST(LiveTape, ReadAsCommandFilesAre) {
   EXPECT_EQ(t.text.rfind("linha ", 0), 0u);
   EXPECT_EQ(lines.substr(lines.size() - t.text.size()), t.text);
 
-  // A tape that is a link (to a file it should not show) or a FIFO is not shown at all.
+#ifndef _WIN32  // Wine cannot make a symbolic link; the Windows reader refuses reparse points
+  // A tape that is a link (to a file it should not show) is not shown at all.
   WriteFile(dir.path() / "segredo.txt", "SEGREDO\n");
   fs::remove(tape);
   fs::create_symlink(dir.path() / "segredo.txt", tape);
   t = ReadTape(tape.string());
   EXPECT_FALSE(t.shown);
   EXPECT_TRUE(t.text.empty());
+#endif
   EXPECT_FALSE(ReadTape((dir.path() / "nenhuma.txt").string()).shown);
 }
 

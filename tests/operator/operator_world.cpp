@@ -1,4 +1,5 @@
 #include "operator_world.h"
+#include "recording_settings.h"
 
 #include <stdexcept>
 
@@ -72,42 +73,10 @@ OperatorWorld::OperatorWorld() : flow(Deps(), views, views, timer) {
   flow.Attach({&settingsDialog, &printerTest, &about, &shortcuts, &views, &views});
 }
 
-void OperatorWorld::WriteIni(const std::string& key, const std::string& value) {
-  if (refusedIni.count(key) || refusedIni.count(key + "=" + value))
-    throw std::runtime_error("Acesso negado ao gravar " + key);
-  journal.push_back("INI " + key + "=" + value);
-}
-
 op::OperatorDeps OperatorWorld::Deps() {
   op::OperatorDeps deps;
   deps.api = &driver.Api();
-  deps.settings.load = [this](settings::TStatus& s, bool& logEnabled) {
-    s = stored;
-    logEnabled = s.ArqLog;
-  };
-  deps.settings.applyConfirmed = [this](const settings::TStatus& s, bool& logEnabled, const driver::DriverApi& api) {
-    if (refuseSave) throw std::runtime_error("Registro protegido contra gravação");
-    journal.push_back("SAVE COM=" + s.COM + " Path=" + s.Path + " ExeMode=" + std::to_string(s.ExeMode) +
-                      " AutoStart=" + std::to_string(s.AutoStart) + " ArqLog=" + std::to_string(s.ArqLog) +
-                      " Run=" + std::to_string(s.RunAtStartup));
-    logEnabled = s.ArqLog;
-    WriteIni("Path", s.Path);
-    WriteIni("Porta", s.COM);
-    api.Kelunord_FI_ReloadINIFile();
-  };
-  deps.ini.write = [this](const std::string& section, const std::string& key, const std::string& value) {
-    if (section != "sistema") throw std::logic_error("unexpected INI section " + section);
-    WriteIni(key, value);
-  };
-  deps.ini.writeStartupKeys = [this](const driver::DriverApi& api) {
-    WriteIni("retorno", "1");
-    WriteIni("ConfigRede", "2");
-    api.Kelunord_FI_ReloadINIFile();
-  };
-  deps.ini.writeClosingKeys = [this] {
-    WriteIni("retorno", "0");
-    WriteIni("ConfigRede", "0");
-  };
+  UseRecordedSettings(deps, {&stored, &refusedIni, &refuseSave, &journal});
   deps.log = bridge::ActivityLog("KelunordMonitor-operator-test.log");
   return deps;
 }

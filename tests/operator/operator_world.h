@@ -109,7 +109,6 @@ class OperatorWorld {
   op::OperatorDeps Deps();
   // The flow started; the journal is then emptied.
   void Up(int exeMode, bool running);
-  void WriteIni(const std::string& key, const std::string& value);
 };
 
 Journal Lines(std::initializer_list<const char*> items);

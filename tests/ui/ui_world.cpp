@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "ui/UnitPrincipal.h"
+#include "recording_settings.h"
 
 namespace kelunord::testing {
 namespace {
@@ -61,42 +62,10 @@ UiWorld::~UiWorld() {
   RestoreEnv("XDG_CONFIG_HOME", savedConfig_);
 }
 
-void UiWorld::WriteIni(const std::string& key, const std::string& value) {
-  if (refusedIni.count(key) || refusedIni.count(key + "=" + value))
-    throw std::runtime_error("Acesso negado ao gravar " + key);
-  journal.push_back("INI " + key + "=" + value);
-}
-
 ui::PrincipalDeps UiWorld::Deps() {
   ui::PrincipalDeps deps;
   deps.api = &driver.Api();
-  deps.settings.load = [this](settings::TStatus& s, bool& logEnabled) {
-    s = stored;
-    logEnabled = s.ArqLog;
-  };
-  deps.settings.applyConfirmed = [this](const settings::TStatus& s, bool& logEnabled, const driver::DriverApi& api) {
-    if (refuseSave) throw std::runtime_error("Registro protegido contra gravação");
-    journal.push_back("SAVE COM=" + s.COM + " Path=" + s.Path + " ExeMode=" + std::to_string(s.ExeMode) +
-                      " AutoStart=" + std::to_string(s.AutoStart) + " ArqLog=" + std::to_string(s.ArqLog) +
-                      " Run=" + std::to_string(s.RunAtStartup));
-    logEnabled = s.ArqLog;
-    WriteIni("Path", s.Path);
-    WriteIni("Porta", s.COM);
-    api.Kelunord_FI_ReloadINIFile();
-  };
-  deps.ini.write = [this](const std::string& section, const std::string& key, const std::string& value) {
-    if (section != "sistema") throw std::logic_error("unexpected INI section " + section);
-    WriteIni(key, value);
-  };
-  deps.ini.writeStartupKeys = [this](const driver::DriverApi& api) {
-    WriteIni("retorno", "1");
-    WriteIni("ConfigRede", "2");
-    api.Kelunord_FI_ReloadINIFile();
-  };
-  deps.ini.writeClosingKeys = [this] {
-    WriteIni("retorno", "0");
-    WriteIni("ConfigRede", "0");
-  };
+  UseRecordedSettings(deps, {&stored, &refusedIni, &refuseSave, &journal});
   deps.log = bridge::ActivityLog((dir_.path() / "KelunordMonitor.log").string());
   deps.trayAvailable = [this] { return trayAvailable; };
   deps.trayActivationOpens = [this] { return trayActivationOpens; };

@@ -64,7 +64,6 @@ class UiWorld {
   const std::filesystem::path& dir() const { return dir_.path(); }
 
  private:
-  void WriteIni(const std::string& key, const std::string& value);
   TempDir dir_;
   std::string savedPrefix_, savedConfig_;
   std::unique_ptr<ui::shell::ScopedHandlers> handlers_;

@@ -45,13 +45,26 @@ ReservedFile::ReservedFile(const std::string& path, size_t room) : path_(path), 
   mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
-  // posix_fallocate writes the blocks itself where the file system cannot
-  // allocate them, so the room is taken on every file system.
-  int err = ::posix_fallocate(fd, 0, static_cast<off_t>(room));
-  if (err != 0) {
-    ::close(fd);
-    ::unlink(temp_.c_str());
-    throw FileIoError(ErrnoText("no room for", target.string(), err));
+  // The room is written, not allocated with fallocate: a write takes its
+  // space at once (ext4, XFS and btrfs reserve it for the delayed
+  // allocation, tmpfs takes the pages; ENOSPC here, not later), and the
+  // answer written over it needs no more. Unlike fallocate, it puts no block
+  // on the disk for a reply that a client reads and removes within
+  // milliseconds: allocating and freeing one per request (a discard on
+  // every removal where the disk is mounted with discard) cost more than
+  // the rest of the job cycle.
+  const std::string blank(room, ' ');
+  size_t done = 0;
+  while (done < room) {
+    ssize_t n = ::pwrite(fd, blank.data() + done, room - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      ::unlink(temp_.c_str());
+      throw FileIoError(ErrnoText("no room for", target.string(), err));
+    }
+    done += static_cast<size_t>(n);
   }
   handle_ = fd;
 }
