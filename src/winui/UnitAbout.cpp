@@ -26,8 +26,9 @@ void TFromAbout::OnInit() {
   SetClientSize(381, 262);
   SetDlgItemTextA(Handle(), IDC_lblSite, Ansi(op::kSiteKelunord).c_str());
   SetDlgItemTextA(Handle(), IDC_lblEmail, Ansi(op::kEmailKelunord).c_str());
-  SetFont(IDC_lblSite, SharedFonts().boldUnderline);
-  SetFont(IDC_lblEmail, SharedFonts().boldUnderline);
+  // Links as the Qt about box shows them: blue and underlined, not bold.
+  SetFont(IDC_lblSite, SharedFonts().underline);
+  SetFont(IDC_lblEmail, SharedFonts().underline);
   SetGlyph(Item(IDOK), IDI_GLYPH_OK);
 }
 
