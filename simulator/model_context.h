@@ -25,6 +25,7 @@ struct Outcome {
   size_t firstOutput = 0;
   std::vector<int32_t> ints;
   std::string readout;
+  bool changed = false;  // the call changed the printer: its state or its tape
 };
 
 // The printer's surroundings during one call.

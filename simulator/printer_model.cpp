@@ -102,10 +102,12 @@ Outcome PrinterModel::Handle(DriverFnId id, const std::vector<Arg>& args) {
       return Refuse(0, -1);
     }
     saved_ = std::move(text);
+    out.changed = true;
   }
   state_ = std::move(work);
   ack_ = status::kAccepted;
   bits_ = 0;
+  if (!tape.Empty()) out.changed = true;
   if (!tape.Empty() && !config_.tape.empty()) {
     try {
       platform::AppendToPlainFile(config_.tape, tape.Text());

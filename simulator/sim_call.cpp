@@ -35,6 +35,7 @@ struct SimConfig {
   std::string bobina = kDefaultTape;
   std::string papel;  // "0": paper out, "1": paper near its end
   int demoraMs = 0;   // how long each command takes, for clients' time-outs
+  int demoraDepoisMs = 0;  // how long a command that changed the printer takes after its work
 };
 
 struct SimState {
@@ -98,6 +99,7 @@ void LoadConfig(SimState& st) {
   if (auto v = read("simulador", "Bobina")) c.bobina = *v;
   if (auto v = read("simulador", "Papel")) c.papel = *v;
   c.demoraMs = std::clamp(ParseInt(read("simulador", "Demora")).value_or(0), 0, 60000);
+  c.demoraDepoisMs = std::clamp(ParseInt(read("simulador", "DemoraDepois")).value_or(0), 0, 60000);
   st.config = c;
   st.loaded = true;
   if (!st.model) st.model = std::make_unique<PrinterModel>(StateFilePath());
@@ -243,6 +245,9 @@ int32_t Call(DriverFnId id, std::vector<Arg>& args) {
       if (args.size() == 4) o.ints.resize(4);  // three configured values: the fourth is 0
     }
     if (forced) o.result = 1;
+    // The work is done (state saved, tape printed) and the answer not yet given.
+    if (o.changed && info.commandNumber >= 0 && st.config.demoraDepoisMs > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(st.config.demoraDepoisMs));
   }
   if (o.result != 1) return o.result;
   // The status queries answer in their integers only: the bridge calls them

@@ -8,6 +8,7 @@
 
 #include "bridge/command_table.h"
 #include "bridge/request_parser.h"
+#include "bridge/witness_table.h"
 #include "http/live_status.h"
 #include "http/metrics_page.h"
 #include "http/openapi_document.h"
@@ -252,11 +253,18 @@ ApiResponse Api::PostRequest(const ApiRequest& request) {
     return ErrorResponse(bad.code, bad.text);
   }
   std::string digest;
+  // A witnessed command's start line carries what the printer's witnesses
+  // read just before the call: it is written on the bridge's thread then.
+  const bool witnessed = hooks_.read && !call.legacy && bridge::FindWitnessRow(call.number);
   if (request.hasIdempotencyKey) {
     digest = settings::Sha256Hex(request.body);
-    const auto claim = store_.Lookup(request.idempotencyKey, digest);
+    auto claim = store_.Lookup(request.idempotencyKey, digest);
+    // An unknown outcome the printer can tell: settled first, then answered as settled.
+    if (claim.state == IdempotencyStore::State::Unknown && Resolve(request.idempotencyKey))
+      claim = store_.Lookup(request.idempotencyKey, digest);
     switch (claim.state) {
       case IdempotencyStore::State::Fresh:
+        if (witnessed) break;
         try {
           store_.MarkStarted(request.idempotencyKey, digest, call.number);
         } catch (const std::exception& e) {
@@ -283,16 +291,17 @@ ApiResponse Api::PostRequest(const ApiRequest& request) {
       }
     }
   }
-  return RunOnBridge(call, request);
+  return RunOnBridge(call, request, digest, witnessed);
 }
 
-ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& request) {
+ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& request, const std::string& digest,
+                             bool witnessed) {
   const bool keyed = request.hasIdempotencyKey;
   const std::string key = request.idempotencyKey;
   auto done = std::make_shared<std::promise<ApiResponse>>();
   auto answer = done->get_future();
   const auto submitted = std::chrono::steady_clock::now();
-  auto job = [this, call, keyed, key, done, submitted](bool run) {
+  auto job = [this, call, keyed, key, digest, witnessed, done, submitted](bool run) {
     if (!run) {
       if (keyed) store_.Release(key);
       done->set_value(ErrorResponse(503, "monitor parado"));
@@ -300,6 +309,17 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
     }
     if (keyed) {
       try {
+        if (witnessed) {
+          // Read just before the call, on the disk with the key's start: a
+          // line written and flushed here for this key alone.
+          std::string witness;
+          try {
+            witness = hooks_.read(call.number);
+          } catch (const std::exception&) {
+            // Not read: the key goes without witnesses, and a crash leaves its outcome unknown.
+          }
+          store_.MarkStarted(key, digest, call.number, witness);
+        }
         store_.MakeDurable(key);  // on the disk before the driver is called
       } catch (const std::exception& e) {
         store_.Release(key);
@@ -396,9 +416,88 @@ ApiResponse Api::OutcomeUnknown(const std::string& key) {
   return r;
 }
 
+// Reads the key's witnesses again and compares them with what was read before
+// its call: the change the call makes settles it "done" (its answer rebuilt
+// from the printer's status now, the return values not available), no change
+// "not run" (released: a retry runs once), anything else leaves it unknown.
+void Api::ResolveHere(const std::string& key) {
+  const auto state = store_.Inspect(key);
+  if (state.phase != IdempotencyStore::KeyState::Phase::Unknown || state.witness.empty()) return;
+  const json before = json::parse(state.witness, nullptr, false);
+  std::string afterText;
+  try {
+    afterText = hooks_.read(state.number);
+  } catch (const std::exception&) {
+    return;  // not read: stays unknown
+  }
+  const json after = json::parse(afterText, nullptr, false);
+  if (!before.is_object() || !after.is_object()) return;
+  bridge::Reading was, now;
+  for (auto& [name, value] : before.items())
+    if (value.is_number_integer()) was[name] = value.get<int64_t>();
+  for (auto& [name, value] : after.items())
+    if (value.is_number_integer()) now[name] = value.get<int64_t>();
+  const bridge::Verdict verdict = bridge::Judge(state.number, was, now);
+  if (verdict == bridge::Verdict::Unknown) return;
+  const bool done = verdict == bridge::Verdict::Done;
+  const auto at = std::chrono::system_clock::now();
+  const json settled = {{"outcome", bridge::VerdictName(verdict)}, {"by", "impressora"}, {"at", IsoTime(at)},
+                        {"before", before},  {"after", after}};
+  std::string reply;
+  if (done) {
+    BridgeOutcome outcome;
+    outcome.ok = true;
+    outcome.result = driver::kSuccess;
+    try {
+      outcome.statusLine = hooks_.statusLine();
+    } catch (const std::exception&) {
+      return;  // no status: stays unknown
+    }
+    if (const bridge::CommandRow* row = bridge::FindCommandRow(state.number)) outcome.function = std::string(row->name);
+    json answer = json::parse(OutcomeJson(outcome, 0));
+    answer["return_error"] = "não disponível: resultado apurado pela impressora depois de uma interrupção";
+    answer["settled"] = settled;
+    reply = answer.dump();
+  }
+  try {
+    if (store_.Settle(key, done, {200, reply}) != IdempotencyStore::KeyState::Phase::Unknown) return;
+  } catch (const std::exception&) {
+    return;  // not written: stays unknown, tried again later
+  }
+  const std::string text = std::string("Idempotency-Key acertada pela impressora: ") + bridge::VerdictName(verdict) +
+                           " (comando " + std::to_string(state.number) + ", antes " + before.dump() + ", depois " +
+                           after.dump() + ")";
+  if (hooks_.log) hooks_.log(text);
+  log_.AddSettlement({at, Source::Http, state.number, text, 0, done, 0});
+}
+
+bool Api::Resolve(const std::string& key) {
+  if (!hooks_.read) return false;
+  const auto state = store_.Inspect(key);
+  if (state.phase != IdempotencyStore::KeyState::Phase::Unknown || state.witness.empty()) return false;
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  if (queue_.Submit([this, key, done](bool run) {
+        if (run) ResolveHere(key);
+        done->set_value();
+      }) != RequestQueue::Admission::Queued)
+    return false;
+  finished.get();
+  return store_.Inspect(key).phase != IdempotencyStore::KeyState::Phase::Unknown;
+}
+
+void Api::ResolveUnknownKeys() {
+  if (!hooks_.read) return;
+  (void)queue_.Submit([this](bool run) {
+    if (!run) return;
+    for (const auto& k : store_.UnknownKeys(store_.MaxRecords())) ResolveHere(k.key);
+  });
+}
+
 ApiResponse Api::KeyStateResponse(const std::string& key) {
   if (!ValidIdempotencyKey(key))
     return ErrorResponse(400, "Idempotency-Key deve ter de 1 a 200 caracteres ASCII imprimíveis");
+  if (store_.Inspect(key).phase == IdempotencyStore::KeyState::Phase::Unknown) Resolve(key);
   const auto state = store_.Inspect(key);
   json doc = {{"key", key}};
   switch (state.phase) {

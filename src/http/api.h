@@ -66,6 +66,13 @@ class Api {
   // GET /v1/events: the live status page's updates (Server-Sent Events), for
   // a server that can stream. Without it GET /v1/events is 404.
   void EnableLiveFeed();
+  // The printer's witnesses of keyed calls: read before each witnessed call,
+  // and read again to settle a key whose outcome is unknown. Without them
+  // such a key stays unknown until a person settles it.
+  void SetWitnessHooks(WitnessHooks hooks) { hooks_ = std::move(hooks); }
+  // Settles, on the bridge's thread, every unknown key whose witnesses tell
+  // its outcome (after a restart). Does not wait.
+  void ResolveUnknownKeys();
 
  private:
   ApiResponse Route(const ApiRequest& request);
@@ -73,7 +80,13 @@ class Api {
   ApiResponse OutcomeUnknown(const std::string& key);
   ApiResponse KeyStateResponse(const std::string& key);
   ApiResponse SettleKey(const std::string& key, const ApiRequest& request);
-  ApiResponse RunOnBridge(const BridgeRequest& call, const ApiRequest& request);
+  ApiResponse RunOnBridge(const BridgeRequest& call, const ApiRequest& request, const std::string& digest,
+                          bool witnessed);
+  // Settles an unknown key by its witnesses when they tell (on the bridge's
+  // thread: waits for its turn). False when the key stays as it was.
+  bool Resolve(const std::string& key);
+  // On the bridge's thread.
+  void ResolveHere(const std::string& key);
   std::string StatusJson() const;
  public:
   // One update of the live status page; tape: nullptr when unchanged since the viewer's last update.
@@ -90,6 +103,7 @@ class Api {
   IdempotencyStore& store_;
   RequestLog& log_;
   Executor executor_;
+  WitnessHooks hooks_;
   mutable std::mutex mutex_;
   std::string watchDir_;
   bridge::BridgeMetrics* metrics_ = nullptr;

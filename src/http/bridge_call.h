@@ -36,4 +36,16 @@ struct RequestNotRun : std::runtime_error {
 // exceptions when the request could not be run otherwise.
 using Executor = std::function<BridgeOutcome(const BridgeRequest&)>;
 
+// The printer's witnesses of a keyed call (see bridge/witness_table.h), read
+// through the driver on the bridge's thread.
+struct WitnessHooks {
+  // The command's witnesses as a JSON object; empty when it has none or they
+  // could not be read.
+  std::function<std::string(int32_t number)> read;
+  // The status line the printer gives now, as a request's answer carries it.
+  std::function<std::string()> statusLine;
+  // A line for the activity log.
+  std::function<void(const std::string&)> log;
+};
+
 }  // namespace kelunord::http

@@ -1,11 +1,14 @@
 #include "http/bridge_executor.h"
 
+#include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "bridge/UnitComandos.h"
 #include "bridge/command_table.h"
 #include "bridge/legacy_translation.h"
 #include "bridge/reply_sink.h"
+#include "bridge/witness_table.h"
 #include "platform/files.h"
 #include "platform/private_dir.h"
 
@@ -137,6 +140,44 @@ Executor BridgeExecutor(bridge::CommandBridge& bridge) {
     platform::DeleteFileAt(returnPath);
     return outcome;
   };
+}
+
+WitnessHooks BridgeWitnessHooks(bridge::CommandBridge& bridge) {
+  WitnessHooks hooks;
+  // A driver set to answer into its return file writes there: the HTTP one.
+  auto aimReturn = [&bridge] {
+    const std::string path = ReturnPath();
+    bridge.SetReturnFileName(path);
+    return path;
+  };
+  hooks.read = [&bridge, aimReturn](int32_t number) -> std::string {
+    if (!bridge::FindWitnessRow(number)) return {};
+    const std::string path = aimReturn();
+    // Each query's answer alone: the file is emptied before the next one.
+    auto reading = bridge::ReadWitnesses(bridge.Api(), number, [&path] {
+      std::string error;
+      auto bytes = ReadReturnFile(path, error);
+      platform::DeleteFileAt(path);
+      return bytes ? *bytes : std::string();
+    });
+    platform::DeleteFileAt(path);
+    if (!reading) return {};
+    return nlohmann::json(*reading).dump();
+  };
+  hooks.statusLine = [&bridge, aimReturn] {
+    const std::string path = aimReturn();
+    std::array<int32_t, 4> v{};
+    const bool extended = bridge.Flags().extendedStatus;
+    const driver::DriverApi& api = bridge.Api();
+    if (extended && api.Kelunord_FI_RetornoImpressoraMFD)
+      api.Kelunord_FI_RetornoImpressoraMFD(&v[0], &v[1], &v[2], &v[3]);
+    else if (api.Kelunord_FI_RetornoImpressora)
+      api.Kelunord_FI_RetornoImpressora(&v[0], &v[1], &v[2]);
+    platform::DeleteFileAt(path);
+    return bridge::StatusLine(driver::kSuccess, false, extended, v);
+  };
+  hooks.log = [&bridge](const std::string& line) { bridge.Log(line); };
+  return hooks;
 }
 
 }  // namespace kelunord::http

@@ -27,4 +27,8 @@ inline constexpr size_t kMaxReturnBytes = 8 << 20;
 // values from being read. Before that it throws (nothing ran).
 Executor BridgeExecutor(bridge::CommandBridge& bridge);
 
+// The witness hooks over the bridge's driver. Their queries answer into the
+// HTTP return file, never into a file client's.
+WitnessHooks BridgeWitnessHooks(bridge::CommandBridge& bridge);
+
 }  // namespace kelunord::http

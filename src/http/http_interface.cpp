@@ -54,6 +54,7 @@ HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::Com
               row ? std::string(row->name) : std::string(), d.result, d.result == driver::kSuccess, d.ms});
   });
   api_.SetMetrics(&bridge_.Metrics());
+  api_.SetWitnessHooks(BridgeWitnessHooks(bridge_));
   api_.EnableLiveFeed();
   server_ = std::make_unique<HttpServer>(api_, settings);
   api_.SetListenerRefusals(&server_->Refusals());
@@ -80,6 +81,8 @@ BridgeOutcome HttpInterface::RunHttpRequest(const BridgeRequest& request) {
 void HttpInterface::RunStateChanged(bool running) {
   if (running) api_.SetWatchDir(watchDir_);
   queue_.SetAccepting(running);
+  // Keys left unknown by a crash whose printer witnesses tell their outcome.
+  if (running) api_.ResolveUnknownKeys();
   log_.Touch();  // the live page shows it at once
 }
 

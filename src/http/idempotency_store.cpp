@@ -23,9 +23,11 @@ int64_t SystemNow() {
 // Named by the key's digest: the key itself never reaches a path or an index.
 std::string NameOf(const std::string& key) { return settings::Sha256Hex(key); }
 
-std::string StartLine(const std::string& key, const std::string& body, int32_t number, int64_t created) {
-  return json{{"key", key}, {"body", body}, {"number", number}, {"created", created}, {"state", "started"}}.dump() +
-         "\n";
+std::string StartLine(const std::string& key, const std::string& body, int32_t number, int64_t created,
+                      const std::string& witness) {
+  json line{{"key", key}, {"body", body}, {"number", number}, {"created", created}, {"state", "started"}};
+  if (!witness.empty()) line["witness"] = json::parse(witness, nullptr, false);
+  return line.dump() + "\n";
 }
 
 std::string DoneLine(const std::string& key, const std::string& body, int32_t number, int64_t created,
@@ -97,6 +99,7 @@ void IdempotencyStore::Load() {
           e.number = record.value("number", -1);
           e.created = record.value("created", now);
           e.phase = state == "done" ? Entry::Phase::Done : Entry::Phase::Started;
+          if (record.contains("witness") && record["witness"].is_object()) e.witness = record["witness"].dump();
           e.offset = offset;
           e.length = length;
           liveBytes_ += length;
@@ -145,7 +148,7 @@ std::vector<std::filesystem::path> IdempotencyStore::TakeOverRecordFiles(int64_t
     e.phase = done ? Entry::Phase::Done : Entry::Phase::Started;
     Append(name, e,
            done ? DoneLine(key, e.body, e.number, e.created, {record.value("code", 500), record.value("reply", "")})
-                : StartLine(key, e.body, e.number, e.created));
+                : StartLine(key, e.body, e.number, e.created, ""));
     byAge_.emplace(e.created, name);
     entries_.emplace(name, std::move(e));
   }
@@ -255,12 +258,14 @@ IdempotencyStore::Claim IdempotencyStore::Lookup(const std::string& key, const s
   return {State::Fresh, {}};
 }
 
-void IdempotencyStore::MarkStarted(const std::string& key, const std::string& bodyDigest, int32_t number) {
+void IdempotencyStore::MarkStarted(const std::string& key, const std::string& bodyDigest, int32_t number,
+                                   const std::string& witness) {
   std::lock_guard lock(mutex_);
   const std::string name = NameOf(key);
   Entry& e = entries_.at(name);
   e.number = number;
-  Append(name, e, StartLine(key, bodyDigest, number, e.created));
+  e.witness = witness;
+  Append(name, e, StartLine(key, bodyDigest, number, e.created, witness));
   e.phase = Entry::Phase::Started;
 }
 
@@ -331,6 +336,7 @@ IdempotencyStore::KeyState IdempotencyStore::Inspect(const std::string& key) {
     state.reply = ReplyOf(e);
   } else {
     state.phase = KeyState::Phase::Unknown;
+    state.witness = e.witness;
   }
   return state;
 }

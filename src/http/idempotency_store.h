@@ -78,8 +78,11 @@ class IdempotencyStore {
   // bodyDigest identifies the request body (its SHA-256).
   Claim Lookup(const std::string& key, const std::string& bodyDigest);
   // Writes the claimed key's start line (not yet flushed), with the command
-  // number. Throws when it cannot; the claim is then to be released.
-  void MarkStarted(const std::string& key, const std::string& bodyDigest, int32_t number);
+  // number and what the printer's witnesses read before the call (a JSON
+  // object; empty when the command has none). Throws when it cannot; the
+  // claim is then to be released.
+  void MarkStarted(const std::string& key, const std::string& bodyDigest, int32_t number,
+                   const std::string& witness = "");
   // Flushes the log unless the key's start line is on the disk already (a
   // flush for another key took it along). The driver may be called once this
   // returns; throws when the flush fails, and the claim is then to be released.
@@ -100,6 +103,7 @@ class IdempotencyStore {
     int32_t number = -1;  // the command; -1 when not known
     int64_t created = 0;  // when the key was taken, seconds since the epoch
     RecordedReply reply;  // Done: the answer given
+    std::string witness;  // Unknown: the witnesses read before the call (JSON object), empty when none
   };
   KeyState Inspect(const std::string& key);
 
@@ -129,6 +133,7 @@ class IdempotencyStore {
     std::string body;
     int32_t number = -1;
     int64_t created = 0;
+    std::string witness;  // read before the call, for a start line
     enum class Phase { Claimed, Started, Done } phase = Phase::Claimed;
     bool inFlight = false;  // its request runs in this process now
     std::optional<RecordedReply> pending;  // answered, its line not yet written

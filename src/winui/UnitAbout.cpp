@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "operator/menus.h"
 #include "operator/texts.h"
 #include "winui/ansi_text.h"
 #include "winui/resource.h"
@@ -26,8 +27,9 @@ void TFromAbout::OnInit() {
   SetClientSize(381, 262);
   SetDlgItemTextA(Handle(), IDC_lblSite, Ansi(op::kSiteKelunord).c_str());
   SetDlgItemTextA(Handle(), IDC_lblEmail, Ansi(op::kEmailKelunord).c_str());
-  SetFont(IDC_lblSite, SharedFonts().boldUnderline);
-  SetFont(IDC_lblEmail, SharedFonts().boldUnderline);
+  // Links as the Qt about box shows them: blue and underlined, not bold.
+  SetFont(IDC_lblSite, SharedFonts().underline);
+  SetFont(IDC_lblEmail, SharedFonts().underline);
   SetGlyph(Item(IDOK), IDI_GLYPH_OK);
 }
 
@@ -67,7 +69,14 @@ TFormSmartHelp::TFormSmartHelp() : DialogWindow(IDD_SMARTHELP) {}
 
 void TFormSmartHelp::OnInit() {
   SetClientSize(353, 124);
-  for (int id = IDC_Shortcut1; id <= IDC_Shortcut8; ++id) SetFont(id, SharedFonts().bold);
+  // The lines come from the key table, so the list cannot drift from the keys.
+  const auto keys = op::ShortcutKeys();
+  for (int id = IDC_Shortcut1; id <= IDC_Shortcut8; ++id) {
+    const auto row = static_cast<size_t>(id - IDC_Shortcut1);
+    if (row < keys.size()) SetDlgItemTextA(Handle(), id, Ansi(op::ShortcutListLine(keys[row])).c_str());
+    SetFont(id, SharedFonts().bold);
+  }
+  SetGlyph(Item(IDOK), IDI_GLYPH_OK);
 }
 
 bool TFormSmartHelp::OnCommand(int id, int) {

@@ -72,7 +72,8 @@ const Fonts& SharedFonts() {
     base.lfHeight = -MulDiv(8, 96, 72);
     base.lfCharSet = DEFAULT_CHARSET;
     lstrcpynA(base.lfFaceName, "MS Shell Dlg", LF_FACESIZE);
-    return Fonts{MakeFont(base, 0, false, false), MakeFont(base, 0, true, false), MakeFont(base, 0, true, true),
+    return Fonts{MakeFont(base, 0, false, false), MakeFont(base, 0, false, true), MakeFont(base, 0, true, false),
+                 MakeFont(base, 0, true, true),
                  MakeFont(base, -16, true, false), MakeFont(base, -16, true, true)};
   }();
   return fonts;

@@ -52,10 +52,12 @@ class DialogWindow {
   HWND hwnd_ = nullptr;
 };
 
-// Fonts shared by the windows, made once: the dialog font in bold, a 16-pixel
-// bold font for the main window's links and its underlined form.
+// Fonts shared by the windows, made once: the dialog font plain, underlined
+// (the about box's links) and bold, a 16-pixel bold font for the main
+// window's links and its underlined form.
 struct Fonts {
   HFONT normal;
+  HFONT underline;
   HFONT bold;
   HFONT boldUnderline;
   HFONT link;

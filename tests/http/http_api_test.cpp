@@ -509,6 +509,77 @@ TEST(HttpApi, KeysAreLookedUpAnsweredAsTheDraftSaysAndSettledByAPersonWithTheTok
   EXPECT_EQ(restarted.Lookup("caiu-1", settings::Sha256Hex(sale)).state, IdempotencyStore::State::Recorded);
 }
 
+// A retry of a key left unknown reads the printer's witnesses again: an X
+// reading moves the document counter by one and leaves the receipt closed.
+TEST(HttpApi, ARetryOfAnUnknownKeyIsSettledByThePrintersWitnesses) {
+  const std::string reading = R"({"number": 45})";
+  struct Row {
+    json now;  // what the witnesses read at the retry
+    int code;  // the retry's answer
+    int calls;  // driver calls of the retry
+    const char* settled;  // the settlement logged, or nullptr
+  } rows[] = {
+      {{{"coo", 11}, {"open", 0}}, 200, 0, "done"},
+      {{{"coo", 10}, {"open", 0}}, 200, 1, "not run"},
+      {{{"coo", 12}, {"open", 0}}, 424, 0, nullptr},  // two documents: someone else printed
+      {{{"coo", 11}, {"open", 1}}, 424, 0, nullptr},
+  };
+  for (const Row& row : rows) {
+    kelunord::testing::TempDir keys;
+    {
+      std::ofstream log(keys.path() / "keys.log", std::ios::binary);
+      log << json{{"key", "caiu"},       {"body", settings::Sha256Hex(reading)}, {"number", 45},
+                  {"created", std::time(nullptr)}, {"state", "started"},         {"witness", {{"coo", 10}, {"open", 0}}}}
+                 .dump()
+          << "\n";
+    }
+    World w({}, {}, keys.path());
+    std::vector<std::string> activity;
+    w.api->SetWitnessHooks({[&](int32_t) { return row.now.dump(); }, [] { return std::string("6,0,0"); },
+                            [&](const std::string& line) { activity.push_back(line); }});
+    BridgeThread bridge(w.queue);
+    ApiResponse r = w.Post(reading, "caiu");
+    EXPECT_EQ(r.code, row.code) << row.now << r.body;
+    EXPECT_EQ(w.calls, row.calls) << row.now;
+    if (row.settled && std::string(row.settled) == "done") {
+      json answer = json::parse(r.body);
+      EXPECT_EQ(answer["settled"]["outcome"], "done");
+      EXPECT_EQ(answer["settled"]["before"]["coo"], 10);
+      EXPECT_EQ(answer["statusLine"], "6,0,0");
+      EXPECT_EQ(answer["function"], "Kelunord_FI_LeituraX");
+      EXPECT_TRUE(answer.contains("return_error"));
+    }
+    // Settlements go into the activity log and the request log with what was read.
+    ASSERT_EQ(activity.size(), row.settled ? 1u : 0u) << row.now;
+    if (row.settled) {
+      EXPECT_NE(activity[0].find(row.settled), std::string::npos) << activity[0];
+      EXPECT_NE(activity[0].find(row.now.dump()), std::string::npos) << activity[0];
+      EXPECT_EQ(w.log.Recent().at(row.calls).function, activity[0]);
+    }
+  }
+}
+
+// A keyed call of a witnessed command has its witnesses on the disk with its
+// start, read before the driver is called; an unwitnessed one has none.
+TEST(HttpApi, TheWitnessesAreReadBeforeTheCallAndKeptWithTheKey) {
+  World w;
+  std::vector<std::string> order;
+  w.api->SetWitnessHooks({[&](int32_t number) {
+                            order.push_back("read " + std::to_string(number));
+                            return json{{"coo", 7}, {"open", 0}}.dump();
+                          },
+                          [] { return std::string("6,0,0"); }, [](const std::string&) {}});
+  w.during = [&] { order.push_back("call"); };
+  BridgeThread bridge(w.queue);
+  EXPECT_EQ(w.Post(R"({"number": 45})", "x").code, 200);
+  EXPECT_EQ(w.Post(R"({"number": 7, "params": ["a"]})", "d").code, 200);
+  EXPECT_EQ(order, (std::vector<std::string>{"read 45", "call", "call"}));
+  std::ifstream in(w.dir.path() / "keys" / "keys.log");
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(json::parse(first)["witness"], (json{{"coo", 7}, {"open", 0}})) << first;
+}
+
 TEST(HttpApi, SettlingNeedsATokenEvenOnLoopback) {
   World w;  // no token set
   EXPECT_EQ(w.api->Handle(Req("POST", "/v1/requests/k/settle", R"({"outcome": "done", "by": "Ana"})")).code, 403);

@@ -236,11 +236,12 @@ TEST(HttpE2E, FourHttpClientsAndAFileClientEachRequestRunsOnceWithItsOwnReply) {
   for (auto& [call, n] : runs) EXPECT_EQ(n, 1) << call;
 }
 
-TEST(HttpE2E, ARetryAfterAKillDuringTheCallIsRefusedAndTheDriverRunsOnce) {
+TEST(HttpE2E, AnUnwitnessedCallKilledMidwayStaysUnknownAndNeverRunsAgain) {
   TestPrefix prefix;
   const int port = FreePort();
   WriteSettings(prefix, port);
-  const json sale = {{"number", 89}, {"params", {"001", "ARROZ", "II", "I", "1", "2", "3,50", "$", "0000"}}};
+  // A payment has no witness (bridge/witness_table.cpp): the printer cannot tell whether it ran.
+  const json sale = {{"number", 23}, {"params", {"Dinheiro", "20,00"}}};
   const json query = {{"number", 61}, {"params", {"x"}}};
   prefix.SetIni("simulador", "Demora", "3000");  // every printer command takes 3 s
   {
@@ -249,7 +250,7 @@ TEST(HttpE2E, ARetryAfterAKillDuringTheCallIsRefusedAndTheDriverRunsOnce) {
     httplib::Client client("127.0.0.1", port);
     KeepHttpAnswers(client);
     std::thread caller([&] { Post(client, sale, "venda-1"); });
-    auto inCall = [&] { return Count(prefix.JournalLines(), "Kelunord_FI_VendeItem(") == 1; };
+    auto inCall = [&] { return Count(prefix.JournalLines(), "Kelunord_FI_EfetuaFormaPagamento(") == 1; };
     for (int i = 0; i < 500 && !inCall(); ++i) std::this_thread::sleep_for(10ms);
     ASSERT_TRUE(inCall());
     kill(monitor.pid(), SIGKILL);  // during the driver call
@@ -265,7 +266,7 @@ TEST(HttpE2E, ARetryAfterAKillDuringTheCallIsRefusedAndTheDriverRunsOnce) {
     Reply r = Post(client, sale, "venda-1");
     EXPECT_EQ(r.code, 424);  // outcome unknown: a status that retry policies leave alone
     EXPECT_EQ(r.body["type"], "urn:kelunord:problem:outcome-unknown") << r.body;
-    EXPECT_EQ(r.body["number"], 89);
+    EXPECT_EQ(r.body["number"], 23);
   }
   Reply first = Post(client, query, "consulta-1");
   ASSERT_EQ(first.code, 200);
@@ -286,9 +287,131 @@ TEST(HttpE2E, ARetryAfterAKillDuringTheCallIsRefusedAndTheDriverRunsOnce) {
   EXPECT_EQ(Post(client, query, "consulta-1").body, first.body);  // recorded: no second call
   EXPECT_EQ(Post(client, sale, "consulta-1").code, 422);          // the same key for another body
   EXPECT_EQ(restarted.Stop(), 0);
-  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_VendeItem("), 1u);
+  EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_EfetuaFormaPagamento("), 1u);
   EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 1u);
 }
+
+// A witnessed keyed call interrupted by kill -9, before the printer did the
+// work or after: after the restart the printer's witnesses settle the key,
+// and the retry runs the call once, or gets the rebuilt answer without a
+// second call. The paper tape shows each document once.
+struct WitnessCase {
+  const char* name;
+  std::vector<json> setup;  // unkeyed requests that bring the printer to the call
+  json call;
+  const char* function;  // the driver function the call makes
+  const char* onTape;    // printed once per run of the call
+};
+
+void PrintTo(const WitnessCase& c, std::ostream* os) { *os << c.name; }
+
+json Req(int number, std::vector<std::string> params = {}) { return {{"number", number}, {"params", params}}; }
+
+const json kOpen = Req(3);
+const json kItem = Req(89, {"001", "ARROZ", "II", "I", "1", "2", "3,50", "$", "0000"});
+const json kItem2 = Req(89, {"002", "FEIJAO", "II", "I", "1", "2", "8,90", "$", "0000"});
+const WitnessCase kWitnessCases[] = {
+    {"open", {}, kOpen, "Kelunord_FI_AbreCupom(", "CCF:"},
+    {"item", {kOpen}, kItem, "Kelunord_FI_VendeItem(", "ARROZ"},
+    {"close", {kOpen, kItem2, Req(40, {"A", "$", "0"}), Req(23, {"Dinheiro", "20,00"})}, Req(82, {"Volte sempre"}),
+     "Kelunord_FI_TerminaFechamentoCupom(", "Volte sempre"},
+    {"cancel", {kOpen, kItem2}, Req(9), "Kelunord_FI_CancelaCupom(", "CUPOM FISCAL CANCELADO"},
+    {"xreading", {}, Req(45), "Kelunord_FI_LeituraX(", "LEITURA X"},
+    {"reduction", {kOpen, kItem2, Req(40, {"A", "$", "0"}), Req(23, {"Dinheiro", "20,00"}), Req(82, {"x"})},
+     Req(71, {"", ""}), "Kelunord_FI_ReducaoZ(", "MOVIMENTO DO DIA"},
+};
+
+std::string Tail(const std::vector<std::string>& lines) {
+  std::string out;
+  for (size_t i = lines.size() > 12 ? lines.size() - 12 : 0; i < lines.size(); ++i) out += lines[i] + "\n";
+  return out;
+}
+
+size_t TapeCount(const TestPrefix& prefix, const std::string& text) {
+  const std::string tape = fs::exists(prefix.tapePath()) ? ReadFile(prefix.tapePath()) : "";
+  size_t n = 0;
+  for (size_t at = tape.find(text); at != std::string::npos; at = tape.find(text, at + text.size())) ++n;
+  return n;
+}
+
+class WitnessKill : public ::testing::TestWithParam<std::tuple<WitnessCase, bool>> {};
+
+TEST_P(WitnessKill, TheRestartSettlesTheKeyAndTheCallRunsOnce) {
+  const auto& [c, afterWork] = GetParam();
+  TestPrefix prefix;
+  const int port = FreePort();
+  WriteSettings(prefix, port);
+  prefix.SetIni("simulador", "Bobina", (prefix.tapePath()).string());
+  {
+    MonitorProcess monitor(prefix);
+    ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
+    httplib::Client client("127.0.0.1", port);
+    KeepHttpAnswers(client);
+    for (const json& r : c.setup) {
+      Reply reply = Post(client, r);
+      ASSERT_EQ(reply.code, 200) << reply.body;
+      ASSERT_EQ(reply.body["ok"], true) << r << reply.body << Tail(prefix.JournalLines());
+    }
+    EXPECT_EQ(monitor.Stop(), 0);
+  }
+  const size_t printedBefore = TapeCount(prefix, c.onTape);
+  const size_t calledBefore = Count(prefix.JournalLines(), c.function);
+  // Kill -9 while the printer waits before the work, or after it.
+  prefix.SetIni("simulador", afterWork ? "DemoraDepois" : "Demora", "2000");
+  {
+    MonitorProcess monitor(prefix);
+    ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
+    ASSERT_TRUE(WaitHttp(port)) << monitor.Stderr();
+    httplib::Client client("127.0.0.1", port);
+    KeepHttpAnswers(client);
+    client.set_read_timeout(30s);
+    std::thread caller([&] { Post(client, c.call, "chave-1"); });
+    auto inCall = [&] { return Count(prefix.JournalLines(), c.function) == calledBefore + 1; };
+    for (int i = 0; i < 1500 && !inCall(); ++i) std::this_thread::sleep_for(10ms);
+    if (!inCall()) {
+      kill(monitor.pid(), SIGKILL);
+      caller.join();
+      FAIL() << Tail(prefix.JournalLines()) << monitor.Stderr();
+    }
+    std::this_thread::sleep_for(500ms);  // into the printer's wait
+    kill(monitor.pid(), SIGKILL);
+    monitor.Wait();
+    caller.join();
+  }
+  EXPECT_EQ(TapeCount(prefix, c.onTape), printedBefore + (afterWork ? 1 : 0));
+  prefix.SetIni("simulador", afterWork ? "DemoraDepois" : "Demora", "0");
+  MonitorProcess restarted(prefix);
+  ASSERT_TRUE(WaitHttp(port)) << restarted.Stderr();
+  httplib::Client client("127.0.0.1", port);
+  KeepHttpAnswers(client);
+  // Settled at the start (or by this lookup): done, or released as never run.
+  auto state = client.Get("/v1/requests/chave-1");
+  ASSERT_TRUE(state);
+  EXPECT_EQ(json::parse(state->body)["state"], afterWork ? "done" : "unseen") << state->body;
+  Reply retry = Post(client, c.call, "chave-1");
+  ASSERT_EQ(retry.code, 200) << retry.body << Tail(prefix.JournalLines());
+  if (afterWork) {
+    EXPECT_EQ(retry.body["settled"]["outcome"], "done") << retry.body;
+    EXPECT_EQ(retry.body["ok"], true);
+    EXPECT_TRUE(retry.body.contains("return_error"));
+    EXPECT_FALSE(retry.body["statusLine"].get<std::string>().empty());
+  } else {
+    EXPECT_FALSE(retry.body.contains("settled")) << retry.body;  // it ran now
+    EXPECT_EQ(retry.body["ok"], true) << retry.body;
+  }
+  EXPECT_EQ(Post(client, c.call, "chave-1").body, retry.body);  // answered from now on
+  EXPECT_EQ(restarted.Stop(), 0);
+  // The printer's journal and tape: one more call only when the first never did the work.
+  EXPECT_EQ(Count(prefix.JournalLines(), c.function), calledBefore + (afterWork ? 1 : 2));
+  EXPECT_EQ(TapeCount(prefix, c.onTape), printedBefore + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, WitnessKill,
+                         ::testing::Combine(::testing::ValuesIn(kWitnessCases), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_KilledAfterTheWork" : "_KilledBeforeTheWork");
+                         });
 
 TEST(HttpE2E, KeysExpireWhileTheMonitorRunsAndTheirCountIsBounded) {
   TestPrefix prefix;
