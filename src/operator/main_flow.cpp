@@ -104,6 +104,16 @@ void MainFlow::ImgSTOPClick() {
 
 void MainFlow::TimerSearchFileTimer() { control_.TimerSearchFileTimer(status_.Path); }
 
+intptr_t MainFlow::HttpWaitHandle() { return http_ ? http_->Queue().WaitHandle() : -1; }
+
+bool MainFlow::HttpRequestWaiting() {
+  // The timer is off while a cycle runs (a dialog's own event loop may come
+  // here then): the driver is never called from two places at once.
+  if (!http_ || !control_.Running()) return false;
+  http_->Queue().RunPending(1);
+  return true;
+}
+
 // ---- the flows around the dialogs that need the printer ----
 
 void MainFlow::LbConfiguracoesClick() {

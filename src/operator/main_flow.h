@@ -10,6 +10,7 @@
 // only when it returns true), a minimize to HidesOnMinimize (true: hide
 // instead), the tray icon's mouse to TrayMouse, a notification area that
 // appears (or a restarted taskbar) to NotificationAreaAppeared.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -60,6 +61,14 @@ class MainFlow {
   void LbSairClick();
   void LbSiteKelunordClick(const std::string& caption);
   void TimerSearchFileTimer();
+  // The HTTP queue's handle (ready while a request waits), for a host that
+  // wakes on it between ticks; -1 without an HTTP interface.
+  intptr_t HttpWaitHandle();
+  // The handle turned ready: runs one waiting request (the handle stays ready
+  // while more wait, so ticks interleave). False when this is not the moment
+  // (stopped, or inside a job cycle, which serves the queue at its end): the
+  // host stops listening until the next cycle.
+  bool HttpRequestWaiting();
 
   // Asks for confirmation; on Yes does the close duties (job cycles off, port
   // closed, driver INI keys "0"), ends the application and returns true. A

@@ -17,6 +17,7 @@
 #include "ui/image_list.h"
 #include "ui/qt_command_wake.h"
 #include "ui/qt_poll_timer.h"
+#include "ui/qt_queue_wake.h"
 #include "ui/shell_seam.h"
 #include "ui/tray_icon.h"
 #include "ui_UnitPrincipal.h"
@@ -67,7 +68,10 @@ TFormPrincipal::TFormPrincipal(PrincipalDeps deps, QWidget* parent)
   }
 }
 
-TFormPrincipal::~TFormPrincipal() { flow_->FormDestroy(); }
+TFormPrincipal::~TFormPrincipal() {
+  delete httpWake_;  // before the flow closes the queue whose handle it listens on
+  flow_->FormDestroy();
+}
 
 void TFormPrincipal::AttachForms(TFormAutoTeste* autoTeste, TFromAbout* about, TFormConfiguracoes* configuracoes,
                                  TFormSmartHelp* smartHelp) {
@@ -173,7 +177,13 @@ void TFormPrincipal::Open(const std::string& target) { shell::OpenDocument(QStri
 
 // ---- events handed to the flow ----
 
-void TFormPrincipal::FormCreate() { flow_->FormCreate(); }
+void TFormPrincipal::FormCreate() {
+  flow_->FormCreate();
+  // The HTTP interface starts with the flow; its requests wake the window's
+  // loop as the command files do.
+  if (const intptr_t handle = flow_->HttpWaitHandle(); handle != -1)
+    httpWake_ = new QtQueueWake(handle, [this] { return flow_->HttpRequestWaiting(); }, this);
+}
 void TFormPrincipal::ImgSTARTClick() { flow_->ImgSTARTClick(); }
 void TFormPrincipal::ImgSTOPClick() { flow_->ImgSTOPClick(); }
 void TFormPrincipal::LbConfiguracoesClick() { flow_->LbConfiguracoesClick(); }
@@ -187,6 +197,7 @@ void TFormPrincipal::LbSiteKelunordClick() { flow_->LbSiteKelunordClick(ui_->LbS
 void TFormPrincipal::TimerSearchFileTimer() {
   if (wake_) wake_->Follow();  // the Path may have changed, or its directory come back
   flow_->TimerSearchFileTimer();
+  if (httpWake_) httpWake_->Resume();  // the cycle served the queue; listen again
 }
 
 void TFormPrincipal::closeEvent(QCloseEvent* event) {

@@ -21,6 +21,7 @@ namespace kelunord::ui {
 
 class QtPollTimer;
 class QtCommandWake;
+class QtQueueWake;
 class TTrayIcon;
 class TFormAutoTeste;
 class TFromAbout;
@@ -101,6 +102,7 @@ class TFormPrincipal : public QMainWindow, public op::MainView, public op::HelpV
   PrincipalDeps deps_;
   QtPollTimer* timer_;
   QtCommandWake* wake_ = nullptr;
+  QtQueueWake* httpWake_ = nullptr;
   TTrayIcon* tray_;
   std::unique_ptr<op::MainFlow> flow_;
   bool centred_ = false;

@@ -20,7 +20,7 @@ class QtPollTimer : public QObject, public bridge::PollTimer {
   int Interval() const { return timer_.interval(); }
 
  private:
-  QTimer timer_;
+  QTimer timer_{this};  // a child: tests may lengthen its interval
 };
 
 }  // namespace kelunord::ui

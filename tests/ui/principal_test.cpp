@@ -12,6 +12,10 @@
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "ui/UnitPrincipal.h"
 #include "ui/click_label.h"
@@ -19,6 +23,7 @@
 #include "ui/qt_poll_timer.h"
 #include "ui/tray_icon.h"
 #include "ui_world.h"
+#include "../http/http_test_client.h"
 
 using namespace kelunord;
 using kelunord::testing::Strings;
@@ -69,6 +74,7 @@ class PrincipalTest : public QObject {
   void doubleClickIsOneClick();
   void startWithPortFailure();
   void timerServesCommandFiles();
+  void httpRequestWakesTheWindow();
   void flowsRestartOnlyWhenRunning_data();
   void flowsRestartOnlyWhenRunning();
   void closeConfirmation_data();
@@ -310,6 +316,41 @@ void PrincipalTest::timerServesCommandFiles() {
   QCOMPARE(testing::ReadFile(watch / "Status.txt"), std::string("6,0,0\r\n"));
   QVERIFY(w_->Main().Running());
   QVERIFY(!std::filesystem::exists(watch / "Zarovi32.cmd"));
+}
+
+// An HTTP request wakes the window's loop: it is answered while the next tick
+// of TimerSearchFile is an hour away.
+void PrincipalTest::httpRequestWakesTheWindow() {
+  const int port = testing::FreeLoopbackPort();
+  ui::PrincipalDeps deps = w_->Deps();
+  deps.settings.loadHttp = [port] {
+    settings::HttpSettings http;
+    http.HttpPort = static_cast<uint32_t>(port);
+    return http;
+  };
+  w_->UseDeps(deps);
+  w_->stored.ExeMode = 2;
+  w_->stored.AutoStart = true;
+  w_->stored.Path = w_->dir().string();
+  w_->Start();
+  QVERIFY(w_->Main().Running());
+  auto* poll = w_->Main().findChild<ui::QtPollTimer*>(QStringLiteral("TimerSearchFile"));
+  QVERIFY(poll);
+  poll->findChild<QTimer*>()->setInterval(3600 * 1000);
+  const size_t mark = w_->journal.size();
+
+  std::atomic<int> code{0};
+  std::thread client([&] {
+    httplib::Client http("127.0.0.1", port);
+    http.set_read_timeout(20, 0);
+    code = testing::PostRequest(http, {{"number", 45}, {"params", nlohmann::json::array()}}).code;
+  });
+  QTRY_VERIFY_WITH_TIMEOUT(code != 0, 15000);
+  client.join();
+  QCOMPARE(code.load(), 200);
+  const std::vector<std::string> calls = w_->JournalFrom(mark);
+  QVERIFY(std::find(calls.begin(), calls.end(), "Kelunord_FI_LeituraX") != calls.end());
+  QVERIFY(w_->Main().Running());
 }
 
 // Both flows stop the bridge around their dialog and start it again only when
