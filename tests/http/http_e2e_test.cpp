@@ -30,28 +30,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-// A port nobody listens on now.
-int FreePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
-// system.reg with the HTTP settings (extra: more value lines).
-void WriteSettings(const TestPrefix& prefix, int port, const std::string& extra = "") {
-  char dword[16];
-  std::snprintf(dword, sizeof dword, "%08x", port);
-  WriteFile(prefix.root() / "system.reg",
-            "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Kelunord\\VuvAvirer]\r\n"
-            "\"HttpPort\"=dword:" + std::string(dword) + "\r\n" + extra);
-}
-
 // One request through the files, as a careful client writes it; the Status.txt line.
 std::string FileRequest(const fs::path& dir, const std::string& text, const char* name = "Zarovi32.cmd") {
   fs::remove(dir / "Status.txt");
@@ -128,7 +106,7 @@ std::string Cp1252(const std::string& utf8) {
 TEST(HttpE2E, ASaleOverHttpMakesTheSameCallsAndAnswersAsInFiles) {
   // Through the files.
   TestPrefix filePrefix;
-  WriteSettings(filePrefix, 0);
+  WriteHttpSettings(filePrefix, 0);
   std::vector<std::string> fileLines, fileReturns;
   {
     MonitorProcess monitor(filePrefix);
@@ -144,8 +122,8 @@ TEST(HttpE2E, ASaleOverHttpMakesTheSameCallsAndAnswersAsInFiles) {
   }
   // Over HTTP.
   TestPrefix httpPrefix;
-  const int port = FreePort();
-  WriteSettings(httpPrefix, port);
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(httpPrefix, port);
   std::vector<std::string> httpLines, httpReturns;
   {
     MonitorProcess monitor(httpPrefix);
@@ -197,8 +175,8 @@ TEST(HttpE2E, ASaleOverHttpMakesTheSameCallsAndAnswersAsInFiles) {
 
 TEST(HttpE2E, FourHttpClientsAndAFileClientEachRequestRunsOnceWithItsOwnReply) {
   TestPrefix prefix;
-  const int port = FreePort();
-  WriteSettings(prefix, port);
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port);
   MonitorProcess monitor(prefix);
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   constexpr int kHttpClients = 4, kPerHttpClient = 450, kFileRequests = 200;  // 2,000 in all
@@ -238,8 +216,8 @@ TEST(HttpE2E, FourHttpClientsAndAFileClientEachRequestRunsOnceWithItsOwnReply) {
 
 TEST(HttpE2E, AnUnwitnessedCallKilledMidwayStaysUnknownAndNeverRunsAgain) {
   TestPrefix prefix;
-  const int port = FreePort();
-  WriteSettings(prefix, port);
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port);
   // A payment has no witness (bridge/witness_table.cpp): the printer cannot tell whether it ran.
   const json sale = {{"number", 23}, {"params", {"Dinheiro", "20,00"}}};
   const json query = {{"number", 61}, {"params", {"x"}}};
@@ -339,8 +317,8 @@ class WitnessKill : public ::testing::TestWithParam<std::tuple<WitnessCase, bool
 TEST_P(WitnessKill, TheRestartSettlesTheKeyAndTheCallRunsOnce) {
   const auto& [c, afterWork] = GetParam();
   TestPrefix prefix;
-  const int port = FreePort();
-  WriteSettings(prefix, port);
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port);
   prefix.SetIni("simulador", "Bobina", (prefix.tapePath()).string());
   {
     MonitorProcess monitor(prefix);
@@ -415,8 +393,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, WitnessKill,
 
 TEST(HttpE2E, KeysExpireWhileTheMonitorRunsAndTheirCountIsBounded) {
   TestPrefix prefix;
-  const int port = FreePort();
-  WriteSettings(prefix, port);
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port);
   MonitorProcess monitor(prefix, {}, {"KELUNORD_HTTP_KEY_LIFETIME=2", "KELUNORD_HTTP_KEY_LIMIT=2"});
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   httplib::Client client("127.0.0.1", port);
@@ -438,15 +416,15 @@ TEST(HttpE2E, KeysExpireWhileTheMonitorRunsAndTheirCountIsBounded) {
 TEST(HttpE2E, ANonLoopbackAddressNeedsATokenAndATokenIsChecked) {
   {
     TestPrefix prefix;
-    WriteSettings(prefix, FreePort(), "\"HttpBind\"=\"0.0.0.0\"\r\n");
+    WriteHttpSettings(prefix, FreeLoopbackPort(), "\"HttpBind\"=\"0.0.0.0\"\r\n");
     MonitorProcess monitor(prefix);
     EXPECT_EQ(monitor.Wait(), 2);
     EXPECT_NE(monitor.Stderr().find("HttpToken"), std::string::npos) << monitor.Stderr();
     EXPECT_TRUE(prefix.JournalLines().empty() || Count(prefix.JournalLines(), "AbrePortaSerial") == 0);
   }
   TestPrefix prefix;
-  const int port = FreePort();
-  WriteSettings(prefix, port);
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port);
   // --set stores the token's digest only.
   MonitorProcess set(prefix, {"--set", "HttpToken=s3cret-token"});
   ASSERT_EQ(set.Wait(), 0) << set.Stderr();
@@ -489,8 +467,8 @@ std::string Raw(int port, const std::string& bytes, std::chrono::milliseconds pa
 
 TEST(HttpE2E, AnEmptyIdempotencyKeyIsRefusedAndNothingRuns) {
   TestPrefix prefix;
-  const int port = FreePort();
-  WriteSettings(prefix, port);
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port);
   MonitorProcess monitor(prefix);
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   const std::string body = R"({"number": 45})";
@@ -508,8 +486,8 @@ TEST(HttpE2E, AnEmptyIdempotencyKeyIsRefusedAndNothingRuns) {
 
 TEST(HttpE2E, AbusiveRequestsAreAnsweredWithErrorsWhileFilesAreServed) {
   TestPrefix prefix;
-  const int port = FreePort();
-  WriteSettings(prefix, port);
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port);
   MonitorProcess monitor(prefix);
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   // A client that never finishes its header: cut off after the header time-out.

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "http_test_client.h"
 #include "monitor_process.h"
 
 namespace kelunord::testing {
@@ -27,26 +28,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
-
-int FreePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
-void WriteSettings(const TestPrefix& prefix, int port, const std::string& extra = "") {
-  char dword[16];
-  std::snprintf(dword, sizeof dword, "%08x", port);
-  WriteFile(prefix.root() / "system.reg",
-            "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Kelunord\\VuvAvirer]\r\n"
-            "\"HttpPort\"=dword:" + std::string(dword) + "\r\n" + extra);
-}
 
 std::string FileRequest(const fs::path& dir, const std::string& text) {
   fs::remove(dir / "Status.txt");
@@ -252,8 +233,8 @@ Attack PageViewers(int port, std::atomic<bool>& stop) {
 
 TEST(HttpListenerE2E, HeldConnectionsNeverKeepAPointOfSaleWaiting) {
   TestPrefix prefix;
-  const int port = FreePort();
-  WriteSettings(prefix, port);
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port);
   MonitorProcess monitor(prefix);
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   const struct {
@@ -302,8 +283,8 @@ std::string HeavyHead(const std::string& token, size_t lines, size_t lineBytes) 
 
 TEST(HttpListenerE2E, HeadersAreBoundedBeforeTheTokenAndMemoryStaysFlat) {
   TestPrefix prefix;
-  const int port = FreePort();
-  WriteSettings(prefix, port);
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port);
   MonitorProcess set(prefix, {"--set", "HttpToken=t0ken"});
   ASSERT_EQ(set.Wait(), 0) << set.Stderr();
   MonitorProcess monitor(prefix);
@@ -353,8 +334,8 @@ TEST(HttpListenerE2E, HeadersAreBoundedBeforeTheTokenAndMemoryStaysFlat) {
 
 TEST(HttpListenerE2E, HostAndBytesThatAreNotUtf8AreRefusedWithAProperAnswer) {
   TestPrefix prefix;
-  const int port = FreePort();
-  WriteSettings(prefix, port, "\"HttpHosts\"=\"caixa.loja\"\r\n\"HttpOrigins\"=\"http://pdv.loja\"\r\n");
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port, "\"HttpHosts\"=\"caixa.loja\"\r\n\"HttpOrigins\"=\"http://pdv.loja\"\r\n");
   MonitorProcess monitor(prefix);
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   const std::string p = std::to_string(port);
@@ -424,8 +405,8 @@ TEST(HttpListenerE2E, AClientOnAnotherAddressHoldsAtMostSixteenConnections) {
   const in_addr_t own = OwnAddress();
   if (!own) GTEST_SKIP() << "no address but loopback";
   TestPrefix prefix;
-  const int port = FreePort();
-  WriteSettings(prefix, port, "\"HttpBind\"=\"0.0.0.0\"\r\n");
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port, "\"HttpBind\"=\"0.0.0.0\"\r\n");
   MonitorProcess set(prefix, {"--set", "HttpToken=t0ken"});
   ASSERT_EQ(set.Wait(), 0) << set.Stderr();
   MonitorProcess monitor(prefix);

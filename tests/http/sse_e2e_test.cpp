@@ -13,6 +13,7 @@
 #include <regex>
 #include <thread>
 
+#include "http_test_client.h"
 #include "monitor_process.h"
 
 namespace kelunord::testing {
@@ -21,26 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-int FreePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
-void WriteSettings(const TestPrefix& prefix, int port) {
-  char dword[16];
-  std::snprintf(dword, sizeof dword, "%08x", port);
-  WriteFile(prefix.root() / "system.reg",
-            "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Kelunord\\VuvAvirer]\r\n"
-            "\"HttpPort\"=dword:" + std::string(dword) + "\r\n");
-}
 
 // A browser's EventSource, on a raw connection: GET /v1/events, then what arrives.
 class Viewer {
@@ -95,8 +76,8 @@ int PostCode(int port, const std::string& body, std::chrono::seconds timeout = 1
 
 TEST(SseE2E, ARequestShowsOnAnOpenStreamAtOnceInLocalTimeWithTheTape) {
   TestPrefix prefix;
-  const int port = FreePort();
-  WriteSettings(prefix, port);
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port);
   MonitorProcess monitor(prefix);
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   Viewer viewer(port);
@@ -123,8 +104,8 @@ TEST(SseE2E, ARequestShowsOnAnOpenStreamAtOnceInLocalTimeWithTheTape) {
 
 TEST(SseE2E, SixtyFourViewersDoNotKeepAPosPostWaiting) {
   TestPrefix prefix;
-  const int port = FreePort();
-  WriteSettings(prefix, port);
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port);
   MonitorProcess monitor(prefix);
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   std::vector<std::unique_ptr<Viewer>> viewers;
@@ -142,8 +123,8 @@ TEST(SseE2E, ATapeThatIsALinkShowsNothingFromOutside) {
   TestPrefix prefix;
   WriteFile(prefix.root() / "segredo.txt", "SEGREDO-DE-OUTRO\n");
   fs::create_symlink(prefix.root() / "segredo.txt", prefix.tapePath());
-  const int port = FreePort();
-  WriteSettings(prefix, port);
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port);
   MonitorProcess monitor(prefix);
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   Viewer viewer(port);
