@@ -17,14 +17,14 @@ constexpr std::array<MenuItem, 6> kTrayMenu{{
 
 // F1 is the shortcut list, so F1 never starts the help; F7 does.
 constexpr std::array<ShortcutKey, 8> kKeys{{
-    {1, "Hep1", "Hep", Action::ShortcutList},
-    {2, "Start1", "Start", Action::Start},
-    {3, "Stop1", "Stop", Action::Stop},
-    {4, "About1", "About", Action::About},
-    {5, "Configuracoes1", "Configuracoes", Action::Settings},
-    {6, "estar1", "Testar", Action::PrinterTest},
-    {7, "Ajuda1", "Ajuda", Action::Help},
-    {8, "Sair2", "Sair", Action::Close},
+    {1, "Hep1", "Hep", Action::ShortcutList, "Lista de atalhos"},
+    {2, "Start1", "Start", Action::Start, "Start"},
+    {3, "Stop1", "Stop", Action::Stop, "Stop"},
+    {4, "About1", "About", Action::About, "Sobre"},
+    {5, "Configuracoes1", "Configuracoes", Action::Settings, "Configurações"},
+    {6, "estar1", "Testar", Action::PrinterTest, "Testar Impressora"},
+    {7, "Ajuda1", "Ajuda", Action::Help, "Ajuda"},
+    {8, "Sair2", "Sair", Action::Close, "Sair"},
 }};
 
 // Each icon does what the text label beside it does.
@@ -60,5 +60,9 @@ std::span<const MenuItem> TrayMenuItems() { return kTrayMenu; }
 std::span<const ShortcutKey> ShortcutKeys() { return kKeys; }
 std::span<const ControlAction> ControlActions() { return kControls; }
 std::span<const HoverTarget> HoverTargets() { return kHovers; }
+
+std::string ShortcutListLine(const ShortcutKey& key) {
+  return "F" + std::to_string(key.functionKey) + " - " + key.listText;
+}
 
 }  // namespace kelunord::op

@@ -5,9 +5,10 @@
 // TrayMenuItems: the tray's pop-up menu in order (object name, caption,
 // action, image of the window's image list or -1); the caption "-" is a
 // separator. ShortcutKeys: the hidden main menu's items and their keys F1 to
-// F8. ControlActions: the clickable pictures and labels. HoverTargets: which
+// F8, with the text the shortcut list shows for each. ControlActions: the clickable pictures and labels. HoverTargets: which
 // text label lights up when the pointer is over a control.
 #include <span>
+#include <string>
 
 namespace kelunord::op {
 
@@ -25,6 +26,7 @@ struct ShortcutKey {
   const char* name;
   const char* caption;
   Action action;
+  const char* listText;  // UTF-8, what the key does in the shortcut list
 };
 
 struct ControlAction {
@@ -41,6 +43,10 @@ std::span<const MenuItem> TrayMenuItems();
 std::span<const ShortcutKey> ShortcutKeys();
 std::span<const ControlAction> ControlActions();
 std::span<const HoverTarget> HoverTargets();
+
+// One line of the shortcut list, "F5 - Configurações" (UTF-8). The list shows
+// the keys in table order in two columns: the first half on the left.
+std::string ShortcutListLine(const ShortcutKey& key);
 
 // The image-list entries the windows use (16 x 16 pictures).
 inline constexpr int kImageFlask = 0;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "operator/menus.h"
 #include "operator/texts.h"
 #include "winui/ansi_text.h"
 #include "winui/resource.h"
@@ -68,7 +69,14 @@ TFormSmartHelp::TFormSmartHelp() : DialogWindow(IDD_SMARTHELP) {}
 
 void TFormSmartHelp::OnInit() {
   SetClientSize(353, 124);
-  for (int id = IDC_Shortcut1; id <= IDC_Shortcut8; ++id) SetFont(id, SharedFonts().bold);
+  // The lines come from the key table, so the list cannot drift from the keys.
+  const auto keys = op::ShortcutKeys();
+  for (int id = IDC_Shortcut1; id <= IDC_Shortcut8; ++id) {
+    const auto row = static_cast<size_t>(id - IDC_Shortcut1);
+    if (row < keys.size()) SetDlgItemTextA(Handle(), id, Ansi(op::ShortcutListLine(keys[row])).c_str());
+    SetFont(id, SharedFonts().bold);
+  }
+  SetGlyph(Item(IDOK), IDI_GLYPH_OK);
 }
 
 bool TFormSmartHelp::OnCommand(int id, int) {

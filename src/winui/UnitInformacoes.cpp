@@ -31,6 +31,20 @@ constexpr ValueLabel kValueLabels[] = {
     {op::TestValue::VersaoDLL, IDC_lbVersaoDLL},
 };
 
+// The results rows: caption and value, one row every 23 pixels, the caption
+// column wide enough for "Versão do firmware:" to keep clear of its value.
+// Placed in pixels here: dialog units round each row to a different height.
+struct ResultRow {
+  int caption, value;
+};
+constexpr ResultRow kResultRows[] = {
+    {IDC_Label4, IDC_LBNumeroSerie}, {IDC_Label5, IDC_LBLoja}, {IDC_Label6, IDC_LBCaixa},
+    {IDC_Label7, IDC_LbFirmware},    {IDC_Label8, IDC_LbData}, {IDC_Label9, IDC_LbHora},
+    {IDC_Label10, IDC_lbVersaoDLL},
+};
+constexpr int kRowTop = 34, kRowStep = 23, kRowHeight = 20;
+constexpr int kCaptionLeft = 112, kCaptionWidth = 136, kValueLeft = 252, kValueWidth = 138;
+
 }  // namespace
 
 TFormAutoTeste::TFormAutoTeste(const driver::DriverApi& api, op::PrinterTestFlow::IniWriter writeIni)
@@ -40,6 +54,12 @@ TFormAutoTeste::TFormAutoTeste(const driver::DriverApi& api, op::PrinterTestFlow
 
 void TFormAutoTeste::OnInit() {
   SetClientSize(kClientWidth, kClientHeight);
+  int top = kRowTop;
+  for (const ResultRow& row : kResultRows) {
+    MoveWindow(Item(row.caption), kCaptionLeft, top, kCaptionWidth, kRowHeight, FALSE);
+    MoveWindow(Item(row.value), kValueLeft, top, kValueWidth, kRowHeight, FALSE);
+    top += kRowStep;
+  }
   SetBold({IDC_AguardeLabel1, IDC_AguardeLabel2, IDC_ErroLabel3, IDC_Label11});
   SetGlyph(Item(IDC_TestBtnOK), IDI_GLYPH_OK);
   for (size_t i = 0; i < values_.size(); ++i) SetDlgItemTextA(Handle(), kValueLabels[i].id, values_[i].c_str());

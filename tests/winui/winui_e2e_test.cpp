@@ -300,6 +300,16 @@ TEST_F(TrayProgram, PrinterTestShowsTheResultsThenAFailureWithItsMessage) {
   EXPECT_FALSE(WindowDriver::ControlVisible(dialog, IDC_GBAguarde));
   EXPECT_NE(WindowDriver::ControlText(dialog, IDC_LBNumeroSerie), "___");
   EXPECT_NE(WindowDriver::ControlText(dialog, IDC_lbVersaoDLL), "___");
+  // The result rows: one every 23 pixels, each caption clear of its value.
+  for (int row = 0; row < 7; ++row) {
+    SCOPED_TRACE(row);
+    RECT caption{}, value{}, next{};
+    GetWindowRect(GetDlgItem(dialog, IDC_Label4 + row), &caption);
+    GetWindowRect(GetDlgItem(dialog, IDC_LBNumeroSerie + row), &value);
+    EXPECT_EQ(caption.top, value.top);
+    EXPECT_LT(caption.right, value.left);
+    if (row < 6 && GetWindowRect(GetDlgItem(dialog, IDC_Label5 + row), &next)) EXPECT_EQ(next.top - caption.top, 23);
+  }
   WindowDriver::ClickButton(dialog, IDC_TestBtnOK);
   ASSERT_TRUE(ui.WaitDialogGone(title));
   EXPECT_EQ(Ini("retorno"), "1");
@@ -361,6 +371,13 @@ TEST_F(TrayProgram, TrayItemsWhileADialogRunsBringItToTheFront) {
     ASSERT_NE(dialog, nullptr);
     if (d.key == VK_F6) {
       ASSERT_TRUE(WaitUntil([&] { return WindowDriver::ControlVisible(dialog, IDC_GBInformacoes); }));
+    }
+    if (d.key == VK_F1) {  // the list's lines, filled from the key table
+      std::vector<std::string> lines;
+      for (int id = IDC_Shortcut1; id <= IDC_Shortcut8; ++id) lines.push_back(WindowDriver::ControlText(dialog, id));
+      EXPECT_EQ(lines, (std::vector<std::string>{"F1 - Lista de atalhos", "F2 - Start", "F3 - Stop", "F4 - Sobre",
+                                                 Cp1252("F5 - Configurações"), "F6 - Testar Impressora",
+                                                 "F7 - Ajuda", "F8 - Sair"}));
     }
     for (const op::MenuItem& item : op::TrayMenuItems()) {
       if (item.action == op::Action::None) continue;
