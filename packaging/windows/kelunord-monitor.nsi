@@ -130,14 +130,14 @@ Section /o "Executar quando o Windows for iniciado" SecAutostart
   WriteRegStr HKLM "${RUN_KEY}" "${RUN_VALUE}" '"$INSTDIR\${EXE}"'
 SectionEnd
 
-; The headless monitor as a Windows service (kelunord-monitor.exe --service),
+; The headless monitor as a Windows service (kelunord-monitor.com --service, the console twin),
 ; started with Windows and again after a failure; its messages go to the
 ; Application event log (netmsg.dll's message 3299 shows the text as given).
 Section /o "Serviço do Windows (serviço)" SecService
-  nsExec::ExecToLog '"$SYSDIR\sc.exe" create ${SERVICE} binPath= "\"$INSTDIR\${EXE}\" --service" start= auto DisplayName= "${PRODUCT}"'
+  nsExec::ExecToLog '"$SYSDIR\sc.exe" create ${SERVICE} binPath= "\"$INSTDIR\${CONSOLE_EXE}\" --service" start= auto DisplayName= "${PRODUCT}"'
   Pop $0
   ${If} $0 != 0  ; there from an earlier installation: pointed here
-    nsExec::ExecToLog '"$SYSDIR\sc.exe" config ${SERVICE} binPath= "\"$INSTDIR\${EXE}\" --service" start= auto'
+    nsExec::ExecToLog '"$SYSDIR\sc.exe" config ${SERVICE} binPath= "\"$INSTDIR\${CONSOLE_EXE}\" --service" start= auto'
     Pop $0
   ${EndIf}
   ${If} $0 != 0

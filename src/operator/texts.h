@@ -5,6 +5,13 @@ namespace kelunord::op {
 inline constexpr const char* kProgramTitle = "Kelunord MONITOR";
 inline constexpr const char* kSiteKelunord = "https://www.kelunord.example";
 inline constexpr const char* kEmailKelunord = "suporte@kelunord.example";
+// The about box's contact block under the links, top to bottom (the version
+// line below it is each build's own).
+inline constexpr const char* kAboutContact[] = {
+    "Kelunord Automação Comercial",
+    "Suporte técnico de segunda a sexta, das 8h às 18h",
+    "Atendimento por e-mail e pelo site",
+};
 
 // The help file as the program names it, and what the help action asks for.
 inline constexpr const char* kHelpFile = ".\\ZAROVI32.chm";

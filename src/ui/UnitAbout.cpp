@@ -15,6 +15,8 @@ TFromAbout::TFromAbout(QWidget* parent) : TDialogForm(false, parent), ui_(std::m
   ui_->Panel2->setPalette(banner);
   ui_->lblSite->setText(QString::fromUtf8(kSiteKelunord));
   ui_->lblEmail->setText(QString::fromUtf8(kEmailKelunord));
+  QLabel* const contact[] = {ui_->Label2, ui_->Label3, ui_->Label4};
+  for (size_t i = 0; i < std::size(contact); ++i) contact[i]->setText(QString::fromUtf8(op::kAboutContact[i]));
   SetTextColor(ui_->lblSite, Qt::blue);
   SetTextColor(ui_->lblEmail, Qt::blue);
   SetTextColor(ui_->Label5, QColor(128, 128, 128));

@@ -27,6 +27,8 @@ void TFromAbout::OnInit() {
   SetClientSize(381, 262);
   SetDlgItemTextA(Handle(), IDC_lblSite, Ansi(op::kSiteKelunord).c_str());
   SetDlgItemTextA(Handle(), IDC_lblEmail, Ansi(op::kEmailKelunord).c_str());
+  const int contact[] = {IDC_Label2, IDC_Label3, IDC_AboutLabel4};
+  for (size_t i = 0; i < std::size(contact); ++i) SetDlgItemTextA(Handle(), contact[i], Ansi(op::kAboutContact[i]).c_str());
   // Links as the Qt about box shows them: blue and underlined, not bold.
   SetFont(IDC_lblSite, SharedFonts().underline);
   SetFont(IDC_lblEmail, SharedFonts().underline);

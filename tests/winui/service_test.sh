@@ -33,14 +33,14 @@ dir="$c/KelunordServico"
 run "$setup" /S /SERVICE '/D=C:\KelunordServico'
 check "service running after a silent install with /SERVICE" wait_state RUNNING
 check "service starts the program with --service" bash -c \
-  "wine reg query '$service_key' /v ImagePath </dev/null 2>/dev/null | tr -d '\r' | grep -q 'KelunordServico.kelunord-monitor.exe\" --service'"
+  "wine reg query '$service_key' /v ImagePath </dev/null 2>/dev/null | tr -d '\r' | grep -q 'KelunordServico.kelunord-monitor.com\" --service'"
 # (Restart on failure: the installer's "sc failure", which Wine's sc accepts
 # and ignores; nothing to see here.)
 check "event log source registered" regkey "$eventlog_key"
 check "driver keys taken while serving" test "$(ini_key retorno),$(ini_key ConfigRede)" = "1,2"
 reply="$(wine 'C:\KelunordServico\kelunord-send.exe' --timeout 20000 45 </dev/null 2>/dev/null | tr -d '\r')"
 check "a request answered by the service" test "$reply" = "6,0,0"
-second="$(timeout 60 wine 'C:\KelunordServico\kelunord-monitor.exe' --headless </dev/null 2>&1 | tr -d '\r')"
+second="$(timeout 60 wine 'C:\KelunordServico\kelunord-monitor.com' --headless </dev/null 2>&1 | tr -d '\r')"
 check "a second monitor on the service's directory is refused" grep -q 'atende o diret' <<<"$second"
 run net stop "$service"
 check "service stopped" wait_state STOPPED
