@@ -2,7 +2,10 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "operator/menus.h"
@@ -15,6 +18,10 @@
 
 namespace kelunord::winui {
 namespace {
+
+// A handle of the HandleWaker turned ready; wParam: its slot.
+constexpr UINT kWake = WM_APP + 2;
+constexpr size_t kFileSlot = 0, kHttpSlot = 1;
 
 constexpr int kClientWidth = 465, kClientHeight = 310;
 constexpr int kPanelTop = 79;  // PanelInicial: 465 x 174 with the background picture
@@ -126,14 +133,23 @@ HBITMAP MenuImage(int iconId) {
 }  // namespace
 
 
+UINT WinPollTimer::Interval() {
+  static const UINT interval = [] {
+    const char* env = std::getenv("KELUNORD_TEST_POLL_MS");
+    const long ms = env ? std::strtol(env, nullptr, 10) : 0;
+    return ms > 0 ? static_cast<UINT>(ms) : static_cast<UINT>(bridge::kPollIntervalMs);
+  }();
+  return interval;
+}
+
 void WinPollTimer::SetEnabled(bool enabled) {
   enabled_ = enabled;
-  if (enabled) SetTimer(window_, kId, bridge::kPollIntervalMs, nullptr);
+  if (enabled) SetTimer(window_, kId, Interval(), nullptr);
   else KillTimer(window_, kId);
 }
 
-TFormPrincipal::TFormPrincipal(const driver::DriverApi& api, bool /*fileWake*/)
-    : autoTeste_(api, op::ProgramDeps(api).ini.write) {
+TFormPrincipal::TFormPrincipal(const driver::DriverApi& api, bool fileWake)
+    : autoTeste_(api, op::ProgramDeps(api).ini.write), fileWakeWanted_(fileWake) {
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &TFormPrincipal::WndProc;
@@ -340,6 +356,51 @@ bool TFormPrincipal::TranslateShortcut(MSG& msg) {
   return TranslateAcceleratorA(hwnd_, shortcuts_, &msg) != 0;
 }
 
+void TFormPrincipal::FormCreate() {
+  flow_->FormCreate();
+  // The directory's change notification and the HTTP queue wake the loop;
+  // the window's timer stays as the fallback (a file system that sends no
+  // events, a wake the system refused).
+  try {
+    if (fileWakeWanted_) {
+      fileWake_ = std::make_unique<bridge::CommandFileWake>();
+      fileWake_->Follow(flow_->Status().Path);
+    }
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "kelunord-monitor: no file-system wake (%s); polling only\n", e.what());
+    fileWake_.reset();
+  }
+  const intptr_t http = flow_->HttpWaitHandle();
+  if (!fileWake_ && http == -1) return;
+  try {
+    waker_ = std::make_unique<HandleWaker>(hwnd_, kWake);
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "kelunord-monitor: no wake (%s); polling only\n", e.what());
+    return;
+  }
+  if (fileWake_) waker_->Watch(kFileSlot, reinterpret_cast<HANDLE>(fileWake_->WaitHandle()));
+  if (http != -1) waker_->Watch(kHttpSlot, reinterpret_cast<HANDLE>(http));
+}
+
+void TFormPrincipal::JobCycle() {
+  if (fileWake_) fileWake_->Follow(flow_->Status().Path);  // a changed Path, or its directory back
+  flow_->TimerSearchFileTimer();
+  if (waker_) waker_->Rearm(kHttpSlot);  // the cycle served the queue
+}
+
+void TFormPrincipal::Woken(size_t slot) {
+  if (!waker_) return;
+  if (slot == kFileSlot && fileWake_) {
+    const bool appeared = fileWake_->Take(flow_->Status().Path);
+    waker_->Rearm(kFileSlot);
+    // Stopped, or inside a cycle (a message box's loop): the next tick looks.
+    if (appeared && flow_->Running()) JobCycle();
+  } else if (slot == kHttpSlot) {
+    // Not now: the next cycle serves the queue, and rearms.
+    if (flow_->HttpRequestWaiting()) waker_->Rearm(kHttpSlot);
+  }
+}
+
 LRESULT TFormPrincipal::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE:
@@ -380,7 +441,10 @@ LRESULT TFormPrincipal::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       Command(LOWORD(wp));
       return 0;
     case WM_TIMER:
-      if (wp == WinPollTimer::kId) flow_->TimerSearchFileTimer();
+      if (wp == WinPollTimer::kId) JobCycle();
+      return 0;
+    case kWake:
+      Woken(static_cast<size_t>(wp));
       return 0;
     case WM_SYSCOMMAND:
       // In the tray-only mode minimizing hides the window.
@@ -399,6 +463,7 @@ LRESULT TFormPrincipal::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       if (flow_->FormClose()) DestroyWindow(hwnd_);
       return 0;
     case WM_DESTROY:  // FormDestroy
+      if (waker_) waker_->Stop();
       flow_->FormDestroy();
       KillTimer(hwnd_, WinPollTimer::kId);
       hwnd_ = nullptr;

@@ -6,11 +6,13 @@
 
 #include <memory>
 
+#include "bridge/command_file_wake.h"
 #include "operator/double_click.h"
 #include "operator/main_flow.h"
 #include "winui/UnitAbout.h"
 #include "winui/UnitConfiguracoes.h"
 #include "winui/UnitInformacoes.h"
+#include "winui/handle_waker.h"
 #include "winui/help_view.h"
 #include "winui/tray_icon.h"
 
@@ -23,6 +25,9 @@ class WinPollTimer : public bridge::PollTimer {
   void SetEnabled(bool enabled) override;
   bool Enabled() const override { return enabled_; }
   static constexpr UINT_PTR kId = 1;
+  // The interval: the bridge's, or KELUNORD_TEST_POLL_MS for the tests that
+  // prove the wakes with the ticks out of the way.
+  static UINT Interval();
 
  private:
   HWND window_ = nullptr;
@@ -36,8 +41,8 @@ class TFormPrincipal : public op::MainView {
   TFormPrincipal(const TFormPrincipal&) = delete;
   TFormPrincipal& operator=(const TFormPrincipal&) = delete;
 
-  // The start-up sequence (the flow's FormCreate).
-  void FormCreate() { flow_->FormCreate(); }
+  // The start-up sequence (the flow's FormCreate), then the wakes.
+  void FormCreate();
   HWND Handle() const { return hwnd_; }
   // The shortcut keys, while a key message is meant for the main window.
   bool TranslateShortcut(MSG& msg);
@@ -65,6 +70,10 @@ class TFormPrincipal : public op::MainView {
   // While a modal dialog or message box runs over the window, brings it to
   // the front and says so (true): nothing opens a second one inside it.
   bool ModalToFront();
+  // The job cycle, from a tick or a wake.
+  void JobCycle();
+  // A waited handle turned ready (kWake's slot).
+  void Woken(size_t slot);
 
   HWND hwnd_ = nullptr;
   WinPollTimer timer_;
@@ -85,6 +94,9 @@ class TFormPrincipal : public op::MainView {
   TFromAbout about_;
   TFormSmartHelp smartHelp_;
   std::unique_ptr<op::MainFlow> flow_;
+  bool fileWakeWanted_;
+  std::unique_ptr<bridge::CommandFileWake> fileWake_;
+  std::unique_ptr<HandleWaker> waker_;  // last: its thread ends before what it waits on goes
 };
 
 }  // namespace kelunord::winui

@@ -5,6 +5,7 @@
 // ANSI code page, the printer test's results and failure, and the confirmed
 // close with its INI duties.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <windows.h>
 #undef WriteProfileString
 
@@ -174,6 +175,44 @@ TEST_F(TrayProgram, WindowModeServesBetweenStartAndStopAndEndsOnAConfirmedClose)
 
   CloseWithYes();
   EXPECT_NE(Journal().rfind("Kelunord_FI_FechaPortaSerial()"), std::string::npos);
+}
+
+// A port nobody listens on now.
+int FreeLoopbackPort() {
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  int len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  closesocket(s);
+  return ntohs(a.sin_port);
+}
+
+// The wakes: with the window's next tick an hour away, a command file and an
+// HTTP request are each answered at once.
+TEST_F(TrayProgram, CommandFileAndHttpRequestWakeTheWindow) {
+  const int port = FreeLoopbackPort();
+  ASSERT_TRUE(WriteRaw(kSettingsPath, "HttpPort", REG_DWORD, DwordBytes(static_cast<uint32_t>(port))));
+  UseExeMode(2);
+  SetEnvironmentVariableA("KELUNORD_TEST_POLL_MS", "3600000");
+  StartProgram();
+  SetEnvironmentVariableA("KELUNORD_TEST_POLL_MS", nullptr);
+  HWND main = ui.Main();
+  ui.PressKey(VK_F2);
+  ASSERT_TRUE(WaitUntil([&] { return WindowDriver::ControlVisible(main, IDC_LbRunning); }));
+
+  EXPECT_TRUE(Served(watch.str()));
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(20, 0);
+  auto reply = client.Post("/v1/requests", R"({"number": 45, "params": []})", "application/json");
+  ASSERT_TRUE(reply) << monitor->Stderr();
+  EXPECT_EQ(reply->status, 200) << reply->body;
+  EXPECT_NE(Journal().find("Kelunord_FI_LeituraX()"), std::string::npos) << Journal();
+  CloseWithYes();
 }
 
 TEST_F(TrayProgram, TrayModeShowsOnlyTheIconAndPutsItBackForANewTaskbar) {
