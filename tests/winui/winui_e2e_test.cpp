@@ -308,7 +308,9 @@ TEST_F(TrayProgram, PrinterTestShowsTheResultsThenAFailureWithItsMessage) {
     GetWindowRect(GetDlgItem(dialog, IDC_LBNumeroSerie + row), &value);
     EXPECT_EQ(caption.top, value.top);
     EXPECT_LT(caption.right, value.left);
-    if (row < 6 && GetWindowRect(GetDlgItem(dialog, IDC_Label5 + row), &next)) EXPECT_EQ(next.top - caption.top, 23);
+    if (row < 6 && GetWindowRect(GetDlgItem(dialog, IDC_Label5 + row), &next)) {
+      EXPECT_EQ(next.top - caption.top, 23);
+    }
   }
   WindowDriver::ClickButton(dialog, IDC_TestBtnOK);
   ASSERT_TRUE(ui.WaitDialogGone(title));
