@@ -48,8 +48,8 @@ void MainFlow::CreateSequence() {
 }
 
 void MainFlow::StartHttp() {
-  if (!deps_.settings.loadHttp) return;
-  http_ = http::StartHttpInterface(deps_.settings.loadHttp(), bridge_, status_.Path);
+  if (!deps_.startHttp) return;
+  http_ = deps_.startHttp(bridge_, status_.Path);
   control_.SetCompanion(http_.get());
 }
 
@@ -104,13 +104,13 @@ void MainFlow::ImgSTOPClick() {
 
 void MainFlow::TimerSearchFileTimer() { control_.TimerSearchFileTimer(status_.Path); }
 
-intptr_t MainFlow::HttpWaitHandle() { return http_ ? http_->Queue().WaitHandle() : -1; }
+intptr_t MainFlow::HttpWaitHandle() { return http_ ? http_->WaitHandle() : -1; }
 
 bool MainFlow::HttpRequestWaiting() {
   // The timer is off while a cycle runs (a dialog's own event loop may come
   // here then): the driver is never called from two places at once.
   if (!http_ || !control_.Running()) return false;
-  http_->Queue().RunPending(1);
+  http_->RunOne();
   return true;
 }
 

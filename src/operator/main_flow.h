@@ -16,7 +16,7 @@
 
 #include "bridge/UnitComandos.h"
 #include "bridge/run_control.h"
-#include "http/http_interface.h"
+#include "operator/http_host.h"
 #include "operator/main_view.h"
 #include "operator/menus.h"
 #include "operator/operator_deps.h"
@@ -103,7 +103,7 @@ class MainFlow {
   settings::TStatus status_;
   bridge::CommandBridge bridge_;
   bridge::RunControl control_;
-  std::unique_ptr<http::HttpInterface> http_;
+  std::unique_ptr<HttpHost> http_;
   Dialogs dialogs_;
   TrayLook trayLook_;
   bool trayAdded_ = false;

@@ -1,15 +1,14 @@
 #pragma once
 // What the operator flows need from below: the driver library, the settings
-// store and the driver INI file, as functions so that tests put their own in.
-// ProgramDeps gives the program's real ones (registry-backed settings, the
-// driver INI file in the system directory, the activity log of the program).
+// store, the driver INI file and the HTTP interface, as functions so that
+// tests put their own in. app/program_deps.h gives the program's real ones.
 #include <functional>
 #include <string>
 
 #include "bridge/activity_log.h"
 #include "driver/UnitDeclaracoes.h"
 #include "settings/TStatus.h"
-#include "settings/http_settings.h"
+#include "operator/http_host.h"
 
 namespace kelunord::op {
 
@@ -27,17 +26,15 @@ struct SettingsAccess {
   // A confirmed settings dialog: save, INI "Path" and "Porta", reload. Throws
   // at the failing step.
   std::function<void(const settings::TStatus&, bool& logEnabled, const driver::DriverApi&)> applyConfirmed;
-  // The HTTP interface's settings; none: no HTTP interface.
-  std::function<settings::HttpSettings()> loadHttp;
 };
 
 struct OperatorDeps {
   const driver::DriverApi* api = nullptr;
   SettingsAccess settings;
   DriverIniAccess ini;
+  // The HTTP interface; none: no HTTP interface.
+  HttpStart startHttp;
   bridge::ActivityLog log;
 };
-
-OperatorDeps ProgramDeps(const driver::DriverApi& api);
 
 }  // namespace kelunord::op

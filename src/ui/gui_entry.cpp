@@ -34,7 +34,7 @@ int RunGui(int argc, char** argv, const std::string& driverPath, bool fileWake) 
     return 1;
   }
 
-  PrincipalDeps deps = ProgramDeps(library->Api());
+  PrincipalDeps deps = ProgramPrincipalDeps(library->Api());
   deps.fileWake = fileWake;
   ApplicationForms forms(std::move(deps));
   QObject::connect(&forms.FormPrincipal(), &TFormPrincipal::ApplicationEnding, &app, &QCoreApplication::quit,

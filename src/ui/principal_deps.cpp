@@ -2,13 +2,14 @@
 
 #include <QSystemTrayIcon>
 
+#include "app/program_deps.h"
 #include "ui/dbus_tray.h"
 
 namespace kelunord::ui {
 
-PrincipalDeps ProgramDeps(const driver::DriverApi& api) {
+PrincipalDeps ProgramPrincipalDeps(const driver::DriverApi& api) {
   PrincipalDeps deps;
-  static_cast<op::OperatorDeps&>(deps) = op::ProgramDeps(api);
+  static_cast<op::OperatorDeps&>(deps) = app::ProgramDeps(api);
   deps.trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
   deps.trayActivationOpens = &DBusTrayInUse;
   return deps;

@@ -21,6 +21,6 @@ struct PrincipalDeps : op::OperatorDeps {
 
 // The program's own: the loaded driver library, the registry-backed settings
 // store, the driver INI file in the system directory, the log beside the program.
-PrincipalDeps ProgramDeps(const driver::DriverApi& api);
+PrincipalDeps ProgramPrincipalDeps(const driver::DriverApi& api);
 
 }  // namespace kelunord::ui

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "app/program_deps.h"
 #include "operator/menus.h"
-#include "operator/operator_deps.h"
 #include "operator/texts.h"
 #include "winui/ansi_text.h"
 #include "winui/dialog_window.h"
@@ -149,7 +149,7 @@ void WinPollTimer::SetEnabled(bool enabled) {
 }
 
 TFormPrincipal::TFormPrincipal(const driver::DriverApi& api, bool fileWake)
-    : autoTeste_(api, op::ProgramDeps(api).ini.write), fileWakeWanted_(fileWake) {
+    : autoTeste_(api, app::ProgramDeps(api).ini.write), fileWakeWanted_(fileWake) {
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &TFormPrincipal::WndProc;
@@ -180,7 +180,7 @@ TFormPrincipal::TFormPrincipal(const driver::DriverApi& api, bool fileWake)
   about_.SetOwner(hwnd_);
   smartHelp_.SetOwner(hwnd_);
 
-  flow_ = std::make_unique<op::MainFlow>(op::ProgramDeps(api), *this, *tray_, timer_);
+  flow_ = std::make_unique<op::MainFlow>(app::ProgramDeps(api), *this, *tray_, timer_);
   flow_->Attach({&configuracoes_, &autoTeste_, &about_, &smartHelp_, &help_, &shell_});
 }
 

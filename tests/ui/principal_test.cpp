@@ -17,6 +17,7 @@
 #include <atomic>
 #include <thread>
 
+#include "app/program_deps.h"
 #include "ui/UnitPrincipal.h"
 #include "ui/click_label.h"
 #include "ui/form_helpers.h"
@@ -323,11 +324,11 @@ void PrincipalTest::timerServesCommandFiles() {
 void PrincipalTest::httpRequestWakesTheWindow() {
   const int port = testing::FreeLoopbackPort();
   ui::PrincipalDeps deps = w_->Deps();
-  deps.settings.loadHttp = [port] {
+  deps.startHttp = app::HttpStartFrom([port] {
     settings::HttpSettings http;
     http.HttpPort = static_cast<uint32_t>(port);
     return http;
-  };
+  });
   w_->UseDeps(deps);
   w_->stored.ExeMode = 2;
   w_->stored.AutoStart = true;

@@ -286,7 +286,7 @@ void SettingsFlowTest::typedPortIsNotAListEntry() {
 // The program's own settings store and driver INI writer, on the test's prefix.
 void SettingsFlowTest::realStoreAndDriverIni() {
   w_->UseDeps([&] {
-    ui::PrincipalDeps deps = ui::ProgramDeps(w_->driver.Api());
+    ui::PrincipalDeps deps = ui::ProgramPrincipalDeps(w_->driver.Api());
     deps.log = bridge::ActivityLog((w_->dir() / "KelunordMonitor.log").string());
     deps.trayAvailable = [] { return true; };
     return deps;
