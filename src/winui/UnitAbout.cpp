@@ -9,16 +9,6 @@
 #include "winui/win_shell.h"
 
 namespace kelunord::winui {
-namespace {
-
-std::string Caption(HWND control) {
-  std::string text(static_cast<size_t>(GetWindowTextLengthA(control)) + 1, '\0');
-  text.resize(static_cast<size_t>(GetWindowTextA(control, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
-}  // namespace
-
 TFromAbout::TFromAbout() : DialogWindow(IDD_ABOUT), bannerBrush_(CreateSolidBrush(RGB(27, 68, 120))) {}
 
 TFromAbout::~TFromAbout() { DeleteObject(bannerBrush_); }
@@ -44,9 +34,9 @@ bool TFromAbout::OnCommand(int id, int code) {
 }
 
 // The links are the captions themselves: changing a caption changes the link.
-void TFromAbout::lblSiteClick() { OpenWithShell(Handle(), op::SiteLink(Caption(Item(IDC_lblSite)))); }
+void TFromAbout::lblSiteClick() { OpenWithShell(Handle(), op::SiteLink(WindowText(Item(IDC_lblSite)))); }
 
-void TFromAbout::lblEmailClick() { OpenWithShell(Handle(), op::MailLink(Caption(Item(IDC_lblEmail)))); }
+void TFromAbout::lblEmailClick() { OpenWithShell(Handle(), op::MailLink(WindowText(Item(IDC_lblEmail)))); }
 
 bool TFromAbout::TextColour(int id, COLORREF& colour) const {
   if (id == IDC_lblSite || id == IDC_lblEmail) colour = RGB(0, 0, 255);

@@ -1,6 +1,7 @@
 #include "winui/UnitConfiguracoes.h"
 
 
+#include "winui/ansi_text.h"
 #include "winui/resource.h"
 #include "winui/win_shell.h"
 
@@ -10,12 +11,6 @@ namespace {
 constexpr int kOuterWidth = 428, kOuterHeight = 303;
 
 bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
-
-std::string Text(HWND control) {
-  std::string text(static_cast<size_t>(GetWindowTextLengthA(control)) + 1, '\0');
-  text.resize(static_cast<size_t>(GetWindowTextA(control, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
 
 }  // namespace
 
@@ -75,8 +70,8 @@ void TFormConfiguracoes::ReadBack() {
   values_.CBInicializa = Checked(dialog, IDC_CBInicializa);
   values_.cbAutoExecutar = Checked(dialog, IDC_cbAutoExecutar);
   values_.cbGerarLog = Checked(dialog, IDC_cbGerarLog);
-  values_.EdCaminho = Text(Item(IDC_EdCaminho));
-  values_.cbPorta = Text(Item(IDC_cbPorta));
+  values_.EdCaminho = WindowText(Item(IDC_EdCaminho));
+  values_.cbPorta = WindowText(Item(IDC_cbPorta));
   values_.rbRelogio = Checked(dialog, IDC_rbRelogio);
 }
 

@@ -319,13 +319,12 @@ void TFormPrincipal::DrawChild(const DRAWITEMSTRUCT& item) {
       align = DT_RIGHT;
       break;
   }
-  char text[256] = {};
-  GetWindowTextA(item.hwndItem, text, sizeof text);
+  const std::string text = WindowText(item.hwndItem);
   HGDIOBJ oldFont = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colour);
   RECT box = r;
-  DrawTextA(dc, text, -1, &box, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  DrawTextA(dc, text.c_str(), -1, &box, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc, oldFont);
 }
 
@@ -498,9 +497,7 @@ bool TFormPrincipal::ModalToFront() {
 void TFormPrincipal::Command(int id) {
   if (ModalToFront()) return;
   if (id == IDC_LbSiteKelunord) {
-    char caption[256] = {};
-    GetWindowTextA(GetDlgItem(hwnd_, id), caption, sizeof caption);
-    flow_->LbSiteKelunordClick(caption);
+    flow_->LbSiteKelunordClick(WindowText(GetDlgItem(hwnd_, id)));
     return;
   }
   if (const Child* c = FindChild(id)) return flow_->Perform(ClickAction(c->name));
