@@ -240,10 +240,42 @@ HostFigures MeasureHost(Host host, int requests, int noWatchRequests) {
   return f;
 }
 
+// Memory of a headless monitor that has served `requests` requests, half of
+// them command files and half HTTP, taken in turns: VmRSS at start and at the
+// end, and the peak (VmHWM), in kB.
+struct Memory {
+  long startKb = -1, endKb = -1, peakKb = -1;
+  int requests = 0;
+};
+
+Memory MeasureRss(int requests) {
+  Memory m;
+  Prefix prefix;
+  const int port = FreePort();
+  prefix.SetSetting("HttpPort", static_cast<uint32_t>(port));
+  Monitor monitor(prefix, {}, Host::Headless);
+  Client files(prefix.watchDir());
+  if (files.Request("61|", 20s) < 0ns) throw std::runtime_error("the headless host did not answer");
+  httplib::Client client("127.0.0.1", port);
+  client.set_tcp_nodelay(true);
+  bool keyed = false;
+  auto http = HttpRequest(client, R"({"number":61})", &keyed);
+  if (http() < 0ns) throw std::runtime_error("the headless host did not answer over HTTP");
+  m.startKb = monitor.StatusKb("VmRSS");
+  for (int i = 0; i < requests; ++i) {
+    const auto t = i % 2 ? http() : files.Request("61|", 5s);
+    if (t < 0ns) throw std::runtime_error("request " + std::to_string(i) + " got no answer");
+  }
+  m.requests = requests;
+  m.endKb = monitor.StatusKb("VmRSS");
+  m.peakKb = monitor.StatusKb("VmHWM");
+  return m;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int requests = 2000, noWatchRequests = 40;
+  int requests = 2000, noWatchRequests = 40, rssRequests = 20000;
   std::vector<Host> hosts{Host::Headless, Host::QtWindow};
   try {
     for (int i = 1; i < argc; ++i) {
@@ -251,13 +283,15 @@ int main(int argc, char** argv) {
         requests = std::atoi(argv[++i]);
       } else if (!std::strcmp(argv[i], "--no-watch-requests") && i + 1 < argc) {
         noWatchRequests = std::atoi(argv[++i]);
+      } else if (!std::strcmp(argv[i], "--rss-requests") && i + 1 < argc) {
+        rssRequests = std::atoi(argv[++i]);
       } else if (!std::strcmp(argv[i], "--hosts") && i + 1 < argc) {
         hosts = ParseHosts(argv[++i]);
       } else if (!std::strcmp(argv[i], "--monitor") && i + 1 < argc) {
         SetMonitorProgram(argv[++i]);
       } else {
         std::fprintf(stderr,
-                     "usage: bench_http [--requests N] [--no-watch-requests N] [--hosts headless,qt] [--monitor PROGRAM]\n");
+                     "usage: bench_http [--requests N] [--no-watch-requests N] [--rss-requests N] [--hosts headless,qt] [--monitor PROGRAM]\n");
         return 2;
       }
     }
@@ -309,6 +343,12 @@ int main(int argc, char** argv) {
       Row(HostName(m.host), "keyed, 1 client", requests / 4, m.httpKeyed, m.flushFloor, "");
       Row(HostName(m.host), "keyed, 4 clients", requests / 4, m.httpKeyed4, m.flushFloor4, "");
       std::printf("\n4 keyed clients / 1 keyed client, req/s: %.2f\n", m.httpKeyed4.perSecond / m.httpKeyed.perSecond);
+    }
+    if (rssRequests > 0) {
+      const Memory m = MeasureRss(rssRequests);
+      std::printf("\nheadless host memory, %d requests (files and HTTP in turns): VmRSS %.1f MB at start, %.1f MB after,"
+                  " peak %.1f MB\n",
+                  m.requests, m.startKb / 1024.0, m.endKb / 1024.0, m.peakKb / 1024.0);
     }
     double load[1] = {0};
     getloadavg(load, 1);
