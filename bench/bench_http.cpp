@@ -206,6 +206,7 @@ HostFigures MeasureHost(Host host, int requests, int noWatchRequests) {
     f.file = Loop("files", requests, [&] { return files.Request("61|", 5s); });
     httplib::Client client("127.0.0.1", port);  // one kept-alive connection
     client.set_tcp_nodelay(true);
+    client.set_keep_alive(true);
     bool keyed = false;
     f.http = Loop("HTTP", requests, HttpRequest(client, R"({"number":61})", &keyed));
     keyed = true;
@@ -216,6 +217,7 @@ HostFigures MeasureHost(Host host, int requests, int noWatchRequests) {
       f.httpKeyed4 = Concurrent("HTTP with key, 4 clients", requests / 4, 4, [&](int c) {
         keyedClients.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
         keyedClients.back()->set_tcp_nodelay(true);
+        keyedClients.back()->set_keep_alive(true);
         auto& cl = *keyedClients.back();
         return [&cl, c, n = 0]() mutable {
           httplib::Headers headers{{"Idempotency-Key", "bench4-" + std::to_string(c) + "-" + std::to_string(n++)}};
@@ -258,6 +260,7 @@ Memory MeasureRss(int requests) {
   if (files.Request("61|", 20s) < 0ns) throw std::runtime_error("the headless host did not answer");
   httplib::Client client("127.0.0.1", port);
   client.set_tcp_nodelay(true);
+  client.set_keep_alive(true);
   bool keyed = false;
   auto http = HttpRequest(client, R"({"number":61})", &keyed);
   if (http() < 0ns) throw std::runtime_error("the headless host did not answer over HTTP");
@@ -313,6 +316,7 @@ int main(int argc, char** argv) {
     Responder httpFloor([&] { ServeFixedJson(floorPort); });
     httplib::Client floorClient("127.0.0.1", floorPort);
     floorClient.set_tcp_nodelay(true);
+    floorClient.set_keep_alive(true);
     for (int i = 0; i < 200 && !floorClient.Get("/"); ++i) std::this_thread::sleep_for(10ms);
     bool unkeyed = false;
     const Figures httpLimit = Loop("HTTP floor", requests, HttpRequest(floorClient, R"({"number":61})", &unkeyed));
