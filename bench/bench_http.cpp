@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <thread>
 #include <string>
@@ -244,11 +246,34 @@ HostFigures MeasureHost(Host host, int requests, int noWatchRequests) {
 
 // Memory of a headless monitor that has served `requests` requests, half of
 // them command files and half HTTP, taken in turns: VmRSS at start and at the
-// end, and the peak (VmHWM), in kB.
+// end, and the peak (VmHWM), in kB. Before them, requests/10 HTTP requests
+// alone are taken apart, in means (us): the client's round trip; from the
+// hand-over to the bridge's queue until the answer is built (the monitor's
+// metrics); the bridge's own work on the request (the answer's "ms"); the
+// driver call (metrics).
 struct Memory {
   long startKb = -1, endKb = -1, peakKb = -1;
   int requests = 0;
+  double httpRoundTripUs = 0, httpP50Us = 0, queuedToDoneUs = -1, executorUs = 0, driverCallUs = -1;
 };
+
+// Sum and count of a histogram of the metrics page ("name" with its labels); zeros if absent.
+std::pair<double, double> MetricSumCount(const std::string& page, const std::string& name, const std::string& labels) {
+  std::pair<double, double> sc{0, 0};
+  std::istringstream in(page);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(name + "_sum" + labels + " ", 0) == 0) sc.first = std::stod(line.substr(line.rfind(' ') + 1));
+    if (line.rfind(name + "_count" + labels + " ", 0) == 0) sc.second = std::stod(line.substr(line.rfind(' ') + 1));
+  }
+  return sc;
+}
+
+// The mean (us) of a histogram between two readings of the metrics page; -1 if nothing was counted.
+double MetricMeanUs(const std::string& before, const std::string& after, const std::string& name,
+                    const std::string& labels) {
+  const auto b = MetricSumCount(before, name, labels), a = MetricSumCount(after, name, labels);
+  return a.second - b.second <= 0 ? -1 : (a.first - b.first) / (a.second - b.second) * 1e6;
+}
 
 Memory MeasureRss(int requests) {
   Memory m;
@@ -261,12 +286,42 @@ Memory MeasureRss(int requests) {
   httplib::Client client("127.0.0.1", port);
   client.set_tcp_nodelay(true);
   client.set_keep_alive(true);
-  bool keyed = false;
-  auto http = HttpRequest(client, R"({"number":61})", &keyed);
-  if (http() < 0ns) throw std::runtime_error("the headless host did not answer over HTTP");
+  std::vector<std::chrono::nanoseconds> http;
+  double executorMs = 0;
+  auto post = [&] {
+    const auto start = Clock::now();
+    auto r = client.Post("/v1/requests", R"({"number":61})", "application/json");
+    const auto t = std::chrono::nanoseconds(Clock::now() - start);
+    if (!r || r->status != 200) return std::chrono::nanoseconds(-1);
+    http.push_back(t);
+    executorMs += nlohmann::json::parse(r->body).value("ms", 0.0);
+    return t;
+  };
+  if (post() < 0ns) throw std::runtime_error("the headless host did not answer over HTTP");
   m.startKb = monitor.StatusKb("VmRSS");
+  // The breakdown: HTTP requests alone, so that the driver call's figure is theirs.
+  http.clear();
+  executorMs = 0;
+  const auto metrics = [&] {
+    auto r = client.Get("/metrics");
+    return r && r->status == 200 ? r->body : std::string();
+  };
+  const std::string before = metrics();
+  for (int i = 0; i < requests / 10; ++i)
+    if (post() < 0ns) throw std::runtime_error("HTTP request " + std::to_string(i) + " got no answer");
+  const std::string after = metrics();
+  if (!http.empty()) {
+    double sum = 0;
+    for (auto t : http) sum += std::chrono::duration<double, std::micro>(t).count();
+    m.httpRoundTripUs = sum / http.size();
+    m.executorUs = executorMs * 1000 / http.size();
+    std::sort(http.begin(), http.end());
+    m.httpP50Us = PercentileMs(http, 50) * 1000;
+    m.queuedToDoneUs = MetricMeanUs(before, after, "kelunord_request_duration_seconds", "{transport=\"http\"}");
+    m.driverCallUs = MetricMeanUs(before, after, "kelunord_driver_call_duration_seconds", "");
+  }
   for (int i = 0; i < requests; ++i) {
-    const auto t = i % 2 ? http() : files.Request("61|", 5s);
+    const auto t = i % 2 ? post() : files.Request("61|", 5s);
     if (t < 0ns) throw std::runtime_error("request " + std::to_string(i) + " got no answer");
   }
   m.requests = requests;
@@ -353,6 +408,10 @@ int main(int argc, char** argv) {
       std::printf("\nheadless host memory, %d requests (files and HTTP in turns): VmRSS %.1f MB at start, %.1f MB after,"
                   " peak %.1f MB\n",
                   m.requests, m.startKb / 1024.0, m.endKb / 1024.0, m.peakKb / 1024.0);
+      std::printf("%d HTTP requests alone before, means in us: round trip %.1f (p50 %.1f); queued to answered %.1f"
+                  " (metrics); the bridge's work %.1f (the answers' ms); the driver call %.1f (metrics)\n",
+                  m.requests / 10,
+                  m.httpRoundTripUs, m.httpP50Us, m.queuedToDoneUs, m.executorUs, m.driverCallUs);
     }
     double load[1] = {0};
     getloadavg(load, 1);
