@@ -13,60 +13,21 @@
 #include "operator/texts.h"
 #include "winui/ansi_text.h"
 #include "winui/dialog_window.h"
+#include "winui/principal_layout.h"
 #include "winui/resource.h"
 #include "winui/win_shell.h"
 
 namespace kelunord::winui {
+
+using namespace principal;
+
 namespace {
 
 // A handle of the HandleWaker turned ready; wParam: its slot.
 constexpr UINT kWake = WM_APP + 2;
 constexpr size_t kFileSlot = 0, kHttpSlot = 1;
 
-constexpr int kClientWidth = 465, kClientHeight = 310;
-constexpr int kPanelTop = 79;  // PanelInicial: 465 x 174 with the background picture
 const char* const kWindowClass = "TFormPrincipal";
-const COLORREF kWhite = RGB(255, 255, 255), kYellow = RGB(255, 255, 0), kRed = RGB(255, 0, 0),
-               kRunningGreen = RGB(0, 210, 0), kBlue = RGB(0, 0, 255), kGrey = RGB(128, 128, 128);
-
-// How a child of the main window looks.
-enum class Look { Link, SmallLink, Icon, RunButton, Stopped, Running, Site, Version };
-
-struct Child {
-  int id;
-  const char* name;  // the control's name in the flow's tables
-  int x, y, w, h;
-  Look look;
-  const char* text;  // UTF-8
-  int picture;       // icon or bitmap resource
-  bool visible;
-  const char* hint;  // UTF-8, or null
-};
-
-// The window's children, in the places of the window's design. What a click
-// does and which label a hover lights up come from the flow's tables, by name.
-constexpr Child kChildren[] = {
-    {IDC_LbSobre, "LbSobre", 412, 3, 50, 18, Look::SmallLink, "sobre", 0, true, nullptr},
-    {IDC_LBConfiguracoesBottom, "LBConfiguracoesBottom", 40, kPanelTop + 9, 33, 33, Look::Icon, "", IDI_CONFIG, true,
-     nullptr},
-    {IDC_LbTestarImpressoraBottom, "LbTestarImpressoraBottom", 40, kPanelTop + 49, 33, 33, Look::Icon, "", IDI_TEST,
-     true, nullptr},
-    {IDC_LBAjudaBottom, "LBAjudaBottom", 40, kPanelTop + 89, 33, 33, Look::Icon, "", IDI_HELP, true, nullptr},
-    {IDC_LBSairBottom, "LBSairBottom", 40, kPanelTop + 129, 33, 33, Look::Icon, "", IDI_EXIT, true, nullptr},
-    {IDC_LbConfiguracoes, "LbConfiguracoes", 84, kPanelTop + 14, 190, 22, Look::Link, "Configurações", 0, true,
-     nullptr},
-    {IDC_LbTestarImpressora, "LbTestarImpressora", 84, kPanelTop + 54, 190, 22, Look::Link, "Testar Impressora", 0,
-     true, nullptr},
-    {IDC_LbAjuda, "LbAjuda", 84, kPanelTop + 94, 190, 22, Look::Link, "Ajuda", 0, true, nullptr},
-    {IDC_LbSair, "LbSair", 84, kPanelTop + 134, 190, 22, Look::Link, "Sair", 0, true, nullptr},
-    {IDC_ImgSTART, "ImgSTART", 23, 258, 96, 44, Look::RunButton, "Start", IDB_START, true,
-     "Iniciar Execução do Driver"},
-    {IDC_ImgSTOP, "ImgSTOP", 23, 258, 96, 44, Look::RunButton, "Stop", IDB_STOP, false, "Parar Execução do Driver"},
-    {IDC_LBStopped, "LBStopped", 132, 270, 100, 20, Look::Stopped, "Stopped", 0, true, nullptr},
-    {IDC_LbRunning, "LbRunning", 132, 270, 100, 20, Look::Running, "Running", 0, false, nullptr},
-    {IDC_LbSiteKelunord, "LbSiteKelunord", 235, 262, 220, 18, Look::Site, op::kSiteKelunord, 0, true, nullptr},
-    {IDC_Label1, "Label1", 235, 284, 220, 16, Look::Version, "versão 2.15", 0, true, nullptr},
-};
 
 // Commands of the tray menu's items and of the shortcut keys: a base plus the
 // row of the flow's table.
@@ -81,12 +42,6 @@ op::Action ClickAction(const char* name) {
   return op::Action::None;
 }
 
-const Child* FindChild(int id) {
-  for (const Child& c : kChildren)
-    if (c.id == id) return &c;
-  return nullptr;
-}
-
 // The text label a hover over this control lights up, 0 for none.
 int HoverLabelId(const char* name) {
   for (const op::HoverTarget& h : op::HoverTargets()) {
@@ -98,20 +53,6 @@ int HoverLabelId(const char* name) {
 }
 
 bool Clickable(const Child& c) { return c.id == IDC_LbSiteKelunord || ClickAction(c.name) != op::Action::None; }
-
-HBITMAP LoadBitmapResource(int id) {
-  return static_cast<HBITMAP>(LoadImageA(Instance(), MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-}
-
-void DrawBitmap(HDC dc, HBITMAP bitmap, int x, int y) {
-  BITMAP info{};
-  GetObjectA(bitmap, sizeof info, &info);
-  HDC source = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(source, bitmap);
-  BitBlt(dc, x, y, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
-  SelectObject(source, old);
-  DeleteDC(source);
-}
 
 // A small icon on the menu's colour, for a menu item's picture.
 HBITMAP MenuImage(int iconId) {
@@ -131,7 +72,6 @@ HBITMAP MenuImage(int iconId) {
 }
 
 }  // namespace
-
 
 UINT WinPollTimer::Interval() {
   static const UINT interval = [] {
@@ -245,87 +185,6 @@ void TFormPrincipal::CreateChildren() {
     if (HoverLabelId(c.name)) SetWindowSubclass(child, &TFormPrincipal::ChildProc, 0, reinterpret_cast<DWORD_PTR>(this));
     if (c.hint) hints.Add(child, c.hint);
   }
-}
-
-// The picture under the children: the banner, the panel with its background
-// picture, the window's colour (clBtnHighlight) elsewhere.
-void TFormPrincipal::ComposeBackdrop() {
-  HDC screen = GetDC(hwnd_);
-  HDC dc = CreateCompatibleDC(screen);
-  backdrop_ = CreateCompatibleBitmap(screen, kClientWidth, kClientHeight);
-  HGDIOBJ old = SelectObject(dc, backdrop_);
-  RECT all{0, 0, kClientWidth, kClientHeight};
-  FillRect(dc, &all, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
-  for (auto [id, y] : {std::pair{IDB_BANNER, 0}, std::pair{IDB_BACKGROUND, kPanelTop}}) {
-    HBITMAP picture = LoadBitmapResource(id);
-    DrawBitmap(dc, picture, 0, y);
-    DeleteObject(picture);
-  }
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  ReleaseDC(hwnd_, screen);
-}
-
-void TFormPrincipal::DrawChild(const DRAWITEMSTRUCT& item) {
-  const Child* c = FindChild(static_cast<int>(item.CtlID));
-  if (!c) return;
-  HDC dc = item.hDC;
-  const RECT& r = item.rcItem;
-  // The backdrop first: the labels are transparent.
-  HDC source = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(source, backdrop_);
-  BitBlt(dc, 0, 0, r.right - r.left, r.bottom - r.top, source, c->x, c->y, SRCCOPY);
-  SelectObject(source, old);
-  DeleteDC(source);
-
-  const Fonts& fonts = SharedFonts();
-  const bool lit = hovered_ == c->id;
-  HFONT font = fonts.bold;
-  COLORREF colour = kWhite;
-  UINT align = DT_LEFT;
-  switch (c->look) {
-    case Look::Icon: {
-      HICON icon =
-          static_cast<HICON>(LoadImageA(Instance(), MAKEINTRESOURCEA(c->picture), IMAGE_ICON, 32, 32, LR_SHARED));
-      DrawIconEx(dc, 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL);
-      return;
-    }
-    case Look::RunButton:
-      DrawBitmap(dc, c->id == IDC_ImgSTART ? startImage_ : stopImage_, 0, 0);
-      return;
-    case Look::Link:  // hover look: yellow, bold and underlined
-      font = lit ? fonts.linkUnderline : fonts.link;
-      colour = lit ? kYellow : kWhite;
-      break;
-    case Look::SmallLink:
-      font = lit ? fonts.boldUnderline : fonts.bold;
-      colour = lit ? kYellow : kWhite;
-      align = DT_RIGHT;
-      break;
-    case Look::Stopped:
-      colour = kRed;
-      break;
-    case Look::Running:
-      colour = kRunningGreen;
-      break;
-    case Look::Site:
-      font = fonts.boldUnderline;
-      colour = kBlue;
-      align = DT_RIGHT;
-      break;
-    case Look::Version:
-      font = fonts.normal;
-      colour = kGrey;
-      align = DT_RIGHT;
-      break;
-  }
-  const std::string text = WindowText(item.hwndItem);
-  HGDIOBJ oldFont = SelectObject(dc, font);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, colour);
-  RECT box = r;
-  DrawTextA(dc, text.c_str(), -1, &box, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  SelectObject(dc, oldFont);
 }
 
 void TFormPrincipal::SetHover(int labelId) {
