@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <thread>
 #include <string>
@@ -206,6 +208,7 @@ HostFigures MeasureHost(Host host, int requests, int noWatchRequests) {
     f.file = Loop("files", requests, [&] { return files.Request("61|", 5s); });
     httplib::Client client("127.0.0.1", port);  // one kept-alive connection
     client.set_tcp_nodelay(true);
+    client.set_keep_alive(true);
     bool keyed = false;
     f.http = Loop("HTTP", requests, HttpRequest(client, R"({"number":61})", &keyed));
     keyed = true;
@@ -216,6 +219,7 @@ HostFigures MeasureHost(Host host, int requests, int noWatchRequests) {
       f.httpKeyed4 = Concurrent("HTTP with key, 4 clients", requests / 4, 4, [&](int c) {
         keyedClients.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
         keyedClients.back()->set_tcp_nodelay(true);
+        keyedClients.back()->set_keep_alive(true);
         auto& cl = *keyedClients.back();
         return [&cl, c, n = 0]() mutable {
           httplib::Headers headers{{"Idempotency-Key", "bench4-" + std::to_string(c) + "-" + std::to_string(n++)}};
@@ -240,10 +244,96 @@ HostFigures MeasureHost(Host host, int requests, int noWatchRequests) {
   return f;
 }
 
+// Memory of a headless monitor that has served `requests` requests, half of
+// them command files and half HTTP, taken in turns: VmRSS at start and at the
+// end, and the peak (VmHWM), in kB. Before them, requests/10 HTTP requests
+// alone are taken apart, in means (us): the client's round trip; from the
+// hand-over to the bridge's queue until the answer is built (the monitor's
+// metrics); the bridge's own work on the request (the answer's "ms"); the
+// driver call (metrics).
+struct Memory {
+  long startKb = -1, endKb = -1, peakKb = -1;
+  int requests = 0;
+  double httpRoundTripUs = 0, httpP50Us = 0, queuedToDoneUs = -1, executorUs = 0, driverCallUs = -1;
+};
+
+// Sum and count of a histogram of the metrics page ("name" with its labels); zeros if absent.
+std::pair<double, double> MetricSumCount(const std::string& page, const std::string& name, const std::string& labels) {
+  std::pair<double, double> sc{0, 0};
+  std::istringstream in(page);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(name + "_sum" + labels + " ", 0) == 0) sc.first = std::stod(line.substr(line.rfind(' ') + 1));
+    if (line.rfind(name + "_count" + labels + " ", 0) == 0) sc.second = std::stod(line.substr(line.rfind(' ') + 1));
+  }
+  return sc;
+}
+
+// The mean (us) of a histogram between two readings of the metrics page; -1 if nothing was counted.
+double MetricMeanUs(const std::string& before, const std::string& after, const std::string& name,
+                    const std::string& labels) {
+  const auto b = MetricSumCount(before, name, labels), a = MetricSumCount(after, name, labels);
+  return a.second - b.second <= 0 ? -1 : (a.first - b.first) / (a.second - b.second) * 1e6;
+}
+
+Memory MeasureRss(int requests) {
+  Memory m;
+  Prefix prefix;
+  const int port = FreePort();
+  prefix.SetSetting("HttpPort", static_cast<uint32_t>(port));
+  Monitor monitor(prefix, {}, Host::Headless);
+  Client files(prefix.watchDir());
+  if (files.Request("61|", 20s) < 0ns) throw std::runtime_error("the headless host did not answer");
+  httplib::Client client("127.0.0.1", port);
+  client.set_tcp_nodelay(true);
+  client.set_keep_alive(true);
+  std::vector<std::chrono::nanoseconds> http;
+  double executorMs = 0;
+  auto post = [&] {
+    const auto start = Clock::now();
+    auto r = client.Post("/v1/requests", R"({"number":61})", "application/json");
+    const auto t = std::chrono::nanoseconds(Clock::now() - start);
+    if (!r || r->status != 200) return std::chrono::nanoseconds(-1);
+    http.push_back(t);
+    executorMs += nlohmann::json::parse(r->body).value("ms", 0.0);
+    return t;
+  };
+  if (post() < 0ns) throw std::runtime_error("the headless host did not answer over HTTP");
+  m.startKb = monitor.StatusKb("VmRSS");
+  // The breakdown: HTTP requests alone, so that the driver call's figure is theirs.
+  http.clear();
+  executorMs = 0;
+  const auto metrics = [&] {
+    auto r = client.Get("/metrics");
+    return r && r->status == 200 ? r->body : std::string();
+  };
+  const std::string before = metrics();
+  for (int i = 0; i < requests / 10; ++i)
+    if (post() < 0ns) throw std::runtime_error("HTTP request " + std::to_string(i) + " got no answer");
+  const std::string after = metrics();
+  if (!http.empty()) {
+    double sum = 0;
+    for (auto t : http) sum += std::chrono::duration<double, std::micro>(t).count();
+    m.httpRoundTripUs = sum / http.size();
+    m.executorUs = executorMs * 1000 / http.size();
+    std::sort(http.begin(), http.end());
+    m.httpP50Us = PercentileMs(http, 50) * 1000;
+    m.queuedToDoneUs = MetricMeanUs(before, after, "kelunord_request_duration_seconds", "{transport=\"http\"}");
+    m.driverCallUs = MetricMeanUs(before, after, "kelunord_driver_call_duration_seconds", "");
+  }
+  for (int i = 0; i < requests; ++i) {
+    const auto t = i % 2 ? post() : files.Request("61|", 5s);
+    if (t < 0ns) throw std::runtime_error("request " + std::to_string(i) + " got no answer");
+  }
+  m.requests = requests;
+  m.endKb = monitor.StatusKb("VmRSS");
+  m.peakKb = monitor.StatusKb("VmHWM");
+  return m;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int requests = 2000, noWatchRequests = 40;
+  int requests = 2000, noWatchRequests = 40, rssRequests = 20000;
   std::vector<Host> hosts{Host::Headless, Host::QtWindow};
   try {
     for (int i = 1; i < argc; ++i) {
@@ -251,13 +341,15 @@ int main(int argc, char** argv) {
         requests = std::atoi(argv[++i]);
       } else if (!std::strcmp(argv[i], "--no-watch-requests") && i + 1 < argc) {
         noWatchRequests = std::atoi(argv[++i]);
+      } else if (!std::strcmp(argv[i], "--rss-requests") && i + 1 < argc) {
+        rssRequests = std::atoi(argv[++i]);
       } else if (!std::strcmp(argv[i], "--hosts") && i + 1 < argc) {
         hosts = ParseHosts(argv[++i]);
       } else if (!std::strcmp(argv[i], "--monitor") && i + 1 < argc) {
         SetMonitorProgram(argv[++i]);
       } else {
         std::fprintf(stderr,
-                     "usage: bench_http [--requests N] [--no-watch-requests N] [--hosts headless,qt] [--monitor PROGRAM]\n");
+                     "usage: bench_http [--requests N] [--no-watch-requests N] [--rss-requests N] [--hosts headless,qt] [--monitor PROGRAM]\n");
         return 2;
       }
     }
@@ -279,6 +371,7 @@ int main(int argc, char** argv) {
     Responder httpFloor([&] { ServeFixedJson(floorPort); });
     httplib::Client floorClient("127.0.0.1", floorPort);
     floorClient.set_tcp_nodelay(true);
+    floorClient.set_keep_alive(true);
     for (int i = 0; i < 200 && !floorClient.Get("/"); ++i) std::this_thread::sleep_for(10ms);
     bool unkeyed = false;
     const Figures httpLimit = Loop("HTTP floor", requests, HttpRequest(floorClient, R"({"number":61})", &unkeyed));
@@ -309,6 +402,16 @@ int main(int argc, char** argv) {
       Row(HostName(m.host), "keyed, 1 client", requests / 4, m.httpKeyed, m.flushFloor, "");
       Row(HostName(m.host), "keyed, 4 clients", requests / 4, m.httpKeyed4, m.flushFloor4, "");
       std::printf("\n4 keyed clients / 1 keyed client, req/s: %.2f\n", m.httpKeyed4.perSecond / m.httpKeyed.perSecond);
+    }
+    if (rssRequests > 0) {
+      const Memory m = MeasureRss(rssRequests);
+      std::printf("\nheadless host memory, %d requests (files and HTTP in turns): VmRSS %.1f MB at start, %.1f MB after,"
+                  " peak %.1f MB\n",
+                  m.requests, m.startKb / 1024.0, m.endKb / 1024.0, m.peakKb / 1024.0);
+      std::printf("%d HTTP requests alone before, means in us: round trip %.1f (p50 %.1f); queued to answered %.1f"
+                  " (metrics); the bridge's work %.1f (the answers' ms); the driver call %.1f (metrics)\n",
+                  m.requests / 10,
+                  m.httpRoundTripUs, m.httpP50Us, m.queuedToDoneUs, m.executorUs, m.driverCallUs);
     }
     double load[1] = {0};
     getloadavg(load, 1);

@@ -56,6 +56,8 @@ class Monitor {
   std::chrono::nanoseconds CpuTime() const;
   // Times its threads went to sleep of their own accord (waits and wake-ups).
   long VoluntarySwitches() const;
+  // A field of /proc/PID/status in kB ("VmRSS", "VmHWM"); -1 if absent.
+  long StatusKb(const std::string& field) const;
 
  private:
   pid_t pid_ = -1;
