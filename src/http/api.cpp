@@ -598,6 +598,9 @@ std::string Api::LiveStatusJson(const Tape* tape) const {
   facts.counts = log_.Counts();
   facts.recent = log_.Recent();
   if (metrics_) facts.metrics = metrics_->Snapshot();
+  for (const auto& k : store_.UnknownKeys(kRecentRequests))
+    facts.unknownKeys.push_back(
+        {k.key, k.number, std::chrono::system_clock::time_point(std::chrono::seconds(k.created))});
   facts.tape = tape;
   return LiveJson(facts);
 }

@@ -101,6 +101,10 @@ std::string LiveJson(const LiveFacts& f) {
     }
   }
   live["printer"] = printer;
+  json unknown = json::array();
+  for (const UnknownKeyFact& k : f.unknownKeys)
+    unknown.push_back({{"key", k.key}, {"number", k.number}, {"taken", platform::LocalTimeText(k.taken)}});
+  live["unknownKeys"] = unknown;
   if (f.tape) live["tape"] = f.tape->shown ? json{{"text", f.tape->text}, {"cut", f.tape->cut}} : json(nullptr);
   return live.dump(-1, ' ', false, json::error_handler_t::replace);
 }

@@ -2,9 +2,12 @@
 // What the live status page shows, as one JSON text per update: the status
 // and counts, the last requests in the machine's local time, the printer's
 // last status values in words, and the virtual printer's paper tape.
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bridge/bridge_metrics.h"
 #include "http/request_log.h"
@@ -31,6 +34,14 @@ struct Tape {
 // tape (or one that is not an ordinary file) is not shown.
 Tape ReadTape(const std::string& path);
 
+// A keyed request whose outcome nobody knows: a person settles it after
+// looking at the paper tape.
+struct UnknownKeyFact {
+  std::string key;
+  int32_t number = -1;
+  std::chrono::system_clock::time_point taken;
+};
+
 struct LiveFacts {
   bool running = false;
   std::string watchDir;  // UTF-8
@@ -38,6 +49,7 @@ struct LiveFacts {
   RequestCounts counts;
   std::vector<RequestEntry> recent;
   std::optional<bridge::MetricsSnapshot> metrics;
+  std::vector<UnknownKeyFact> unknownKeys;
   const Tape* tape = nullptr;  // nullptr: unchanged since the last update, not sent again
 };
 

@@ -34,6 +34,9 @@ footer{margin-top:1em;font-size:.8em;color:#666}
 </dl>
 <table><thead><tr><th>Hora</th><th>Origem</th><th>Número</th><th>Função</th><th>Resultado</th><th>ms</th></tr></thead>
 <tbody id="recentes"></tbody></table>
+<div id="pendentes" hidden><h2 style="font-size:1em;margin:1em 0 .4em;color:#b71c1c">Resultado desconhecido: confira a bobina e resolva cada chave</h2>
+<table><thead><tr><th>Chave</th><th>Número</th><th>Desde</th></tr></thead><tbody id="chaves"></tbody></table>
+<p style="font-size:.8em">Resolver: <code>POST /v1/requests/{chave}/settle</code> com o token, <code>{"outcome": "done"}</code> ou <code>{"outcome": "not run"}</code>.</p></div>
 <footer>Últimos 50 pedidos, em hora local; a página se atualiza sozinha a cada pedido.</footer></section>
 <aside id="bobina" hidden><h2 style="font-size:1em;margin:0 0 .4em">Bobina da impressora virtual</h2>
 <pre class="tape" id="fita"></pre></aside></main>
@@ -72,6 +75,15 @@ function show(s) {
     if (!e.ok) row.className = "fail";
     cell(row, e.time); cell(row, e.source); cell(row, e.number, "num"); cell(row, e.function);
     cell(row, e.result, "num"); cell(row, e.ms, "num");
+  }
+  const keys = s.unknownKeys || [];
+  $("pendentes").hidden = keys.length === 0;
+  const chaves = $("chaves");
+  chaves.textContent = "";
+  for (const k of keys) {
+    const row = chaves.insertRow();
+    row.className = "fail";
+    cell(row, k.key); cell(row, k.number, "num"); cell(row, k.taken);
   }
   if ("tape" in s) {
     $("bobina").hidden = !s.tape;

@@ -362,6 +362,13 @@ TEST_P(WitnessKill, TheRestartSettlesTheKeyAndTheCallRunsOnce) {
   ASSERT_TRUE(WaitHttp(port)) << restarted.Stderr();
   httplib::Client client("127.0.0.1", port);
   KeepHttpAnswers(client);
+  // The listener answers before the bridge runs; only a running bridge can ask the printer.
+  auto running = [&] {
+    auto s = client.Get("/v1/status");
+    return s && s->status == 200 && json::parse(s->body, nullptr, false).value("running", false);
+  };
+  for (int i = 0; i < 1000 && !running(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(running()) << restarted.Stderr();
   // Settled at the start (or by this lookup): done, or released as never run.
   auto state = client.Get("/v1/requests/chave-1");
   ASSERT_TRUE(state);

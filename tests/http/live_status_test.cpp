@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "bridge/status_table.h"
 #include "http/live_feed.h"
 #include "http/live_status.h"
+#include "platform/local_time.h"
 #include "temp_dir.h"
 
 namespace kelunord::http {
@@ -49,6 +51,17 @@ TEST(LiveTape, ReadAsCommandFilesAre) {
   EXPECT_TRUE(t.text.empty());
 #endif
   EXPECT_FALSE(ReadTape((dir.path() / "nenhuma.txt").string()).shown);
+}
+
+TEST(LiveStatus, KeysOfUnknownOutcomeAreListedForAPerson) {
+  LiveFacts facts;
+  EXPECT_EQ(nlohmann::json::parse(LiveJson(facts))["unknownKeys"], nlohmann::json::array());
+  facts.unknownKeys.push_back({"venda-1042-<b>", 89, std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000))});
+  const auto keys = nlohmann::json::parse(LiveJson(facts))["unknownKeys"];
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0]["key"], "venda-1042-<b>");
+  EXPECT_EQ(keys[0]["number"], 89);
+  EXPECT_EQ(keys[0]["taken"], platform::LocalTimeText(facts.unknownKeys[0].taken));
 }
 
 TEST(LiveStatus, StatusValuesInWords) {
