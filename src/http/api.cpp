@@ -276,6 +276,12 @@ ApiResponse Api::PostRequest(const ApiRequest& request) {
       case IdempotencyStore::State::Busy:
         return ErrorResponse(409, "pedido com esta Idempotency-Key em andamento");
       case IdempotencyStore::State::Unknown:
+        // The printer can still tell once the bridge runs (just after a
+        // restart, say): this retry did not run, and a later one is settled.
+        if (hooks_.read && !queue_.Accepting() && !store_.Inspect(request.idempotencyKey).witness.empty())
+          return ErrorResponse(503, "o monitor não está atendendo: o resultado desta Idempotency-Key será "
+                                    "conferido na impressora quando ele atender; o pedido não foi executado, "
+                                    "tente de novo");
         return OutcomeUnknown(request.idempotencyKey);
       case IdempotencyStore::State::OtherBody:
         return ErrorResponse(422, "Idempotency-Key já usada com outro pedido");

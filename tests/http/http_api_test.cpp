@@ -559,6 +559,30 @@ TEST(HttpApi, ARetryOfAnUnknownKeyIsSettledByThePrintersWitnesses) {
   }
 }
 
+// Just after a restart the bridge may not run yet: a retry of an unknown key
+// that the printer can settle is not run then, and settled once it runs.
+TEST(HttpApi, ARetryBeforeTheBridgeRunsIsNotRunAndSettledOnceItRuns) {
+  const std::string reading = R"({"number": 45})";
+  kelunord::testing::TempDir keys;
+  {
+    std::ofstream log(keys.path() / "keys.log", std::ios::binary);
+    log << json{{"key", "caiu"},       {"body", settings::Sha256Hex(reading)}, {"number", 45},
+                {"created", std::time(nullptr)}, {"state", "started"},         {"witness", {{"coo", 10}, {"open", 0}}}}
+               .dump()
+        << "\n";
+  }
+  World w({}, {}, keys.path());
+  w.api->SetWitnessHooks({[](int32_t) { return json{{"coo", 11}, {"open", 0}}.dump(); },
+                          [] { return std::string("6,0,0"); }, [](const std::string&) {}});
+  ApiResponse early = w.Post(reading, "caiu");
+  EXPECT_EQ(early.code, 503) << early.body;
+  BridgeThread bridge(w.queue);
+  ApiResponse retry = w.Post(reading, "caiu");
+  ASSERT_EQ(retry.code, 200) << retry.body;
+  EXPECT_EQ(json::parse(retry.body)["settled"]["outcome"], "done");
+  EXPECT_EQ(w.calls, 0);
+}
+
 // A keyed call of a witnessed command has its witnesses on the disk with its
 // start, read before the driver is called; an unwitnessed one has none.
 TEST(HttpApi, TheWitnessesAreReadBeforeTheCallAndKeptWithTheKey) {
