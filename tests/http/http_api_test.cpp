@@ -511,6 +511,16 @@ TEST(HttpApi, KeysAreLookedUpAnsweredAsTheDraftSaysAndSettledByAPersonWithTheTok
 
 // A retry of a key left unknown reads the printer's witnesses again: an X
 // reading moves the document counter by one and leaves the receipt closed.
+// A key log left by a crash during an X reading: the key "caiu" started, its
+// witnesses read (document counter 10, no receipt open), no answer recorded.
+void WriteCutOffReading(const std::filesystem::path& dir, const std::string& body) {
+  std::ofstream log(dir / "keys.log", std::ios::binary);
+  log << json{{"key", "caiu"},       {"body", settings::Sha256Hex(body)}, {"number", 45},
+              {"created", std::time(nullptr)}, {"state", "started"},      {"witness", {{"coo", 10}, {"open", 0}}}}
+             .dump()
+      << "\n";
+}
+
 TEST(HttpApi, ARetryOfAnUnknownKeyIsSettledByThePrintersWitnesses) {
   const std::string reading = R"({"number": 45})";
   struct Row {
@@ -526,13 +536,7 @@ TEST(HttpApi, ARetryOfAnUnknownKeyIsSettledByThePrintersWitnesses) {
   };
   for (const Row& row : rows) {
     kelunord::testing::TempDir keys;
-    {
-      std::ofstream log(keys.path() / "keys.log", std::ios::binary);
-      log << json{{"key", "caiu"},       {"body", settings::Sha256Hex(reading)}, {"number", 45},
-                  {"created", std::time(nullptr)}, {"state", "started"},         {"witness", {{"coo", 10}, {"open", 0}}}}
-                 .dump()
-          << "\n";
-    }
+    WriteCutOffReading(keys.path(), reading);
     World w({}, {}, keys.path());
     std::vector<std::string> activity;
     w.api->SetWitnessHooks({[&](int32_t) { return row.now.dump(); }, [] { return std::string("6,0,0"); },
@@ -564,13 +568,7 @@ TEST(HttpApi, ARetryOfAnUnknownKeyIsSettledByThePrintersWitnesses) {
 TEST(HttpApi, ARetryBeforeTheBridgeRunsIsNotRunAndSettledOnceItRuns) {
   const std::string reading = R"({"number": 45})";
   kelunord::testing::TempDir keys;
-  {
-    std::ofstream log(keys.path() / "keys.log", std::ios::binary);
-    log << json{{"key", "caiu"},       {"body", settings::Sha256Hex(reading)}, {"number", 45},
-                {"created", std::time(nullptr)}, {"state", "started"},         {"witness", {{"coo", 10}, {"open", 0}}}}
-               .dump()
-        << "\n";
-  }
+  WriteCutOffReading(keys.path(), reading);
   World w({}, {}, keys.path());
   w.api->SetWitnessHooks({[](int32_t) { return json{{"coo", 11}, {"open", 0}}.dump(); },
                           [] { return std::string("6,0,0"); }, [](const std::string&) {}});
