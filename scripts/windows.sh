@@ -39,20 +39,68 @@ if [ ! -f "$httplib_dir/httplib.h" ]; then
   rm -rf "$fetch"
 fi
 
-wine_loader="$(command -v wine)"
+# Wine's two loaders, called by name: with the 32-bit Wine installed, a plain
+# "wine" is the 32-bit loader (started through the emulator below where the
+# machine runs no 32-bit programs), so the x86-64 programs go to wine64.
+wine64=/usr/lib/wine/wine64
+wine32=/usr/lib/wine/wine
 work="$(mktemp -d)"
+# One prefix per architecture: a 64-bit one (the x86-64 tests, the installers)
+# and a 32-bit one for the i686 tests, each with its own Wine server.
 export WINEPREFIX="$work/wine"
+prefix32="$work/wine32"
 export WINEDEBUG=-all
 # No offers to install Wine's .NET and HTML engines, no display.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 display_pids=()
+binfmt=""
 cleanup() {
   WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX="$prefix32" wineserver -k >/dev/null 2>&1 || true
   for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ -z "$binfmt" ] || echo -1 | "${sudo_cmd[@]}" tee "$binfmt" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+
+# The 32-bit Linux programs (Wine's 32-bit loader and preloader): run as they
+# are where the kernel runs 32-bit programs, else through the user-mode
+# emulator qemu-i386, registered with binfmt_misc for this run only (under a
+# name of this run's own, so that runs side by side do not unregister each
+# other's). Debian 12's own qemu-user crashes on the HTTP tests: the binary
+# comes from bookworm-backports' package, taken out into $root/qemu.
+# KELUNORD_I386_EMULATOR=1 uses the emulator on a machine that needs none.
+i386_runner=native
+setup_i386() {
+  if [ "${KELUNORD_I386_EMULATOR:-0}" != 1 ] && /lib/ld-linux.so.2 --version 2>/dev/null | grep -q '^ld.so'; then
+    return
+  fi
+  local qemu="$root/qemu/qemu-i386"
+  if [ ! -x "$qemu" ]; then
+    local fetch
+    fetch="$(mktemp -d)"
+    (cd "$fetch" && apt-get download -qq -o APT::Sandbox::User=root qemu-user/bookworm-backports </dev/null)
+    dpkg-deb --fsys-tarfile "$fetch"/qemu-user_*.deb | tar -x -C "$fetch" ./usr/bin/qemu-i386
+    mkdir -p "$root/qemu"
+    mv "$fetch/usr/bin/qemu-i386" "$qemu"
+    rm -rf "$fetch"
+  fi
+  local misc=/proc/sys/fs/binfmt_misc
+  [ -e "$misc/register" ] || "${sudo_cmd[@]}" mount -t binfmt_misc binfmt_misc "$misc"
+  # 32-bit little-endian ELF executables and shared objects for the i386.
+  # F: the emulator is opened now (seen from any mount namespace); P: the
+  # program keeps its own argv[0].
+  local name="kelunord-i386-$$"
+  printf ':%s:M::%s:%s:%s:FP\n' "$name" \
+    '\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00' \
+    '\xff\xff\xff\xff\xff\xfe\xfe\xfc\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff' "$qemu" |
+    "${sudo_cmd[@]}" tee "$misc/register" >/dev/null
+  binfmt="$misc/$name"
+  i386_runner="$("$qemu" --version | head -1)"
+}
 
 # A display of our own for the windows: Xvfb on a free display number, a
 # window manager, and a notification area for the tray icon.
@@ -73,7 +121,7 @@ start_display() {
 build_gtest() {
   local arch="$1" dir="$root/gtest-$1"
   if [ ! -f "$dir/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
-    echo "== GoogleTest ($arch)"
+    echo "GoogleTest ($arch)"
     cmake -S /usr/src/googletest -B "$dir/build" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-$arch.cmake" \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$dir/install" -DBUILD_GMOCK=ON >/dev/null
     cmake --build "$dir/build" -j"$jobs" >/dev/null
@@ -81,51 +129,80 @@ build_gtest() {
   fi
 }
 
-echo "== Windows x86-64: build"
-build_gtest x86_64
-wine_env=(env "WINEPREFIX=$WINEPREFIX" WINEDEBUG=-all "WINEDLLOVERRIDES=$WINEDLLOVERRIDES" "$wine_loader")
-cmake -S . -B "$root/x86_64" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Debug -DKELUNORD_BUILD_GUI=OFF -DKELUNORD_BUILD_TESTS=ON \
-  -DGTest_DIR="$root/gtest-x86_64/install/lib/cmake/GTest" -DKELUNORD_HTTPLIB_DIR="$httplib_dir" \
-  "-DCMAKE_CROSSCOMPILING_EMULATOR=$(IFS=';'; echo "${wine_env[*]}")" >/dev/null
-echo "== Wine prefix"
-# One persistent server with its helper processes started here, away from the
-# test runner's pipes: each test then starts in a moment, and no helper
-# process outlives a test holding its output open.
-mkdir -p "$WINEPREFIX"
-wineserver -p </dev/null >/dev/null 2>&1
-# The prefix is made while the build compiles (a test program run by the build
-# to list its tests waits for it in Wine's server).
-"$wine_loader" wineboot --init </dev/null >/dev/null 2>&1 &
-wineboot_pid=$!
-cmake --build "$root/x86_64" -j"$jobs"
-wait "$wineboot_pid"
+# One architecture's build with its tests, run by CTest under the matching
+# Wine loader in that architecture's prefix.
+configure() {  # configure ARCH LOADER PREFIX BUILD_TYPE
+  local emulator=(env "WINEPREFIX=$3" WINEDEBUG=-all "WINEDLLOVERRIDES=$WINEDLLOVERRIDES" "$2")
+  cmake -S . -B "$root/$1" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-$1.cmake" \
+    -DCMAKE_BUILD_TYPE="$4" -DKELUNORD_BUILD_GUI=OFF -DKELUNORD_BUILD_TESTS=ON \
+    -DGTest_DIR="$root/gtest-$1/install/lib/cmake/GTest" -DKELUNORD_HTTPLIB_DIR="$httplib_dir" \
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=$(IFS=';'; echo "${emulator[*]}")" >/dev/null
+}
 
-echo "== Windows x86-64: tests under Wine"
-# Everything but the windows as before, with no display; then Wine's server
-# again, born on a display of our own, for the windows' tests.
+# The tests of one build: everything but the windows, with no display, then
+# Wine's server again, born on the display, for the windows' tests. One
+# persistent server with its helper processes started away from the test
+# runner's pipes: each test then starts in a moment, and no helper process
+# outlives a test holding its output open.
 # The first program of a Wine session that takes a message queue waits (ten
 # seconds or more) while Wine brings up its desktop: a monitor run once first
 # takes that wait, not a test's time limit. The tests put the driver INI file
 # and the settings back as they find them.
-warm_up() {
-  timeout 20 "$wine_loader" "$root/x86_64/bin/kelunord-monitor.com" --headless </dev/null >/dev/null 2>&1 || true
+warm_up() {  # warm_up ARCH LOADER
+  timeout 20 "$2" "$root/$1/bin/kelunord-monitor.com" --headless </dev/null >/dev/null 2>&1 || true
 }
-warm_up
-ctest --test-dir "$root/x86_64" --output-on-failure -j1 -LE winui </dev/null
-echo "== Windows x86-64: the windows' tests under Wine, on a display"
-wineserver -k >/dev/null 2>&1 || true
-wineserver -w >/dev/null 2>&1 || true
-start_display
+run_tests() {  # run_tests ARCH LOADER PREFIX CTEST_ARGS...
+  local arch="$1" loader="$2"
+  local WINEPREFIX="$3"
+  export WINEPREFIX
+  shift 3
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  wineserver -p </dev/null >/dev/null 2>&1
+  "$loader" wineboot </dev/null >/dev/null 2>&1
+  warm_up "$arch" "$loader"
+  ctest --test-dir "$root/$arch" --output-on-failure -j1 "$@" </dev/null
+}
+
+echo "== Windows x86-64: build"
+# The emulator first, where one is needed: making the 64-bit prefix runs
+# 32-bit programs too (its WoW64 half).
+setup_i386
+echo "32-bit programs: $i386_runner"
+build_gtest x86_64
+configure x86_64 "$wine64" "$WINEPREFIX" Debug
+# The prefixes are made while the build compiles (a test program run by the
+# build to list its tests waits for it in Wine's server).
+mkdir -p "$WINEPREFIX" "$prefix32"
 wineserver -p </dev/null >/dev/null 2>&1
-"$wine_loader" wineboot </dev/null >/dev/null 2>&1
-warm_up
-ctest --test-dir "$root/x86_64" --output-on-failure -j1 -L winui </dev/null
+"$wine64" wineboot --init </dev/null >/dev/null 2>&1 &
+wineboot_pid=$!
+# (A server started on an empty prefix makes it 64-bit unless told.)
+WINEPREFIX="$prefix32" WINEARCH=win32 wineserver -p </dev/null >/dev/null 2>&1
+WINEPREFIX="$prefix32" WINEARCH=win32 "$wine32" wineboot --init </dev/null >/dev/null 2>&1 &
+wineboot32_pid=$!
+cmake --build "$root/x86_64" -j"$jobs"
+wait "$wineboot_pid"
+
+echo "== Windows x86-64: tests under Wine"
+run_tests x86_64 "$wine64" "$WINEPREFIX" -LE winui
 
 echo "== Windows i686: build"
-cmake -S . -B "$root/i686" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DKELUNORD_BUILD_GUI=OFF -DKELUNORD_BUILD_TESTS=OFF -DKELUNORD_HTTPLIB_DIR="$httplib_dir" >/dev/null
+build_gtest i686
+configure i686 "$wine32" "$prefix32" Release
+wait "$wineboot32_pid"
 cmake --build "$root/i686" -j"$jobs"
+
+echo "== Windows i686: tests under Wine"
+run_tests i686 "$wine32" "$prefix32" -LE winui
+
+echo "== Windows x86-64: the windows' tests under Wine, on a display"
+start_display
+run_tests x86_64 "$wine64" "$WINEPREFIX" -L winui
+
+echo "== Windows i686: the windows' tests under Wine, on a display"
+run_tests i686 "$wine32" "$prefix32" -L winui
+WINEPREFIX="$prefix32" wineserver -k >/dev/null 2>&1 || true
 
 echo "== Windows i686: ZAROVI32.DLL exports"
 dll="$root/i686/bin/ZAROVI32.DLL"
@@ -168,6 +245,10 @@ for arch in x64 x86; do
     -DOUTFILE="$setup" packaging/windows/kelunord-monitor.nsi
   echo "$setup"
 done
-echo "== Windows installer (x64) under Wine"
-bash tests/winui/installer_test.sh "$root/kelunord-monitor-$version-setup-x64.exe"
+echo "== Windows installers (x64, x86) under Wine"
+# Both in the 64-bit prefix, where the x86 installer and its programs run as
+# 32-bit programs on 64-bit Windows do: the Wine server of the windows' tests,
+# born after the prefix was made (see service_test.sh).
+bash tests/winui/installer_test.sh "$root/kelunord-monitor-$version-setup-x64.exe" x64
+bash tests/winui/installer_test.sh "$root/kelunord-monitor-$version-setup-x86.exe" x86
 bash tests/winui/service_test.sh "$root/kelunord-monitor-$version-setup-x64.exe"

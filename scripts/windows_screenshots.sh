@@ -21,6 +21,9 @@ cleanup() {
 }
 trap cleanup EXIT
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The x86-64 programs: with the 32-bit Wine installed, a plain "wine" is the
+# 32-bit loader.
+wine64=/usr/lib/wine/wine64
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -29,11 +32,11 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 trayer --edge bottom --align right --widthtype pixel --width 160 --height 24 >/dev/null 2>&1 &
 pids+=($!)
-wineboot --init >/dev/null 2>&1
+"$wine64" wineboot --init >/dev/null 2>&1
 
 ini="$WINEPREFIX/drive_c/windows/system32/zarovi32.ini"
 printf '[simulador]\r\nStatus=6,0,0\r\nLigada=1\r\n' >"$ini"
-wine "$bin/kelunord-monitor.com" --set ExeMode=2 >/dev/null 2>&1
+"$wine64" "$bin/kelunord-monitor.com" --set ExeMode=2 >/dev/null 2>&1
 
 window() {  # the X window of a title, once it is mapped
   for _ in $(seq 100); do
@@ -57,7 +60,7 @@ mainkey() { sleep 0.5; xdotool windowactivate --sync "$(window "$main")" >/dev/n
 
 main="Kelunord MONITOR"
 # The help looked for in an accented folder that has none: the help-not-found box.
-KELUNORD_HELP_DIR='C:\ajuda-área' wine "$bin/kelunord-monitor.exe" >/dev/null 2>&1 &
+KELUNORD_HELP_DIR='C:\ajuda-área' "$wine64" "$bin/kelunord-monitor.exe" >/dev/null 2>&1 &
 pids+=($!)
 xdotool windowactivate --sync "$(window "$main")" >/dev/null 2>&1 || true
 xdotool mousemove 5 5

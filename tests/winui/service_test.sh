@@ -15,32 +15,33 @@ service=KelunordMonitor
 service_key='HKLM\SYSTEM\CurrentControlSet\Services\KelunordMonitor'
 eventlog_key='HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\KelunordMonitor'
 ini="$c/windows/system32/zarovi32.ini"
+wine=/usr/lib/wine/wine64  # the x64 programs ("wine" may be the 32-bit loader)
 passed=0 failed=0
 check() {  # check DESCRIPTION COMMAND...
   if "${@:2}"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $1" >&2; fi
 }
-run() { wine "$@" </dev/null >/dev/null 2>&1; }
-state() { wine sc query "$service" </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/^ *STATE *: *[0-9]* *\([A-Z_]*\).*/\1/p'; }
+run() { "$wine" "$@" </dev/null >/dev/null 2>&1; }
+state() { "$wine" sc query "$service" </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/^ *STATE *: *[0-9]* *\([A-Z_]*\).*/\1/p'; }
 wait_state() {  # wait_state STATE: within 30 s
   for _ in $(seq 150); do [ "$(state)" = "$1" ] && return 0; sleep 0.2; done
   return 1
 }
 ini_key() { tr -d '\r' <"$ini" | sed -n "s/^$1=//p"; }
-regkey() { wine reg query "$1" </dev/null >/dev/null 2>&1; }
+regkey() { "$wine" reg query "$1" </dev/null >/dev/null 2>&1; }
 
 echo "== service: installed with /SERVICE, served, stopped, removed"
 dir="$c/KelunordServico"
 run "$setup" /S /SERVICE '/D=C:\KelunordServico'
 check "service running after a silent install with /SERVICE" wait_state RUNNING
 check "service starts the program with --service" bash -c \
-  "wine reg query '$service_key' /v ImagePath </dev/null 2>/dev/null | tr -d '\r' | grep -q 'KelunordServico.kelunord-monitor.com\" --service'"
+  "'$wine' reg query '$service_key' /v ImagePath </dev/null 2>/dev/null | tr -d '\r' | grep -q 'KelunordServico.kelunord-monitor.com\" --service'"
 # (Restart on failure: the installer's "sc failure", which Wine's sc accepts
 # and ignores; nothing to see here.)
 check "event log source registered" regkey "$eventlog_key"
 check "driver keys taken while serving" test "$(ini_key retorno),$(ini_key ConfigRede)" = "1,2"
-reply="$(wine 'C:\KelunordServico\kelunord-send.exe' --timeout 20000 45 </dev/null 2>/dev/null | tr -d '\r')"
+reply="$("$wine" 'C:\KelunordServico\kelunord-send.exe' --timeout 20000 45 </dev/null 2>/dev/null | tr -d '\r')"
 check "a request answered by the service" test "$reply" = "6,0,0"
-second="$(timeout 60 wine 'C:\KelunordServico\kelunord-monitor.com' --headless </dev/null 2>&1 | tr -d '\r')"
+second="$(timeout 60 "$wine" 'C:\KelunordServico\kelunord-monitor.com' --headless </dev/null 2>&1 | tr -d '\r')"
 check "a second monitor on the service's directory is refused" grep -q 'atende o diret' <<<"$second"
 run net stop "$service"
 check "service stopped" wait_state STOPPED
@@ -48,8 +49,8 @@ check "closing driver keys written on stop" test "$(ini_key retorno),$(ini_key C
 run "$dir/uninstall.exe" /S /PURGE
 for _ in $(seq 300); do [ ! -e "$dir/uninstall.exe" ] && break; sleep 0.2; done
 sleep 1
-check "service removed by the uninstaller" bash -c "! wine sc query $service </dev/null 2>/dev/null | grep -q STATE"
-check "event log source removed" bash -c "! wine reg query '$eventlog_key' </dev/null >/dev/null 2>&1"
+check "service removed by the uninstaller" bash -c "! '$wine' sc query $service </dev/null 2>/dev/null | grep -q STATE"
+check "event log source removed" bash -c "! '$wine' reg query '$eventlog_key' </dev/null >/dev/null 2>&1"
 check "program removed" test ! -e "$dir/kelunord-monitor.exe"
 
 echo "service: $passed passed, $failed failed"

@@ -28,6 +28,17 @@ BOOL CALLBACK MatchDialog(HWND hwnd, LPARAM lp) {
   return TRUE;
 }
 
+// A named CALLBACK, not a lambda: the 32-bit build needs the __stdcall
+// convention Windows calls it with.
+BOOL CALLBACK CollectDialogTitle(HWND hwnd, LPARAM lp) {
+  char kind[32] = {}, title[256] = {};
+  GetClassNameA(hwnd, kind, sizeof kind);
+  GetWindowTextA(hwnd, title, sizeof title);
+  if (lstrcmpA(kind, "#32770") == 0 && IsWindowVisible(hwnd))
+    reinterpret_cast<std::vector<std::string>*>(lp)->push_back(title);
+  return TRUE;
+}
+
 NOTIFYICONDATAA TrayRecord(HWND main) {
   NOTIFYICONDATAA data{};
   data.cbSize = NOTIFYICONDATAA_V1_SIZE;
@@ -56,17 +67,7 @@ HWND WindowDriver::WaitForDialog(const std::string& title, std::chrono::millisec
 
 std::vector<std::string> WindowDriver::DialogTitles() const {
   std::vector<std::string> titles;
-  EnumThreadWindows(
-      thread_,
-      [](HWND hwnd, LPARAM lp) -> BOOL {
-        char kind[32] = {}, title[256] = {};
-        GetClassNameA(hwnd, kind, sizeof kind);
-        GetWindowTextA(hwnd, title, sizeof title);
-        if (lstrcmpA(kind, "#32770") == 0 && IsWindowVisible(hwnd))
-          reinterpret_cast<std::vector<std::string>*>(lp)->push_back(title);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&titles));
+  EnumThreadWindows(thread_, &CollectDialogTitle, reinterpret_cast<LPARAM>(&titles));
   return titles;
 }
 
