@@ -149,15 +149,15 @@ void Prefix::WriteSettings(const fs::path& file) const {
   }
 }
 
-std::string Prefix::windowsWatchDir() const { return "C:\\" + root_.filename().string() + "\\watch"; }
+std::string Prefix::windowsRoot() const { return "C:\\" + root_.filename().string(); }
+
+std::string Prefix::windowsWatchDir() const { return windowsRoot() + "\\watch"; }
 
 void Prefix::ApplySettings() const {
   if (!wine_) return;
   WriteSettings(root_ / "settings.reg");
-  const std::string file = "C:\\" + root_.filename().string() + "\\settings.reg";
-  auto env = WineEnv();
-  env.emplace_back("WINEPREFIX", WinePrefixDir());
-  const pid_t pid = Spawn({WineLoader(), "regedit", "/S", file}, env, root_ / "regedit.out");
+  const std::string file = windowsRoot() + "\\settings.reg";
+  const pid_t pid = Spawn({WineLoader(), "regedit", "/S", file}, WineEnv(), root_ / "regedit.out");
   int st = 0;
   waitpid(pid, &st, 0);
   if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) throw std::runtime_error("regedit did not take " + file);

@@ -51,6 +51,7 @@ class Prefix {
 
  private:
   void WriteSettings(const std::filesystem::path& file) const;
+  std::string windowsRoot() const;  // root() as the Windows programs name it
 
   bool wine_ = false;
   std::filesystem::path root_, watch_;
