@@ -14,19 +14,7 @@ as_root=()
 [ "$(id -u)" -ne 0 ] && as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: one line per check
-  local name="$1"
-  shift
-  if "$@"; then
-    echo "ok: $name"
-    passed=$((passed + 1))
-  else
-    echo "FAILED: $name"
-    failed=$((failed + 1))
-  fi
-}
+source scripts/check_rows.sh
 
 build="${1:-build/package}"
 if [ $# -eq 0 ]; then
@@ -140,5 +128,4 @@ getent passwd kelunord-monitor >/dev/null && left="$left user:kelunord-monitor"
 check "purge leaves nothing of ours" test -z "$left"
 [ -n "$left" ] && echo "left behind: $left"
 
-echo "package: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+check_summary package

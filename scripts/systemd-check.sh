@@ -11,6 +11,8 @@
 #    once;
 #  - a serving loop that stands still (a test-only switch) is killed by the
 #    watchdog and started again by Restart=on-failure;
+#  - the user unit of a lingering user (no session) serves that user, and
+#    stops with result "success";
 #  - systemd-analyze security rates the system unit 3.0 or less.
 # The base tree (minbase with systemd and the package's dependencies from the
 # archive apt is configured with) is made once by mmdebstrap and kept under
@@ -107,18 +109,7 @@ for _ in $(seq 600); do
 done
 echo "container: ${booted:-not running}"
 
-passed=0 failed=0
-check() {  # check NAME COMMAND...
-  local name="$1"
-  shift
-  if "$@"; then
-    echo "ok: $name"
-    passed=$((passed + 1))
-  else
-    echo "FAILED: $name"
-    failed=$((failed + 1))
-  fi
-}
+source scripts/check_rows.sh
 prop() { inside systemctl show -p "$2" --value "$1"; }
 state=/var/lib/kelunord-monitor
 
@@ -182,11 +173,31 @@ for _ in $(seq 150); do [ "$(prop kelunord-monitor@caixa1.service ActiveState)" 
 reply="$(as_client KELUNORD_PREFIX="$state/caixa1" kelunord-send --timeout 10000 45 || true)"
 check "the restarted instance serves" test "$reply" = "6,0,0"
 
+# The user unit of a lingering user: its manager runs with no session, and
+# the unit serves the user's own prefix to that user's clients.
+uid="$(inside id -u caixa)"
+as_user_manager() { inside runuser -u caixa -- env XDG_RUNTIME_DIR="/run/user/$uid" systemctl --user "$@"; }
+inside loginctl enable-linger caixa
+for _ in $(seq 100); do inside test -S "/run/user/$uid/systemd/private" && break; sleep 0.1; done
+as_user_manager start kelunord-monitor.service || true
+user_prefix=/home/caixa/.local/share/kelunord-monitor
+user_unit_serves() {
+  local active reply
+  active="$(as_user_manager show -p ActiveState --value kelunord-monitor.service)"
+  reply="$(as_client KELUNORD_PREFIX="$user_prefix" kelunord-send --timeout 10000 45 || true)"
+  # Only a monitor on that prefix answers there: the system's serve theirs.
+  [ "$active,$reply" = "active,6,0,0" ] && return 0
+  echo "user unit: $active, reply: \"$reply\"" >&2
+  return 1
+}
+check "the user unit of a lingering user serves that user" user_unit_serves
+as_user_manager stop kelunord-monitor.service || true
+check "the user unit stops in success" test "$(as_user_manager show -p Result --value kelunord-monitor.service)" = success
+
 exposure="$(inside systemd-analyze security kelunord-monitor.service 2>/dev/null |
   sed -n 's/.*Overall exposure level for kelunord-monitor.service: \([0-9.]*\).*/\1/p')"
 check "system unit exposure ${exposure:-?} is 3.0 or less" awk -v e="${exposure:-99}" 'BEGIN { exit !(e <= 3.0) }'
 
 inside systemctl poweroff >/dev/null 2>&1 || true
 for _ in $(seq 150); do kill -0 "$nspawn_pid" 2>/dev/null || break; sleep 0.1; done
-echo "systemd: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+check_summary systemd

@@ -146,8 +146,18 @@ Section /o "Serviço do Windows (serviço)" SecService
   ${EndIf}
   nsExec::ExecToLog '"$SYSDIR\sc.exe" description ${SERVICE} "Impressora fiscal por arquivos de comando (${PRODUCT})"'
   Pop $0
+  ; Restarted after a crash, and after a failure the service reports itself
+  ; (STOPPED with an exit code), which counts only with the failure flag.
   nsExec::ExecToLog '"$SYSDIR\sc.exe" failure ${SERVICE} reset= 86400 actions= restart/5000/restart/5000/restart/60000'
   Pop $0
+  ${If} $0 != 0
+    DetailPrint "O reinício do serviço ${SERVICE} após uma falha não pôde ser configurado ($0)."
+  ${EndIf}
+  nsExec::ExecToLog '"$SYSDIR\sc.exe" failureflag ${SERVICE} 1'
+  Pop $0
+  ${If} $0 != 0
+    DetailPrint "O reinício do serviço ${SERVICE} após uma falha relatada não pôde ser configurado ($0)."
+  ${EndIf}
   WriteRegExpandStr HKLM "${EVENTLOG_KEY}" "EventMessageFile" "%SystemRoot%\System32\netmsg.dll"
   WriteRegDWORD HKLM "${EVENTLOG_KEY}" "TypesSupported" 7
   nsExec::ExecToLog '"$SYSDIR\sc.exe" start ${SERVICE}'

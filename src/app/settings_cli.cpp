@@ -8,12 +8,14 @@
 #include "driver/UnitDeclaracoes.h"
 #include "platform/case_insensitive.h"
 #include "settings/http_settings.h"
+#include "settings/log_settings.h"
 #include "settings/settings_store.h"
 
 namespace kelunord::app {
 namespace {
 
 using settings::HttpSettings;
+using settings::LogSettings;
 using settings::TStatus;
 
 std::optional<bool> ParseBool(const std::string& v) {
@@ -78,6 +80,28 @@ const Setting kSettings[] = {
     BoolSetting<&TStatus::RunAtStartup>("RunAtStartup"),
 };
 
+// The activity log's size limit; where a logrotate rule rotates the log,
+// none is needed.
+struct LogSetting {
+  const char* name;
+  const char* expected;
+  std::string (*show)(const LogSettings&);
+  bool (*assign)(LogSettings&, const std::string&);
+};
+
+const LogSetting kLogSettings[] = {
+    {"ArqLogMaxMB",
+     "a size in MiB, 0 (no limit) to 1024, at which the log is renamed to .1 (three old logs kept); default 4 on "
+     "Windows, 0 on Linux, where the package's logrotate rule rotates the services' logs",
+     [](const LogSettings& l) { return std::to_string(l.ArqLogMaxMB); },
+     [](LogSettings& l, const std::string& v) {
+       auto n = ParseInt(v);
+       if (!n || *n < 0 || *n > settings::kHighestLogMaxMiB) return false;
+       l.ArqLogMaxMB = *n;
+       return true;
+     }},
+};
+
 // The HTTP interface's settings; the token is shown only as set or not.
 struct HttpSetting {
   const char* name;
@@ -128,6 +152,7 @@ const HttpSetting kHttpSettings[] = {
 std::string SettingNames() {
   std::string names;
   for (const Setting& s : kSettings) names += (names.empty() ? "" : ", ") + std::string(s.name);
+  for (const LogSetting& s : kLogSettings) names += ", " + std::string(s.name);
   for (const HttpSetting& s : kHttpSettings) names += ", " + std::string(s.name);
   return names;
 }
@@ -144,6 +169,7 @@ const Row* FindSetting(const Row (&table)[N], const std::string& name) {
 std::vector<SettingInfo> AllSettings() {
   std::vector<SettingInfo> all;
   for (const Setting& s : kSettings) all.push_back({s.name, s.expected});
+  for (const LogSetting& s : kLogSettings) all.push_back({s.name, s.expected});
   for (const HttpSetting& s : kHttpSettings) all.push_back({s.name, s.expected});
   return all;
 }
@@ -152,17 +178,25 @@ void PrintSettings(const TStatus& status, std::ostream& out) {
   for (const Setting& s : kSettings) out << s.name << '=' << s.show(status) << '\n';
 }
 
+void PrintLogSettings(const LogSettings& log, std::ostream& out) {
+  for (const LogSetting& s : kLogSettings) out << s.name << '=' << s.show(log) << '\n';
+}
+
 void PrintHttpSettings(const HttpSettings& http, std::ostream& out) {
   for (const HttpSetting& s : kHttpSettings) out << s.name << '=' << s.show(http) << '\n';
 }
 
-std::string ApplyAssignments(const std::vector<std::string>& assignments, TStatus& status, HttpSettings& http) {
+std::string ApplyAssignments(const std::vector<std::string>& assignments, TStatus& status, HttpSettings& http,
+                             LogSettings& log) {
   for (const std::string& a : assignments) {
     size_t eq = a.find('=');
     if (eq == std::string::npos) return "not Name=value: \"" + a + "\"";
     const std::string name = a.substr(0, eq), value = a.substr(eq + 1);
     if (const Setting* setting = FindSetting(kSettings, name)) {
       if (!setting->assign(status, value))
+        return "bad value \"" + value + "\" for " + setting->name + ": expected " + setting->expected;
+    } else if (const LogSetting* setting = FindSetting(kLogSettings, name)) {
+      if (!setting->assign(log, value))
         return "bad value \"" + value + "\" for " + setting->name + ": expected " + setting->expected;
     } else if (const HttpSetting* setting = FindSetting(kHttpSettings, name)) {
       // The token's value stays out of the message.
@@ -176,6 +210,11 @@ std::string ApplyAssignments(const std::vector<std::string>& assignments, TStatu
   return {};
 }
 
+std::string ApplyAssignments(const std::vector<std::string>& assignments, TStatus& status, HttpSettings& http) {
+  LogSettings log;
+  return ApplyAssignments(assignments, status, http, log);
+}
+
 std::string ApplyAssignments(const std::vector<std::string>& assignments, TStatus& status) {
   HttpSettings http;
   return ApplyAssignments(assignments, status, http);
@@ -185,7 +224,8 @@ int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, co
                                  std::ostream& err) {
   TStatus check;
   HttpSettings httpCheck;
-  if (std::string error = ApplyAssignments(assignments, check, httpCheck); !error.empty()) {
+  LogSettings logCheck;
+  if (std::string error = ApplyAssignments(assignments, check, httpCheck, logCheck); !error.empty()) {
     err << "kelunord-monitor: " << error << ", nothing changed\n";
     return 2;
   }
@@ -197,9 +237,12 @@ int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, co
     settings::LoadSettings(status, logEnabled);
     const HttpSettings httpBefore = settings::LoadHttpSettings();
     HttpSettings http = httpBefore;
-    ApplyAssignments(assignments, status, http);
+    const LogSettings logBefore = settings::LoadLogSettings();
+    LogSettings log = logBefore;
+    ApplyAssignments(assignments, status, http, log);
     settings::ApplyConfirmedSettings(status, logEnabled, library.Api());
     if (http != httpBefore) settings::SaveHttpSettings(http);  // written only when --set names them
+    if (log != logBefore) settings::SaveLogSettings(log);
   } catch (const std::exception& e) {
     err << "kelunord-monitor: " << e.what() << "\n";
     return 1;
@@ -217,6 +260,7 @@ int RunSettingsCommand(const Options& options) {
     bool logEnabled = false;
     settings::LoadSettings(status, logEnabled);
     PrintSettings(status, std::cout);
+    PrintLogSettings(settings::LoadLogSettings(), std::cout);
     PrintHttpSettings(settings::LoadHttpSettings(), std::cout);
   }
   return 0;

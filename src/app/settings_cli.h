@@ -8,6 +8,7 @@
 #include "app/options.h"
 #include "settings/TStatus.h"
 #include "settings/http_settings.h"
+#include "settings/log_settings.h"
 
 namespace kelunord::app {
 
@@ -17,7 +18,8 @@ struct SettingInfo {
   const char* name;
   const char* expected;
 };
-// Every setting --set knows, the original ones first, then the HTTP ones.
+// Every setting --set knows: the original ones first, then the log's size
+// limit, then the HTTP ones.
 std::vector<SettingInfo> AllSettings();
 
 // --set and/or --settings (set first, then show); the exit status.
@@ -27,12 +29,18 @@ int RunSettingsCommand(const Options& options);
 // RunAtStartup; Booleans as 0 or 1.
 void PrintSettings(const settings::TStatus& status, std::ostream& out);
 
+// ArqLogMaxMB.
+void PrintLogSettings(const settings::LogSettings& log, std::ostream& out);
+
 // HttpPort, HttpBind, HttpToken (only whether one is set), HttpOrigins, HttpHosts.
 void PrintHttpSettings(const settings::HttpSettings& http, std::ostream& out);
 
 // Applies "Name=value" texts to the records (HttpToken becomes its digest). Returns the message for the first
 // one that names no setting or holds a value the setting cannot take (the
 // record is then partly changed), or an empty text.
+std::string ApplyAssignments(const std::vector<std::string>& assignments, settings::TStatus& status,
+                             settings::HttpSettings& http, settings::LogSettings& log);
+// The same without the log's limit (its names are accepted and dropped).
 std::string ApplyAssignments(const std::vector<std::string>& assignments, settings::TStatus& status,
                              settings::HttpSettings& http);
 // The same for the settings record alone (Http names are accepted and dropped).

@@ -83,5 +83,33 @@ TEST(SettingsCommandLine, HttpSettingsAreCheckedAndTheTokenNeverShown) {
   }
 }
 
+TEST(SettingsCommandLine, TheLogSizeLimitIsBounded) {
+  struct Case {
+    const char* arg;
+    const char* shown;  // the line afterwards; empty when refused
+  } cases[] = {
+      {"ArqLogMaxMB=0", "ArqLogMaxMB=0\n"},       {"arqlogmaxmb=1024", "ArqLogMaxMB=1024\n"},
+      {"ArqLogMaxMB=16", "ArqLogMaxMB=16\n"},     {"ArqLogMaxMB=1025", ""},
+      {"ArqLogMaxMB=-1", ""},                     {"ArqLogMaxMB=4MB", ""},
+      {"ArqLogMaxMB=", ""},                       {"ArqLogMaxMB=4294967300", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    settings::TStatus status;
+    settings::HttpSettings http;
+    settings::LogSettings log;
+    std::string error = ApplyAssignments({c.arg}, status, http, log);
+    if (!*c.shown) {
+      EXPECT_NE(error.find("for ArqLogMaxMB: expected a size in MiB, 0 (no limit) to 1024"), std::string::npos)
+          << error;
+      continue;
+    }
+    EXPECT_EQ(error, "");
+    std::ostringstream out;
+    PrintLogSettings(log, out);
+    EXPECT_EQ(out.str(), c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace kelunord::app

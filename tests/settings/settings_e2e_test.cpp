@@ -76,8 +76,8 @@ TEST(SettingsE2E, SetChangesTheSettingsAsTheDialogDoesAndSettingsShowsThem) {
       << entry;
 
   std::string out;
-  ASSERT_EQ(RunMonitor(prefix, {"--set", "ArqLog=0", "--settings"}, &out), 0);
-  EXPECT_EQ(out, "COM=COM2\nPath=C:\\PDV\nExeMode=2\nAutoStart=1\nArqLog=0\nRunAtStartup=1\n"
+  ASSERT_EQ(RunMonitor(prefix, {"--set", "ArqLog=0", "ArqLogMaxMB=8", "--settings"}, &out), 0);
+  EXPECT_EQ(out, "COM=COM2\nPath=C:\\PDV\nExeMode=2\nAutoStart=1\nArqLog=0\nRunAtStartup=1\nArqLogMaxMB=8\n"
                  "HttpPort=0\nHttpBind=127.0.0.1\nHttpToken=\nHttpOrigins=\nHttpHosts=\n");
 }
 
@@ -87,6 +87,8 @@ TEST(SettingsE2E, BadSetIsRefusedAndWritesNothing) {
   std::string err;
   EXPECT_EQ(RunMonitor(prefix, {"--set", "COM=COM2", "ExeMode=dois"}, nullptr, &err), 2);
   EXPECT_NE(err.find("ExeMode"), std::string::npos) << err;
+  EXPECT_EQ(RunMonitor(prefix, {"--set", "COM=COM2", "ArqLogMaxMB=2048"}, nullptr, &err), 2);
+  EXPECT_NE(err.find("ArqLogMaxMB"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(prefix.root() / "system.reg"));
   EXPECT_EQ(ReadFile(prefix.iniPath()), ini);
   EXPECT_FALSE(JournalHas(prefix, "Kelunord_FI_ReloadINIFile()"));

@@ -31,12 +31,20 @@ regkey() { "$wine" reg query "$1" </dev/null >/dev/null 2>&1; }
 
 echo "== service: installed with /SERVICE, served, stopped, removed"
 dir="$c/KelunordServico"
-run "$setup" /S /SERVICE '/D=C:\KelunordServico'
+# The installer's calls of other programs traced: Wine's service manager
+# takes failure actions but neither keeps nor reports them (no "sc qfailure",
+# QueryServiceConfig2 refuses the level), so they are read from the calls.
+trace="$(mktemp)"
+WINEDEBUG=trace+process "$wine" "$setup" /S /SERVICE '/D=C:\KelunordServico' </dev/null >/dev/null 2>"$trace"
+ran_sc() {  # ran_sc REGEX: the installer ran sc.exe with arguments matching REGEX
+  grep -a 'CreateProcessInternalW' "$trace" | grep -qE "sc\.exe\\\\\" $1\""
+}
 check "service running after a silent install with /SERVICE" wait_state RUNNING
 check "service starts the program with --service" bash -c \
   "'$wine' reg query '$service_key' /v ImagePath </dev/null 2>/dev/null | tr -d '\r' | grep -q 'KelunordServico.kelunord-monitor.com\" --service'"
-# (Restart on failure: the installer's "sc failure", which Wine's sc accepts
-# and ignores; nothing to see here.)
+check "restart actions set for a crash" ran_sc "failure $service reset= [0-9]+ actions= restart/[0-9]+(/restart/[0-9]+)*"
+check "restart also after a failure the service reports" ran_sc "failureflag $service 1"
+rm -f "$trace"
 check "event log source registered" regkey "$eventlog_key"
 check "driver keys taken while serving" test "$(ini_key retorno),$(ini_key ConfigRede)" = "1,2"
 reply="$("$wine" 'C:\KelunordServico\kelunord-send.exe' --timeout 20000 45 </dev/null 2>/dev/null | tr -d '\r')"
