@@ -4,15 +4,20 @@
 #    windows, and --headless), kelunord-send, ZAROVI32.DLL and the tests, which
 #    run under Wine through CTest's cross-compiling emulator, on a display of
 #    their own (Xvfb with a window manager and a notification area);
-#  - i686: the same programs built, and ZAROVI32.DLL's exports checked: every
-#    driver function under its plain name, none decorated (the 32-bit functions
-#    are __stdcall, as the maker's library exports them).
-#  - the installers kelunord-monitor-<version>-setup-{x64,x86}.exe (NSIS), the
-#    x64 one installed and uninstalled silently under Wine.
+#  - i686: the same, its tests under Wine's 32-bit loader (natively, or
+#    through qemu-i386 where the kernel runs no 32-bit programs), and
+#    ZAROVI32.DLL's exports checked: every driver function under its plain
+#    name, none decorated (the 32-bit functions are __stdcall, as the maker's
+#    library exports them).
+#  - the installers kelunord-monitor-<version>-setup-{x64,x86}.exe (NSIS),
+#    both installed and uninstalled silently under Wine, the x64 one also as
+#    a service.
 # GoogleTest is built from Debian's sources with the same toolchain.
 # Runs with no display and no stdin at the start, in a throw-away Wine prefix.
 # Usage: scripts/windows.sh   (KELUNORD_JOBS sets the build's parallel jobs,
-# KELUNORD_HELP_PAGES a directory of help pages already generated)
+# KELUNORD_HELP_PAGES a directory of help pages already generated,
+# KELUNORD_I386_EMULATOR=1 runs the 32-bit programs through the emulator
+# on a machine that needs none)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src="$PWD"
@@ -55,7 +60,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 display_pids=()
 binfmt=""
+i686_build_pid=""
 cleanup() {
+  # (A build still running in the background writes into $work.)
+  [ -z "$i686_build_pid" ] || wait "$i686_build_pid" 2>/dev/null || true
   WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
   WINEPREFIX="$prefix32" wineserver -k >/dev/null 2>&1 || true
   for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -184,21 +192,35 @@ wineboot32_pid=$!
 cmake --build "$root/x86_64" -j"$jobs"
 wait "$wineboot_pid"
 
+# The i686 build compiles while the x86-64 tests run, below them in priority
+# (its test programs list their tests in the 32-bit prefix, with a server of
+# its own); its output follows them.
+wait "$wineboot32_pid"
+(
+  start=$SECONDS
+  renice -n 10 -p "$BASHPID" >/dev/null
+  build_gtest i686
+  configure i686 "$wine32" "$prefix32" Release
+  cmake --build "$root/i686" -j"$jobs"
+  echo "i686 build: $((SECONDS - start)) s, beside the x86-64 tests"
+) >"$work/i686-build.log" 2>&1 </dev/null &
+i686_build_pid=$!
+
 echo "== Windows x86-64: tests under Wine"
 run_tests x86_64 "$wine64" "$WINEPREFIX" -LE winui
-
-echo "== Windows i686: build"
-build_gtest i686
-configure i686 "$wine32" "$prefix32" Release
-wait "$wineboot32_pid"
-cmake --build "$root/i686" -j"$jobs"
-
-echo "== Windows i686: tests under Wine"
-run_tests i686 "$wine32" "$prefix32" -LE winui
 
 echo "== Windows x86-64: the windows' tests under Wine, on a display"
 start_display
 run_tests x86_64 "$wine64" "$WINEPREFIX" -L winui
+
+echo "== Windows i686: build (what is left of it)"
+i686_status=0
+wait "$i686_build_pid" || i686_status=$?
+cat "$work/i686-build.log"
+[ "$i686_status" -eq 0 ] || { echo "the i686 build failed" >&2; exit 1; }
+
+echo "== Windows i686: tests under Wine"
+(unset DISPLAY; run_tests i686 "$wine32" "$prefix32" -LE winui)
 
 echo "== Windows i686: the windows' tests under Wine, on a display"
 run_tests i686 "$wine32" "$prefix32" -L winui
