@@ -29,7 +29,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "http/http_server.h"
+#include "floor_http.h"
 
 using namespace kelunord::bench;
 using namespace std::chrono_literals;
@@ -155,23 +155,14 @@ void ServeFiles(const fs::path& dir, int fd) {
   }
 }
 
-// The HTTP floor: the server library, settings as the monitor's, a fixed answer.
-void ServeFixedJson(int port) {
-  httplib::Server server;
-  server.set_tcp_nodelay(true);
-  server.set_keep_alive_max_count(kelunord::http::kKeepAliveRequests);
-  server.Post(".*", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(R"({"ok":true,"status":[6,0,0],"statusLine":"6,0,0","return":["x"],"function":"f","ms":0.01})",
-                    "application/json; charset=utf-8");
-  });
-  server.listen("127.0.0.1", port);
-}
-
 std::function<std::chrono::nanoseconds()> HttpRequest(httplib::Client& client, const std::string& body,
                                                       const bool* keyed) {
-  return [&client, body, keyed, n = 0]() mutable {
+  // Keys of their own for every loop: a Wine prefix keeps one key store for every monitor of the run.
+  static int loops = 0;
+  const std::string keyPrefix = "bench-" + std::to_string(getpid()) + "-" + std::to_string(++loops) + "-";
+  return [&client, body, keyed, keyPrefix, n = 0]() mutable {
     httplib::Headers headers;
-    if (keyed && *keyed) headers.emplace("Idempotency-Key", "bench-" + std::to_string(getpid()) + "-" + std::to_string(n++));
+    if (keyed && *keyed) headers.emplace("Idempotency-Key", keyPrefix + std::to_string(n++));
     const auto start = Clock::now();
     auto r = client.Post("/v1/requests", headers, body, "application/json");
     if (!r || r->status != 200) return std::chrono::nanoseconds(-1);
@@ -180,7 +171,7 @@ std::function<std::chrono::nanoseconds()> HttpRequest(httplib::Client& client, c
 }
 
 void Row(const char* host, const char* what, int n, const Figures& f, const Figures& floor, const char* extra) {
-  std::printf("| %-9s | %-26s | %5d | %7.3f | %7.3f | %7.0f | %7.3f | %7.0f | %6.2fx | %s |\n", host, what, n, f.p50, f.p99,
+  std::printf("| %-13s | %-26s | %5d | %7.3f | %7.3f | %7.0f | %7.3f | %7.0f | %6.2fx | %s |\n", host, what, n, f.p50, f.p99,
               f.perSecond, floor.p50, floor.perSecond, f.p50 / floor.p50, extra);
 }
 
@@ -196,15 +187,17 @@ struct HostFigures {
 // started with --no-watch (the 50 ms timer alone).
 HostFigures MeasureHost(Host host, int requests, int noWatchRequests) {
   HostFigures f{host, {}, {}, {}, {}, false, {}, {}, {}};
+  // The first reply also says that the monitor serves (a window host starts
+  // slower, a Wine one slower still).
+  const auto firstReply = UnderWine(host) ? 60s : 20s;
   {
-    Prefix prefix;
+    Prefix prefix(host);
     const int port = FreePort();
     prefix.SetSetting("HttpPort", static_cast<uint32_t>(port));
     prefix.SetSetting("AutoStart", 1);
     Monitor monitor(prefix, {}, host);
     Client files(prefix.watchDir());
-    // The first reply also says that the monitor serves (a window host starts slower).
-    if (files.Request("61|", 20s) < 0ns) throw std::runtime_error(std::string(HostName(host)) + " did not answer");
+    if (files.Request("61|", firstReply) < 0ns) throw std::runtime_error(std::string(HostName(host)) + " did not answer");
     f.file = Loop("files", requests, [&] { return files.Request("61|", 5s); });
     httplib::Client client("127.0.0.1", port);  // one kept-alive connection
     client.set_tcp_nodelay(true);
@@ -235,11 +228,11 @@ HostFigures MeasureHost(Host host, int requests, int noWatchRequests) {
       f.keyedFloors = true;
     }
   }
-  Prefix prefix;
+  Prefix prefix(host);
   prefix.SetSetting("AutoStart", 1);
   Monitor monitor(prefix, {"--no-watch"}, host);
   Client files(prefix.watchDir());
-  if (files.Request("61|", 20s) < 0ns) throw std::runtime_error(std::string(HostName(host)) + " did not answer");
+  if (files.Request("61|", firstReply) < 0ns) throw std::runtime_error(std::string(HostName(host)) + " did not answer");
   f.noWatch = Loop("files, --no-watch", noWatchRequests, [&] { return files.Request("61|", 5s); });
   return f;
 }
@@ -349,34 +342,47 @@ int main(int argc, char** argv) {
         SetMonitorProgram(argv[++i]);
       } else {
         std::fprintf(stderr,
-                     "usage: bench_http [--requests N] [--no-watch-requests N] [--rss-requests N] [--hosts headless,qt] [--monitor PROGRAM]\n");
+                     "usage: bench_http [--requests N] [--no-watch-requests N] [--rss-requests N]\n"
+                     "                  [--hosts headless,qt,wine-headless,wine-window] [--monitor PROGRAM]\n");
         return 2;
       }
     }
-    Prefix probe;
+    Prefix probe(hosts.empty() ? Host::Headless : hosts.front());
     std::printf("%s\nrequest 61 (serial number, a query), closed loop, no journal; floors in their own processes\n\n",
                 MachineText(probe.watchDir()).c_str());
     std::vector<HostFigures> measured;
     for (Host host : hosts) measured.push_back(MeasureHost(host, requests, noWatchRequests));
 
-    Prefix floorPrefix;
-    const int floorWatch = inotify_init1(IN_CLOEXEC);
-    inotify_add_watch(floorWatch, floorPrefix.watchDir().c_str(), IN_MOVED_TO);
-    Responder fileFloor([&] { ServeFiles(floorPrefix.watchDir(), floorWatch); });
-    close(floorWatch);
+    // The floors run where the hosts run: under Wine, as Windows programs.
+    const bool wine = std::any_of(hosts.begin(), hosts.end(), UnderWine);
+    Prefix floorPrefix(wine ? Host::WineHeadless : Host::Headless);
+    const int floorPort = FreePort();
+    std::unique_ptr<Responder> fileFloor, httpFloor;
+    std::unique_ptr<WineProgram> wineFileFloor, wineHttpFloor;
+    if (wine) {
+      wineFileFloor = std::make_unique<WineProgram>(floorPrefix, "bench_floor.exe",
+                                                    std::vector<std::string>{"files", floorPrefix.windowsWatchDir()});
+      wineHttpFloor = std::make_unique<WineProgram>(floorPrefix, "bench_floor.exe",
+                                                    std::vector<std::string>{"http", std::to_string(floorPort)});
+    } else {
+      const int floorWatch = inotify_init1(IN_CLOEXEC);
+      inotify_add_watch(floorWatch, floorPrefix.watchDir().c_str(), IN_MOVED_TO);
+      fileFloor = std::make_unique<Responder>([&] { ServeFiles(floorPrefix.watchDir(), floorWatch); });
+      close(floorWatch);
+      httpFloor = std::make_unique<Responder>([&] { ServeFixedJson(floorPort); });
+    }
     Client floorFiles(floorPrefix.watchDir());
+    if (floorFiles.Request("61|", 60s) < 0ns) throw std::runtime_error("the file floor did not answer");
     const Figures fileLimit = Loop("file floor", requests, [&] { return floorFiles.Request("61|", 5s); });
 
-    const int floorPort = FreePort();
-    Responder httpFloor([&] { ServeFixedJson(floorPort); });
     httplib::Client floorClient("127.0.0.1", floorPort);
     floorClient.set_tcp_nodelay(true);
     floorClient.set_keep_alive(true);
-    for (int i = 0; i < 200 && !floorClient.Get("/"); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 6000 && !floorClient.Get("/"); ++i) std::this_thread::sleep_for(10ms);
     bool unkeyed = false;
     const Figures httpLimit = Loop("HTTP floor", requests, HttpRequest(floorClient, R"({"number":61})", &unkeyed));
 
-    std::printf("| host      | round trip                 |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor req/s | p50 / floor | --no-watch p50 / p50 |\n");
+    std::printf("| host          | round trip                 |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor req/s | p50 / floor | --no-watch p50 / p50 |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     for (const HostFigures& m : measured) {
       char ratio[64];
@@ -397,7 +403,7 @@ int main(int argc, char** argv) {
       if (!m.keyedFloors) continue;
       std::printf("\nkeyed requests (%s) beside a floor that writes and fsyncs one small file in the key store's directory\n\n",
                   HostName(m.host));
-      std::printf("| host      | round trip                 |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor req/s | p50 / floor | |\n");
+      std::printf("| host          | round trip                 |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor req/s | p50 / floor | |\n");
       std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
       Row(HostName(m.host), "keyed, 1 client", requests / 4, m.httpKeyed, m.flushFloor, "");
       Row(HostName(m.host), "keyed, 4 clients", requests / 4, m.httpKeyed4, m.flushFloor4, "");

@@ -3,17 +3,28 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "bridge/UnitComandos.h"
 #include "bridge/command_table.h"
 #include "bridge/request_parser.h"
 #include "driver/UnitDeclaracoes.h"
+#include "http/request_queue.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/reserved_file.h"
@@ -295,5 +306,63 @@ void BM_FloorFileWork(benchmark::State& state) {
 BENCHMARK(BM_FloorFileWork);
 
 }  // namespace
+
+// The HTTP request's crossings between threads, each an empty job sent and
+// answered, on the same mechanisms as the listener (no request work at all):
+// the I/O thread's hand-off to a worker and the answer posted back to it
+// (asio), and the worker's hand-off to the bridge's queue, whose thread wakes
+// from poll() on its signal, and the answer handed back through a promise.
+// A request pays both round trips; the floor pays neither. The argument is
+// how long (us) every thread sleeps before each round trip, as the monitor's
+// threads do between requests and while another thread works on one; the
+// time is that of the round trip alone.
+template <typename RoundTrip>
+void TimeRoundTrips(benchmark::State& state, RoundTrip&& roundTrip) {
+  const auto idle = std::chrono::microseconds(state.range(0));
+  for (auto _ : state) {
+    if (idle.count() > 0) std::this_thread::sleep_for(idle);
+    const auto start = std::chrono::steady_clock::now();
+    roundTrip();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+
+void BM_HopIoToWorkerAndBack(benchmark::State& state) {
+  namespace asio = boost::asio;
+  asio::io_context io;  // this thread plays the I/O thread
+  asio::thread_pool workers(2);
+  TimeRoundTrips(state, [&] {
+    bool answered = false;
+    asio::post(workers, [&] { asio::post(io, [&] { answered = true; }); });
+    while (!answered) {
+      io.restart();
+      io.run_one();
+    }
+  });
+  workers.join();
+}
+BENCHMARK(BM_HopIoToWorkerAndBack)->Arg(0)->Arg(200)->UseManualTime();
+
+void BM_HopWorkerToBridgeAndBack(benchmark::State& state) {
+  http::RequestQueue queue;
+  queue.SetAccepting(true);
+  std::atomic<bool> stop{false};
+  std::thread bridge([&] {  // the bridge's thread: waits on the queue's signal, runs what waits
+    while (!stop) {
+      pollfd p{static_cast<int>(queue.WaitHandle()), POLLIN, 0};
+      if (poll(&p, 1, 100) > 0) queue.RunPending();
+    }
+  });
+  TimeRoundTrips(state, [&] {
+    auto done = std::make_shared<std::promise<int>>();
+    auto answer = done->get_future();
+    queue.Submit([done](bool) { done->set_value(200); });
+    benchmark::DoNotOptimize(answer.get());
+  });
+  stop = true;
+  bridge.join();
+  queue.SetAccepting(false);
+}
+BENCHMARK(BM_HopWorkerToBridgeAndBack)->Arg(0)->Arg(200)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -23,12 +24,91 @@ namespace kelunord::bench {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-Prefix::Prefix() {
+const char* HostName(Host host) {
+  switch (host) {
+    case Host::Headless: return "headless";
+    case Host::QtWindow: return "Qt window";
+    case Host::WineHeadless: return "Wine headless";
+    case Host::WineWindow: return "Win32 window";
+  }
+  return "?";
+}
+
+bool UnderWine(Host host) { return host == Host::WineHeadless || host == Host::WineWindow; }
+
+std::vector<Host> ParseHosts(const std::string& text) {
+  std::vector<Host> hosts;
+  size_t from = 0;
+  while (from <= text.size()) {
+    const size_t comma = std::min(text.find(',', from), text.size());
+    const std::string one = text.substr(from, comma - from);
+    if (one == "headless") hosts.push_back(Host::Headless);
+    else if (one == "qt") hosts.push_back(Host::QtWindow);
+    else if (one == "wine-headless") hosts.push_back(Host::WineHeadless);
+    else if (one == "wine-window") hosts.push_back(Host::WineWindow);
+    else throw std::runtime_error("unknown host \"" + one + "\" (headless, qt, wine-headless, wine-window)");
+    from = comma + 1;
+  }
+  return hosts;
+}
+
+namespace {
+
+std::string WinePrefixDir() {
+  const char* p = std::getenv("WINEPREFIX");
+  if (!p || !*p) throw std::runtime_error("the Wine hosts need WINEPREFIX (bench/run.sh --wine makes one)");
+  return p;
+}
+
+// Starts argv[0] (searched in PATH) with `env` added, its output into `log`.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
+            const fs::path& log) {
+  std::fflush(nullptr);  // or the child's freopen writes our pending output again
+  const pid_t pid = fork();
+  if (pid == 0) {
+    unsetenv("KELUNORD_DRIVER");
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    if (!freopen(log.c_str(), "a", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(127);
+    std::vector<char*> args;
+    for (auto a : argv) args.push_back(strdup(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  if (pid < 0) throw std::runtime_error("cannot start " + argv[0]);
+  return pid;
+}
+
+std::vector<std::pair<std::string, std::string>> WineEnv() {
+  return {{"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+}
+
+std::string WineLoader() {
+  const char* w = std::getenv("KELUNORD_WINE");
+  return w && *w ? w : "wine64";
+}
+
+const char* WindowsBin() {
+  const char* bin = std::getenv("KELUNORD_BENCH_WINDOWS_BIN");
+  if (!bin || !*bin) throw std::runtime_error("the Wine hosts need KELUNORD_BENCH_WINDOWS_BIN (the Windows build's bin)");
+  return bin;
+}
+
+}  // namespace
+
+Prefix::Prefix(Host host) : wine_(UnderWine(host)) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string tmpl = (fs::path(tmp && *tmp ? tmp : "/tmp") / "kelunord-bench-XXXXXX").string();
+  const fs::path parent = wine_ ? fs::path(WinePrefixDir()) / "drive_c" : fs::path(tmp && *tmp ? tmp : "/tmp");
+  std::string tmpl = (parent / "kelunord-bench-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary directory");
   root_ = tmpl;
-  fs::create_directories(watchDir() / "windows" / "system32");
+  if (wine_) {
+    watch_ = root_ / "watch";
+    fs::create_directories(watch_);
+  } else {
+    watch_ = root_ / "drive_c";
+    fs::create_directories(watch_ / "windows" / "system32");
+  }
 }
 
 Prefix::~Prefix() {
@@ -44,8 +124,24 @@ void Prefix::AddOtherFiles(int count) const {
 
 void Prefix::SetSetting(const std::string& name, uint32_t value) {
   settings_[name] = value;
-  std::ofstream reg(root_ / "system.reg", std::ios::binary | std::ios::trunc);
-  reg << "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Kelunord\\VuvAvirer]\r\n";
+  if (!wine_) WriteSettings(root_ / "system.reg");
+}
+
+void Prefix::WriteSettings(const fs::path& file) const {
+  // The Windows build keeps its settings in the registry's 32-bit view, which
+  // the 64-bit regedit names so.
+  const char* key = wine_ ? "[HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Kelunord\\VuvAvirer]\r\n"
+                          : "[HKEY_LOCAL_MACHINE\\Software\\Kelunord\\VuvAvirer]\r\n";
+  std::ofstream reg(file, std::ios::binary | std::ios::trunc);
+  reg << "Windows Registry Editor Version 5.00\r\n\r\n";
+  // Under Wine the key outlives the run: the last one's settings go first.
+  if (wine_) reg << "[-" << (key + 1) << "\r\n";
+  reg << key;
+  if (wine_) {
+    std::string path;
+    for (char c : windowsWatchDir()) path += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    reg << "\"Path\"=\"" << path << "\"\r\n";
+  }
   for (const auto& [n, v] : settings_) {
     char dword[16];
     std::snprintf(dword, sizeof dword, "%08x", v);
@@ -53,20 +149,18 @@ void Prefix::SetSetting(const std::string& name, uint32_t value) {
   }
 }
 
-const char* HostName(Host host) { return host == Host::Headless ? "headless" : "Qt window"; }
+std::string Prefix::windowsRoot() const { return "C:\\" + root_.filename().string(); }
 
-std::vector<Host> ParseHosts(const std::string& text) {
-  std::vector<Host> hosts;
-  size_t from = 0;
-  while (from <= text.size()) {
-    const size_t comma = std::min(text.find(',', from), text.size());
-    const std::string one = text.substr(from, comma - from);
-    if (one == "headless") hosts.push_back(Host::Headless);
-    else if (one == "qt") hosts.push_back(Host::QtWindow);
-    else throw std::runtime_error("unknown host \"" + one + "\" (headless, qt)");
-    from = comma + 1;
-  }
-  return hosts;
+std::string Prefix::windowsWatchDir() const { return windowsRoot() + "\\watch"; }
+
+void Prefix::ApplySettings() const {
+  if (!wine_) return;
+  WriteSettings(root_ / "settings.reg");
+  const std::string file = windowsRoot() + "\\settings.reg";
+  const pid_t pid = Spawn({WineLoader(), "regedit", "/S", file}, WineEnv(), root_ / "regedit.out");
+  int st = 0;
+  waitpid(pid, &st, 0);
+  if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) throw std::runtime_error("regedit did not take " + file);
 }
 
 namespace {
@@ -79,37 +173,53 @@ fs::path& MonitorProgram() {
 void SetMonitorProgram(const fs::path& program) { MonitorProgram() = fs::absolute(program); }
 
 Monitor::Monitor(const Prefix& prefix, const std::vector<std::string>& extraArgs, Host host) {
-  const std::string exe = MonitorProgram().string();
-  std::vector<std::string> argv{exe};
-  if (host == Host::Headless) argv.push_back("--headless");
-  argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
-  const std::string log = (prefix.root() / "monitor.out").string();
-  std::fflush(nullptr);  // or the child's freopen writes our pending output again
-  pid_ = fork();
-  if (pid_ == 0) {
-    setenv("KELUNORD_PREFIX", prefix.root().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (prefix.root() / "config").c_str(), 1);
-    unsetenv("KELUNORD_DRIVER");
+  if (UnderWine(host) != prefix.wine()) throw std::runtime_error("a Wine host needs a Wine prefix, and no other");
+  std::vector<std::string> argv;
+  std::vector<std::pair<std::string, std::string>> env;
+  if (UnderWine(host)) {
+    prefix.ApplySettings();
+    argv = {WineLoader(), (fs::path(WindowsBin()) / (host == Host::WineHeadless ? "kelunord-monitor.com" : "kelunord-monitor.exe")).string()};
+    env = WineEnv();
+  } else {
+    argv = {MonitorProgram().string()};
+    env = {{"KELUNORD_PREFIX", prefix.root().string()}, {"XDG_CONFIG_HOME", (prefix.root() / "config").string()}};
     if (host == Host::QtWindow) {
-      setenv("DISPLAY", ":kelunord-bench", 1);  // says "a display is here"; offscreen needs none
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      env.emplace_back("DISPLAY", ":kelunord-bench");  // says "a display is here"; offscreen needs none
+      env.emplace_back("QT_QPA_PLATFORM", "offscreen");
     }
-    if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(127);
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    execv(exe.c_str(), args.data());
-    _exit(127);
   }
-  if (pid_ < 0) throw std::runtime_error("cannot start kelunord-monitor");
+  if (host == Host::Headless || host == Host::WineHeadless) argv.push_back("--headless");
+  argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+  const fs::path log = prefix.root() / "monitor.out";
+  std::ofstream(log, std::ios::trunc).flush();
+  pid_ = Spawn(argv, env, log);
 }
 
-Monitor::~Monitor() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
+namespace {
+void End(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
   int st = 0;
-  waitpid(pid_, &st, 0);
+  // A program under Wine may not end on SIGTERM: killed after 5 s.
+  for (int i = 0; i < 500; ++i) {
+    if (waitpid(pid, &st, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &st, 0);
 }
+
+}  // namespace
+
+Monitor::~Monitor() { End(pid_); }
+
+WineProgram::WineProgram(const Prefix& prefix, const std::string& exe, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{WineLoader(), (fs::path(WindowsBin()) / exe).string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_ = Spawn(argv, WineEnv(), prefix.root() / (exe + ".out"));
+}
+
+WineProgram::~WineProgram() { End(pid_); }
 
 namespace {
 // The thread ids of the process.
@@ -122,16 +232,30 @@ std::vector<std::string> Tasks(pid_t pid) {
 }
 }  // namespace
 
-std::chrono::nanoseconds Monitor::CpuTime() const {
+std::chrono::nanoseconds ProcessCpuTime(pid_t pid) {
   // schedstat: nanoseconds on a CPU, per thread; stat's clock ticks are too
   // coarse for an idle process.
   long long ns = 0;
-  for (const std::string& task : Tasks(pid_)) {
+  for (const std::string& task : Tasks(pid)) {
     std::ifstream in(task + "/schedstat");
     long long one = 0;
     if (in >> one) ns += one;
   }
   return std::chrono::nanoseconds(ns);
+}
+
+pid_t WineServerPid() {
+  const std::string mine = "WINEPREFIX=" + WinePrefixDir();
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    std::string comm;
+    std::getline(std::ifstream(e.path() / "comm"), comm);
+    if (comm.rfind("wineserver", 0) != 0) continue;
+    std::ifstream environ(e.path() / "environ", std::ios::binary);
+    for (std::string var; std::getline(environ, var, '\0');)
+      if (var == mine) return static_cast<pid_t>(std::stol(e.path().filename().string()));
+  }
+  return -1;
 }
 
 long Monitor::VoluntarySwitches() const {

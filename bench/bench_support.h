@@ -12,52 +12,91 @@
 
 namespace kelunord::bench {
 
-// A fresh prefix (the stand-in Windows machine) under $TMPDIR, removed at the end.
+// Which host of the bridge a benchmark starts: `--headless`, or the Qt
+// window host on Qt's offscreen platform (no display needed; AutoStart set
+// so that it serves from the start, as a tray program does); or the Windows
+// build under Wine (wine64, in the Wine prefix $WINEPREFIX, which bench/run.sh
+// --wine makes): `kelunord-monitor.com --headless`, or the Win32 window host
+// `kelunord-monitor.exe` (tray mode, AutoStart set; needs $DISPLAY). The
+// Windows programs are taken from $KELUNORD_BENCH_WINDOWS_BIN, the loader
+// from $KELUNORD_WINE (default wine64).
+enum class Host { Headless, QtWindow, WineHeadless, WineWindow };
+const char* HostName(Host host);
+bool UnderWine(Host host);
+// "headless", "qt", "wine-headless", "wine-window", comma-separated, from the
+// command line; throws on anything else.
+std::vector<Host> ParseHosts(const std::string& text);
+
+// A fresh prefix (the stand-in Windows machine) under $TMPDIR, removed at the
+// end. Under Wine, a fresh watch directory in the Wine prefix's drive C:,
+// named in the monitor's settings (which start afresh for every prefix).
 class Prefix {
  public:
-  Prefix();
+  explicit Prefix(Host host = Host::Headless);
   ~Prefix();
   Prefix(const Prefix&) = delete;
   Prefix& operator=(const Prefix&) = delete;
   const std::filesystem::path& root() const { return root_; }
-  std::filesystem::path watchDir() const { return root_ / "drive_c"; }
+  const std::filesystem::path& watchDir() const { return watch_; }
+  bool wine() const { return wine_; }
+  // Under Wine: the watch directory as the Windows programs name it (C:\...).
+  std::string windowsWatchDir() const;
   // Fills the watch directory with `count` unrelated files.
   void AddOtherFiles(int count) const;
   // A DWORD setting in the prefix's registry (HttpPort, AutoStart).
   void SetSetting(const std::string& name, uint32_t value);
+  // Under Wine, puts the settings into Wine's registry (the monitor does it
+  // before it starts); elsewhere SetSetting has already written them.
+  void ApplySettings() const;
 
  private:
-  std::filesystem::path root_;
+  void WriteSettings(const std::filesystem::path& file) const;
+  std::string windowsRoot() const;  // root() as the Windows programs name it
+
+  bool wine_ = false;
+  std::filesystem::path root_, watch_;
   std::map<std::string, uint32_t> settings_;
 };
-
-// Which host of the bridge a benchmark starts: `--headless`, or the Qt
-// window host on Qt's offscreen platform (no display needed; AutoStart set
-// so that it serves from the start, as a tray program does).
-enum class Host { Headless, QtWindow };
-const char* HostName(Host host);
-// "headless", "qt" or "headless,qt" from the command line; throws on anything else.
-std::vector<Host> ParseHosts(const std::string& text);
 
 // The monitor program the benchmarks start: kelunord-monitor beside them,
 // unless another build is named (to compare with it).
 void SetMonitorProgram(const std::filesystem::path& program);
 
+// CPU time a process has used so far (user and system, every thread).
+std::chrono::nanoseconds ProcessCpuTime(pid_t pid);
+// The Wine server of $WINEPREFIX (it runs every Wine program's waits,
+// timers and messages), or -1 if none runs.
+pid_t WineServerPid();
+
 // kelunord-monitor on the prefix.
 class Monitor {
  public:
-  // The Qt window host needs the prefix's AutoStart: set it before.
+  // A window host needs the prefix's AutoStart: set it before. A Wine host
+  // needs a Wine prefix (Prefix(host)).
   Monitor(const Prefix& prefix, const std::vector<std::string>& extraArgs, Host host = Host::Headless);
   ~Monitor();  // SIGTERM and wait
   Monitor(const Monitor&) = delete;
   Monitor& operator=(const Monitor&) = delete;
   pid_t pid() const { return pid_; }
   // CPU time the process has used so far (user and system, every thread).
-  std::chrono::nanoseconds CpuTime() const;
+  std::chrono::nanoseconds CpuTime() const { return ProcessCpuTime(pid_); }
   // Times its threads went to sleep of their own accord (waits and wake-ups).
   long VoluntarySwitches() const;
   // A field of /proc/PID/status in kB ("VmRSS", "VmHWM"); -1 if absent.
   long StatusKb(const std::string& field) const;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A Windows program of the build under Wine ($KELUNORD_BENCH_WINDOWS_BIN),
+// running until destroyed (bench_floor.exe, the floors).
+class WineProgram {
+ public:
+  WineProgram(const Prefix& prefix, const std::string& exe, const std::vector<std::string>& args);
+  ~WineProgram();
+  WineProgram(const WineProgram&) = delete;
+  WineProgram& operator=(const WineProgram&) = delete;
 
  private:
   pid_t pid_ = -1;

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in release mode and runs them all in one run; see bench/README.md.
 # Extra arguments go to bench_e2e (for example: --files 20000).
+# bench/run.sh --wine: the Windows build's hosts under Wine instead (below).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = --wine ]; then
+  shift
+  exec bash bench/wine.sh "$@"
+fi
 bash scripts/deps.sh test
 # With the windows: the Qt window host is measured too (offscreen, no display needed).
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELUNORD_BUILD_BENCH=ON \
