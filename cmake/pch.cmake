@@ -2,9 +2,11 @@
 # everything is defined: GoogleTest in every GoogleTest program (one header
 # compiled once, shared by all of them, whose flags match: executables without
 # Qt), Qt in the windows' library (and the windows' tests, which reuse it),
-# nlohmann-json in the HTTP interface. GCC builds for Linux only; a build with
-# ccache needs CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,
-# include_file_ctime (scripts/test.sh sets it).
+# nlohmann-json in the HTTP interface. GCC builds for Linux only: the mingw
+# test build (no Qt, linking dominates) was as fast with them as without
+# (cold 281 s against 288 s, over a warm cache 118 s against 115 s). A build
+# with ccache needs CCACHE_SLOPPINESS=pch_defines,time_macros,
+# include_file_mtime,include_file_ctime (scripts/test.sh sets it).
 option(KELUNORD_PCH "Precompile the heavy headers (GoogleTest, Qt, nlohmann-json)" ON)
 if(NOT KELUNORD_PCH OR WIN32 OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   return()
