@@ -34,21 +34,35 @@ dir="$c/KelunordServico"
 # The installer's calls of other programs traced: Wine's service manager
 # takes failure actions but neither keeps nor reports them (no "sc qfailure",
 # QueryServiceConfig2 refuses the level), so they are read from the calls.
-trace="$(mktemp)"
-WINEDEBUG=trace+process "$wine" "$setup" /S /SERVICE '/D=C:\KelunordServico' </dev/null >/dev/null 2>"$trace"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+trace="$work/trace"
+WINEDEBUG=trace+process "$wine" "$setup" /S /SERVICE '/D=C:\KelunordServico' </dev/null >/dev/null 2>>"$trace"
 ran_sc() {  # ran_sc REGEX: the installer ran sc.exe with arguments matching REGEX
-  grep -a 'CreateProcessInternalW' "$trace" | grep -qE "sc\.exe\\\\\" $1\""
+  grep -a 'CreateProcessInternalW' "$trace" | grep -qE "sc\.exe\\\\\" $1\"" && return 0
+  echo "sc.exe calls traced:" >&2
+  grep -a 'CreateProcessInternalW.*sc\.exe' "$trace" | cut -c1-300 >&2
+  return 1
 }
 check "service running after a silent install with /SERVICE" wait_state RUNNING
 check "service starts the program with --service" bash -c \
   "'$wine' reg query '$service_key' /v ImagePath </dev/null 2>/dev/null | tr -d '\r' | grep -q 'KelunordServico.kelunord-monitor.com\" --service'"
 check "restart actions set for a crash" ran_sc "failure $service reset= [0-9]+ actions= restart/[0-9]+(/restart/[0-9]+)*"
 check "restart also after a failure the service reports" ran_sc "failureflag $service 1"
-rm -f "$trace"
 check "event log source registered" regkey "$eventlog_key"
 check "driver keys taken while serving" test "$(ini_key retorno),$(ini_key ConfigRede)" = "1,2"
-reply="$("$wine" 'C:\KelunordServico\kelunord-send.exe' --timeout 20000 45 </dev/null 2>/dev/null | tr -d '\r')"
-check "a request answered by the service" test "$reply" = "6,0,0"
+# A generous bound: under a display, the service's first use of a window
+# station can keep Wine busy for many seconds.
+"$wine" 'C:\KelunordServico\kelunord-send.exe' --timeout 60000 45 </dev/null >"$work/send.out" 2>"$work/send.err"
+send_rc=$?
+reply="$(tr -d '\r' <"$work/send.out")"
+answered() {
+  [ "$reply" = "6,0,0" ] && return 0
+  echo "kelunord-send: exit $send_rc, reply [$reply], service $(state); its errors:" >&2
+  head -c 2000 "$work/send.err" >&2
+  return 1
+}
+check "a request answered by the service" answered
 second="$(timeout 60 "$wine" 'C:\KelunordServico\kelunord-monitor.com' --headless </dev/null 2>&1 | tr -d '\r')"
 check "a second monitor on the service's directory is refused" grep -q 'atende o diret' <<<"$second"
 run net stop "$service"
