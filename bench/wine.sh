@@ -17,20 +17,11 @@ bash scripts/deps.sh test
 export CMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-$(command -v ccache || true)}"
 export CMAKE_C_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER"
 
-# The HTTP library for the Windows build: header-only, from Debian's source
-# package; scripts/windows.sh keeps one under build/windows.
+# The HTTP library for the Windows build; scripts/windows.sh keeps one under
+# build/windows.
+source scripts/windows_common.sh
 httplib_dir="$src/build/windows/cpp-httplib"
-if [ ! -f "$httplib_dir/httplib.h" ]; then
-  httplib_dir="$src/build/bench-windows/cpp-httplib"
-  if [ ! -f "$httplib_dir/httplib.h" ]; then
-    fetch="$(mktemp -d)"
-    (cd "$fetch" && apt-get source -qq cpp-httplib </dev/null >/dev/null) ||
-      { echo "apt-get source cpp-httplib failed: run scripts/windows.sh once (it adds the deb-src lines)" >&2; exit 1; }
-    mkdir -p "$httplib_dir"
-    cp "$fetch"/cpp-httplib-*/httplib.h "$httplib_dir/"
-    rm -rf "$fetch"
-  fi
-fi
+[ -f "$httplib_dir/httplib.h" ] || { httplib_dir="$src/build/bench-windows/cpp-httplib"; fetch_httplib "$httplib_dir"; }
 
 windows_build="$src/build/bench-windows/x86_64"
 cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
@@ -47,22 +38,14 @@ work="$(mktemp -d)"
 export WINEPREFIX="$work/wine" WINELOADER="$wine64" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export KELUNORD_WINE="$wine64" KELUNORD_BENCH_WINDOWS_BIN="$windows_build/bin"
 unset WAYLAND_DISPLAY
-pids=()
+display_pids=()
 cleanup() {
   "$wineserver" -k >/dev/null 2>&1 || true
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-trayer --edge bottom --align right --widthtype pixel --width 160 --height 24 >"$work/trayer.log" 2>&1 &
-pids+=($!)
+start_display
 mkdir -p "$WINEPREFIX"
 "$wineserver" -p </dev/null >/dev/null 2>&1
 "$wine64" wineboot --init </dev/null >/dev/null 2>&1

@@ -26,23 +26,11 @@ root="$src/build/windows"
 
 bash scripts/deps.sh windows
 
-# The HTTP library, header-only, from Debian's source package (the binary
-# package is built for Linux only), kept under $root/cpp-httplib.
+source scripts/windows_common.sh
+
+# The HTTP library, kept under $root/cpp-httplib.
 httplib_dir="$root/cpp-httplib"
-if [ ! -f "$httplib_dir/httplib.h" ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  if ! grep -qsr '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-      "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
-    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null
-  fi
-  fetch="$(mktemp -d)"
-  (cd "$fetch" && apt-get source -qq cpp-httplib </dev/null >/dev/null)
-  mkdir -p "$httplib_dir"
-  cp "$fetch"/cpp-httplib-*/httplib.h "$httplib_dir/httplib.h"
-  rm -rf "$fetch"
-fi
+fetch_httplib "$httplib_dir"
 
 # Wine's two loaders, called by name: with the 32-bit Wine installed, a plain
 # "wine" is the 32-bit loader (started through the emulator below where the
@@ -108,21 +96,6 @@ setup_i386() {
     "${sudo_cmd[@]}" tee "$misc/register" >/dev/null
   binfmt="$misc/$name"
   i386_runner="$("$qemu" --version | head -1)"
-}
-
-# A display of our own for the windows: Xvfb on a free display number, a
-# window manager, and a notification area for the tray icon.
-start_display() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  display_pids+=($!)
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$(cat "$work/display")"
-  openbox >"$work/openbox.log" 2>&1 &
-  display_pids+=($!)
-  trayer --edge bottom --align right --widthtype pixel --width 160 --height 24 >"$work/trayer.log" 2>&1 &
-  display_pids+=($!)
-  sleep 1
 }
 
 # GoogleTest for one architecture, installed under $root/gtest-<arch>.

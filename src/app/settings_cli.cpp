@@ -35,12 +35,15 @@ std::optional<int32_t> ParseInt(const std::string& v) {
 // A line break would add lines of its own to the driver INI file.
 bool OneLine(const std::string& v) { return v.find_first_of("\r\n") == std::string::npos; }
 
-struct Setting {
+// One row of a settings table over the settings group Group.
+template <class Group>
+struct SettingOf {
   const char* name;
   const char* expected;  // what the value must be, for the message
-  std::string (*show)(const TStatus&);
-  bool (*assign)(TStatus&, const std::string&);
+  std::string (*show)(const Group&);
+  bool (*assign)(Group&, const std::string&);
 };
+using Setting = SettingOf<TStatus>;
 
 template <bool TStatus::*Field>
 constexpr Setting BoolSetting(const char* name) {
@@ -82,12 +85,7 @@ const Setting kSettings[] = {
 
 // The activity log's size limit; where a logrotate rule rotates the log,
 // none is needed.
-struct LogSetting {
-  const char* name;
-  const char* expected;
-  std::string (*show)(const LogSettings&);
-  bool (*assign)(LogSettings&, const std::string&);
-};
+using LogSetting = SettingOf<LogSettings>;
 
 const LogSetting kLogSettings[] = {
     {"ArqLogMaxMB",
@@ -103,12 +101,7 @@ const LogSetting kLogSettings[] = {
 };
 
 // The HTTP interface's settings; the token is shown only as set or not.
-struct HttpSetting {
-  const char* name;
-  const char* expected;
-  std::string (*show)(const HttpSettings&);
-  bool (*assign)(HttpSettings&, const std::string&);
-};
+using HttpSetting = SettingOf<HttpSettings>;
 
 const HttpSetting kHttpSettings[] = {
     {"HttpPort", "a port number from 0 (off) to 65535",
