@@ -149,17 +149,21 @@ TEST_F(TrayProgram, WindowModeServesBetweenStartAndStopAndEndsOnAConfirmedClose)
   EXPECT_FALSE(WindowDriver::ControlVisible(main, IDC_LbRunning));
   EXPECT_TRUE(WindowDriver::ControlVisible(main, IDC_ImgSTART));
 
+  // The window shows one look at a time, switched control by control: wait
+  // for the whole of the new one.
+  auto looksRunning = [&](bool running) {
+    return WindowDriver::ControlVisible(main, IDC_LbRunning) == running &&
+           WindowDriver::ControlVisible(main, IDC_LBStopped) == !running &&
+           WindowDriver::ControlVisible(main, IDC_ImgSTOP) == running &&
+           WindowDriver::ControlVisible(main, IDC_ImgSTART) == !running;
+  };
   ui.PressKey(VK_F2);
-  ASSERT_TRUE(WaitUntil([&] { return WindowDriver::ControlVisible(main, IDC_LbRunning); }));
-  EXPECT_FALSE(WindowDriver::ControlVisible(main, IDC_LBStopped));
-  EXPECT_TRUE(WindowDriver::ControlVisible(main, IDC_ImgSTOP));
-  EXPECT_FALSE(WindowDriver::ControlVisible(main, IDC_ImgSTART));
+  ASSERT_TRUE(WaitUntil([&] { return looksRunning(true); }));
   EXPECT_TRUE(Served(watch.str()));
   EXPECT_NE(Journal().find("Kelunord_FI_LeituraX()"), std::string::npos) << Journal();
 
   ui.PressKey(VK_F3);
-  ASSERT_TRUE(WaitUntil([&] { return WindowDriver::ControlVisible(main, IDC_LBStopped); }));
-  EXPECT_FALSE(WindowDriver::ControlVisible(main, IDC_LbRunning));
+  ASSERT_TRUE(WaitUntil([&] { return looksRunning(false); }));
   WriteAnsiFile(watch.str() + "\\Zarovi32.cmd", "45|");
   Sleep(600);  // a dozen ticks, had the timer still run
   EXPECT_TRUE(fs::exists(watch.path() / "Zarovi32.cmd"));
