@@ -92,6 +92,13 @@ TEST(LiveFeed, EveryViewerGetsTheNewestUpdateAndTheTapeOnlyWhenItChanged) {
         return std::string(withTape ? "{\"tape\":" : "{\"no\":") + std::to_string(log.Counts().http) + "}";
       },
       [&] { return std::to_string(tapeVersion.load()); });
+  // The feed makes its first update at once, on its own: an early viewer waits
+  // for it, so that every later update comes from a change below.
+  std::unique_ptr<EventStream> early = feed.Open();
+  ASSERT_TRUE(early);
+  std::optional<std::string> first;
+  for (int i = 0; i < 500 && (first = early->Next()) == ""; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(first, "event: status\ndata: {\"tape\":0}\n\n");
   std::atomic<int> woken{0};
   std::unique_ptr<EventStream> viewer = feed.Open();
   ASSERT_TRUE(viewer);
@@ -102,14 +109,15 @@ TEST(LiveFeed, EveryViewerGetsTheNewestUpdateAndTheTapeOnlyWhenItChanged) {
     EXPECT_GE(woken, wakes);
     return viewer->Next().value_or("(ended)");
   };
-  log.Touch();
-  EXPECT_EQ(next(1), "event: status\ndata: {\"tape\":0}\n\n");  // the first update has the tape
-  EXPECT_EQ(viewer->Next(), "");                                  // nothing new
+  EXPECT_EQ(viewer->Next(), "event: status\ndata: {\"tape\":0}\n\n");  // a new viewer gets the tape
+  EXPECT_EQ(viewer->Next(), "");                                              // nothing new
   log.Add({std::chrono::system_clock::now(), Source::Http, 45, "Kelunord_FI_LeituraX", 1, true, 1.0});
-  EXPECT_EQ(next(2), "event: status\ndata: {\"no\":1}\n\n");  // the tape unchanged: left out
+  EXPECT_EQ(next(1), "event: status\ndata: {\"no\":1}\n\n");  // the tape unchanged: left out
   ++tapeVersion;
   log.Add({std::chrono::system_clock::now(), Source::Http, 45, "Kelunord_FI_LeituraX", 1, true, 1.0});
-  EXPECT_EQ(next(3), "event: status\ndata: {\"tape\":2}\n\n");
+  EXPECT_EQ(next(2), "event: status\ndata: {\"tape\":2}\n\n");
+  log.Touch();  // something else on the page changed: an update without the tape
+  EXPECT_EQ(next(3), "event: status\ndata: {\"no\":2}\n\n");
   EXPECT_GE(withoutTape, 1);
 }
 
