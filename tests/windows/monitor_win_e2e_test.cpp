@@ -198,8 +198,12 @@ TEST_F(MonitorOnWindows, FileStillOpenForWritingIsLeftUntilTheClientClosesIt) {
   // The monitor meets the sharing violation, and reads nothing; the same
   // unchanged file failing again is not logged again, a changed one is.
   EXPECT_TRUE(WaitUntil([&] { return Count(Log(), "Erro de leitura ..........: COD001") >= 1; })) << Log();
+  // It may have met the file once still empty, before the first byte.
   Sleep(300);
-  EXPECT_EQ(Count(Log(), "Erro de leitura ..........: COD001"), 1u) << Log();
+  const size_t failures = Count(Log(), "Erro de leitura ..........: COD001");
+  EXPECT_LE(failures, 2u) << Log();
+  Sleep(300);
+  EXPECT_EQ(Count(Log(), "Erro de leitura ..........: COD001"), failures) << Log();
   ::WriteFile(client, "5|", 2, &n, nullptr);
   EXPECT_TRUE(WaitUntil([&] { return Count(Log(), "Erro de leitura ..........: COD003") >= 2; })) << Log();
   EXPECT_TRUE(fs::exists(W("Zarovi32.cmd")));
