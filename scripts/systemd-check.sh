@@ -166,7 +166,7 @@ for _ in $(seq 200); do [ "$(prop kelunord-monitor@caixa1.service NRestarts)" -g
 inside rm -f /run/kelunord-stall
 restarted_by_watchdog() {
   [ "$(prop kelunord-monitor@caixa1.service NRestarts)" -ge 1 ] &&
-    inside journalctl -q -u kelunord-monitor@caixa1.service | grep -q 'Watchdog timeout'
+    inside journalctl -q -u kelunord-monitor@caixa1.service | grep 'Watchdog timeout' >/dev/null
 }
 check "a stalled loop is restarted through the watchdog" restarted_by_watchdog
 for _ in $(seq 150); do [ "$(prop kelunord-monitor@caixa1.service ActiveState)" = active ] && break; sleep 0.1; done

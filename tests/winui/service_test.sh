@@ -39,7 +39,9 @@ trap 'rm -rf "$work"' EXIT
 trace="$work/trace"
 WINEDEBUG=trace+process "$wine" "$setup" /S /SERVICE '/D=C:\KelunordServico' </dev/null >/dev/null 2>>"$trace"
 ran_sc() {  # ran_sc REGEX: the installer ran sc.exe with arguments matching REGEX
-  grep -a 'CreateProcessInternalW' "$trace" | grep -qE "sc\.exe\\\\\" $1\"" && return 0
+  # Not "grep -q" at the pipe's end: under pipefail the first grep, cut off
+  # by the early exit, would fail the check on a long trace.
+  grep -a 'CreateProcessInternalW' "$trace" | grep -E "sc\.exe\\\\\" $1\"" >/dev/null && return 0
   echo "sc.exe calls traced:" >&2
   grep -a 'CreateProcessInternalW.*sc\.exe' "$trace" | cut -c1-300 >&2
   return 1
