@@ -14,9 +14,10 @@ mkdir -p "$out"
 
 work="$(mktemp -d)"
 pids=()
+display_pids=()
 cleanup() {
   WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}" "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,14 +25,8 @@ export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The x86-64 programs: with the 32-bit Wine installed, a plain "wine" is the
 # 32-bit loader.
 wine64=/usr/lib/wine/wine64
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-openbox >/dev/null 2>&1 &
-pids+=($!)
-trayer --edge bottom --align right --widthtype pixel --width 160 --height 24 >/dev/null 2>&1 &
-pids+=($!)
+source scripts/windows_common.sh
+start_display
 "$wine64" wineboot --init >/dev/null 2>&1
 
 ini="$WINEPREFIX/drive_c/windows/system32/zarovi32.ini"

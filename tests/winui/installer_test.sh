@@ -17,10 +17,7 @@ case "$arch" in
        [ -d "$c/Program Files (x86)" ] && program_files='Program Files (x86)' ;;
   *) echo "usage: installer_test.sh SETUP.EXE x64|x86" >&2; exit 2 ;;
 esac
-passed=0 failed=0
-check() {  # check DESCRIPTION COMMAND...
-  if "${@:2}"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $1" >&2; fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/check_rows.sh"
 run() { "$wine" "$@" </dev/null >/dev/null 2>&1; }
 regvalue() {  # regvalue KEY NAME: the data of a value in the 32-bit view, empty when missing
   "$wine" reg query "$1" /v "$2" /reg:32 </dev/null 2>/dev/null | tr -d '\r' |
@@ -76,5 +73,4 @@ check "nothing else left" test "$(ls -A "$dir")" = ZAROVI32.DLL
 check "settings removed when asked" bash -c "! '$wine' reg query '$settings_key' /reg:32 </dev/null >/dev/null 2>&1"
 rm -rf "$dir"
 
-echo "installer ($arch): $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+check_summary "installer ($arch)"

@@ -16,10 +16,7 @@ service_key='HKLM\SYSTEM\CurrentControlSet\Services\KelunordMonitor'
 eventlog_key='HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\KelunordMonitor'
 ini="$c/windows/system32/zarovi32.ini"
 wine=/usr/lib/wine/wine64  # the x64 programs ("wine" may be the 32-bit loader)
-passed=0 failed=0
-check() {  # check DESCRIPTION COMMAND...
-  if "${@:2}"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $1" >&2; fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/check_rows.sh"
 run() { "$wine" "$@" </dev/null >/dev/null 2>&1; }
 state() { "$wine" sc query "$service" </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/^ *STATE *: *[0-9]* *\([A-Z_]*\).*/\1/p'; }
 wait_state() {  # wait_state STATE: within 30 s
@@ -77,5 +74,4 @@ check "service removed by the uninstaller" bash -c "! '$wine' sc query $service 
 check "event log source removed" bash -c "! '$wine' reg query '$eventlog_key' </dev/null >/dev/null 2>&1"
 check "program removed" test ! -e "$dir/kelunord-monitor.exe"
 
-echo "service: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+check_summary service
