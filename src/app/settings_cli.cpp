@@ -203,16 +203,6 @@ std::string ApplyAssignments(const std::vector<std::string>& assignments, TStatu
   return {};
 }
 
-std::string ApplyAssignments(const std::vector<std::string>& assignments, TStatus& status, HttpSettings& http) {
-  LogSettings log;
-  return ApplyAssignments(assignments, status, http, log);
-}
-
-std::string ApplyAssignments(const std::vector<std::string>& assignments, TStatus& status) {
-  HttpSettings http;
-  return ApplyAssignments(assignments, status, http);
-}
-
 int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, const std::string& driverPath,
                                  std::ostream& err) {
   TStatus check;

@@ -40,11 +40,6 @@ void PrintHttpSettings(const settings::HttpSettings& http, std::ostream& out);
 // record is then partly changed), or an empty text.
 std::string ApplyAssignments(const std::vector<std::string>& assignments, settings::TStatus& status,
                              settings::HttpSettings& http, settings::LogSettings& log);
-// The same without the log's limit (its names are accepted and dropped).
-std::string ApplyAssignments(const std::vector<std::string>& assignments, settings::TStatus& status,
-                             settings::HttpSettings& http);
-// The same for the settings record alone (Http names are accepted and dropped).
-std::string ApplyAssignments(const std::vector<std::string>& assignments, settings::TStatus& status);
 
 // Checks every assignment before anything is written; then loads the
 // settings, applies them, saves the settings, writes the driver INI keys

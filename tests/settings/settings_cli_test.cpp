@@ -32,7 +32,9 @@ TEST(SettingsCommandLine, AssignmentsAreCheckedAndApplied) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
     settings::TStatus status;
-    std::string error = ApplyAssignments(c.args, status);
+    settings::HttpSettings http;
+    settings::LogSettings log;
+    std::string error = ApplyAssignments(c.args, status, http, log);
     if (*c.error) {
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
       continue;
@@ -68,7 +70,8 @@ TEST(SettingsCommandLine, HttpSettingsAreCheckedAndTheTokenNeverShown) {
     SCOPED_TRACE(c.args.front());
     settings::TStatus status;
     settings::HttpSettings http;
-    std::string error = ApplyAssignments(c.args, status, http);
+    settings::LogSettings log;
+    std::string error = ApplyAssignments(c.args, status, http, log);
     EXPECT_EQ(error.find("s3cret"), std::string::npos);
     EXPECT_EQ(error.find("a\nb"), std::string::npos);  // a token's text stays out of the message
     if (*c.error) {
