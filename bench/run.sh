@@ -12,7 +12,7 @@ bash scripts/deps.sh test
 # With the windows: the Qt window host is measured too (offscreen, no display needed).
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELUNORD_BUILD_BENCH=ON \
   -DKELUNORD_BUILD_TESTS=OFF -DKELUNORD_BUILD_GUI=ON >/dev/null
-cmake --build build/bench -j2 --target bench_e2e bench_idle bench_micro bench_http kelunord-monitor zarovi32
+cmake --build build/bench -j2 --target bench_e2e bench_idle bench_micro bench_keys bench_http kelunord-monitor zarovi32
 echo "== load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== round trips of every host beside their floors (files, HTTP, --no-watch)"
 build/bench/bin/bench_http
@@ -25,4 +25,7 @@ build/bench/bin/bench_idle
 echo
 echo "== micro: the bridge's work and the file round trip by step"
 build/bench/bin/bench_micro
+echo
+echo "== the key store's cost per keyed request, empty and at its bound"
+build/bench/bin/bench_keys
 echo "== load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

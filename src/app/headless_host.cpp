@@ -12,6 +12,7 @@
 #include "driver/driver_ini.h"
 #include "bridge/command_file_wake.h"
 #include "http/http_interface.h"
+#include "http/offline_keys.h"
 #include "platform/event_wait.h"
 #include "app/service_notify.h"
 #include "platform/paths.h"
@@ -149,9 +150,21 @@ int RunHeadless(const Options& options) {
     return 1;
   }
 
+  // With HTTP off, the keys of an earlier run still need the calls' order.
+  std::unique_ptr<http::OfflineKeys> offlineKeys;
+  if (!httpInterface) {
+    try {
+      offlineKeys = http::GuardKeysWhileOff(bridge, http::DefaultStoreDir());
+    } catch (const std::exception& e) {
+      std::cerr << "kelunord-monitor: " << e.what() << std::endl;
+      HandDriverBack();
+      return 1;
+    }
+  }
+
   HeadlessTimer timer;
   bridge::RunControl control(bridge, timer);
-  control.SetCompanion(httpInterface.get());
+  control.SetCompanion(httpInterface ? static_cast<bridge::CycleCompanion*>(httpInterface.get()) : offlineKeys.get());
   ServeLoop loop(control, timer, status.Path, !options.noWatch);  // watching before the first tick
   std::cout << "Kelunord MONITOR: watch directory " << status.Path << " ("
             << platform::ToHostPath(status.Path).string() << ")" << std::endl;

@@ -4,6 +4,7 @@
 
 #include "driver/driver_ini.h"
 #include "http/http_interface.h"
+#include "http/offline_keys.h"
 #include "settings/settings_store.h"
 
 namespace kelunord::app {
@@ -21,14 +22,29 @@ class InterfaceHost final : public op::HttpHost {
   std::unique_ptr<http::HttpInterface> http_;
 };
 
+// HTTP off: only the keys of an earlier run, which wait on nothing.
+class OfflineHost final : public op::HttpHost {
+ public:
+  explicit OfflineHost(std::unique_ptr<http::OfflineKeys> keys) : keys_(std::move(keys)) {}
+  void RunStateChanged(bool running) override { keys_->RunStateChanged(running); }
+  void AfterCycle() override {}
+  intptr_t WaitHandle() override { return -1; }
+  void RunOne() override {}
+
+ private:
+  std::unique_ptr<http::OfflineKeys> keys_;
+};
+
 }  // namespace
 
 op::HttpStart HttpStartFrom(std::function<settings::HttpSettings()> load) {
   return [load = std::move(load)](bridge::CommandBridge& bridge,
                                   const std::string& watchDir) -> std::unique_ptr<op::HttpHost> {
     auto http = http::StartHttpInterface(load(), bridge, watchDir);
-    if (!http) return nullptr;
-    return std::make_unique<InterfaceHost>(std::move(http));
+    if (http) return std::make_unique<InterfaceHost>(std::move(http));
+    auto keys = http::GuardKeysWhileOff(bridge, http::DefaultStoreDir());
+    if (!keys) return nullptr;
+    return std::make_unique<OfflineHost>(std::move(keys));
   };
 }
 

@@ -201,6 +201,7 @@ DispatchResult CommandBridge::Execute() {
   DispatchResult r;
   const CommandRow* row = FindCommandRow(cmd_.Numero);
   if (!row) return r;
+  if (beforeCall_) beforeCall_();
   if (row->function == driver::DriverFnId::Kelunord_FI_HabilitaDesabilitaRetornoEstendidoMFD)
     flags_.extendedStatus = cmd_.Param(1) == "1";  // whole text: "01" or " 1" clear it
   r.result = row->invoke(api_, cmd_);

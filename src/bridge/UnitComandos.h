@@ -103,6 +103,9 @@ class CommandBridge {
   void SetClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
   // Told of every request dispatched, after its answer; runs on the bridge's thread.
   void SetDispatchObserver(std::function<void(const DispatchRecord&)> observer) { observer_ = std::move(observer); }
+  // Runs before every command-table function reaches the driver; a throw
+  // keeps the call from being made (the request then fails as unrun).
+  void SetBeforeCall(std::function<void()> hook) { beforeCall_ = std::move(hook); }
   // The counters of this bridge's work, for the metrics page.
   BridgeMetrics& Metrics() { return metrics_; }
 
@@ -134,6 +137,7 @@ class CommandBridge {
   CommandFileState current_, legacy_;
   std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
   std::function<void(const DispatchRecord&)> observer_;
+  std::function<void()> beforeCall_;
   BridgeMetrics metrics_;
   std::optional<int32_t> dispatched_;  // the result of the request in progress, once answered
 };

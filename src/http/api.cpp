@@ -10,6 +10,7 @@
 #include "bridge/request_parser.h"
 #include "bridge/witness_table.h"
 #include "http/live_status.h"
+#include "http/outcome_json.h"
 #include "http/metrics_page.h"
 #include "http/openapi_document.h"
 #include "http/status_page.h"
@@ -76,33 +77,6 @@ BridgeRequest ParseBody(const std::string& body) {
     call.legacy = doc["legacy"].get<bool>();
   }
   return call;
-}
-
-std::string OutcomeJson(const BridgeOutcome& outcome, double ms) {
-  json status = json::array();
-  // The values the status line carries: comma-separated, or three-digit groups in the legacy shape.
-  const std::string& line = outcome.statusLine;
-  if (line.find(',') != std::string::npos || line.size() % 3 != 0) {
-    size_t start = 0;
-    for (;;) {
-      size_t comma = line.find(',', start);
-      status.push_back(std::stoi(line.substr(start, comma - start)));
-      if (comma == std::string::npos) break;
-      start = comma + 1;
-    }
-  } else {
-    for (size_t i = 0; i < line.size(); i += 3) status.push_back(std::stoi(line.substr(i, 3)));
-  }
-  json lines = json::array();
-  for (const auto& l : outcome.returnLines) lines.push_back(platform::Windows1252ToUtf8(l));
-  json answer{{"ok", outcome.ok},
-              {"status", status},
-              {"statusLine", outcome.statusLine},
-              {"return", lines},
-              {"function", outcome.function},
-              {"ms", std::round(ms * 1000) / 1000}};
-  if (!outcome.returnError.empty()) answer["return_error"] = outcome.returnError;  // the call ran all the same
-  return answer.dump();
 }
 
 ApiResponse JsonResponse(int code, std::string body) {
@@ -258,27 +232,19 @@ ApiResponse Api::PostRequest(const ApiRequest& request) {
   const bool witnessed = hooks_.read && !call.legacy && bridge::FindWitnessRow(call.number);
   if (request.hasIdempotencyKey) {
     digest = settings::Sha256Hex(request.body);
-    auto claim = store_.Lookup(request.idempotencyKey, digest);
+    auto claim = store_.Lookup(request.idempotencyKey, digest, call.number);
     // An unknown outcome the printer can tell: settled first, then answered as settled.
-    if (claim.state == IdempotencyStore::State::Unknown && Resolve(request.idempotencyKey))
-      claim = store_.Lookup(request.idempotencyKey, digest);
+    if (claim.state == IdempotencyStore::State::Unknown && Resolve(request.idempotencyKey, true))
+      claim = store_.Lookup(request.idempotencyKey, digest, call.number);
     switch (claim.state) {
       case IdempotencyStore::State::Fresh:
-        if (witnessed) break;
-        try {
-          store_.MarkStarted(request.idempotencyKey, digest, call.number);
-        } catch (const std::exception& e) {
-          store_.Release(request.idempotencyKey);
-          return ErrorResponse(500, "não foi possível registrar a Idempotency-Key (" + WriteFailureText(e) +
-                                        "); o pedido não foi executado");
-        }
-        break;
+        break;  // its start is written when its call starts
       case IdempotencyStore::State::Busy:
         return ErrorResponse(409, "pedido com esta Idempotency-Key em andamento");
       case IdempotencyStore::State::Unknown:
         // The printer can still tell once the bridge runs (just after a
         // restart, say): this retry did not run, and a later one is settled.
-        if (hooks_.read && !queue_.Accepting() && !store_.Inspect(request.idempotencyKey).witness.empty())
+        if (settlement_ && !queue_.Accepting() && store_.Inspect(request.idempotencyKey).judgeable)
           return ErrorResponse(503, "o monitor não está atendendo: o resultado desta Idempotency-Key será "
                                     "conferido na impressora quando ele atender; o pedido não foi executado, "
                                     "tente de novo");
@@ -315,17 +281,18 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
     }
     if (keyed) {
       try {
+        // The start is written when the call starts, not while the request
+        // waits: a crash before its turn leaves the key never run.
+        std::string witness;
         if (witnessed) {
-          // Read just before the call, on the disk with the key's start: a
-          // line written and flushed here for this key alone.
-          std::string witness;
+          // Read just before the call, on the disk with the key's start.
           try {
             witness = hooks_.read(call.number);
           } catch (const std::exception&) {
             // Not read: the key goes without witnesses, and a crash leaves its outcome unknown.
           }
-          store_.MarkStarted(key, digest, call.number, witness);
         }
+        store_.MarkStarted(key, digest, call.number, witness);
         store_.MakeDurable(key);  // on the disk before the driver is called
       } catch (const std::exception& e) {
         store_.Release(key);
@@ -422,89 +389,36 @@ ApiResponse Api::OutcomeUnknown(const std::string& key) {
   return r;
 }
 
-// Reads the key's witnesses again and compares them with what was read before
-// its call: the change the call makes settles it "done" (its answer rebuilt
-// from the printer's status now, the return values not available), no change
-// "not run" (released: a retry runs once), anything else leaves it unknown.
-void Api::ResolveHere(const std::string& key) {
-  const auto state = store_.Inspect(key);
-  if (state.phase != IdempotencyStore::KeyState::Phase::Unknown || state.witness.empty()) return;
-  const json before = json::parse(state.witness, nullptr, false);
-  std::string afterText;
-  try {
-    afterText = hooks_.read(state.number);
-  } catch (const std::exception&) {
-    return;  // not read: stays unknown
-  }
-  const json after = json::parse(afterText, nullptr, false);
-  if (!before.is_object() || !after.is_object()) return;
-  bridge::Reading was, now;
-  for (auto& [name, value] : before.items())
-    if (value.is_number_integer()) was[name] = value.get<int64_t>();
-  for (auto& [name, value] : after.items())
-    if (value.is_number_integer()) now[name] = value.get<int64_t>();
-  const bridge::Verdict verdict = bridge::Judge(state.number, was, now);
-  if (verdict == bridge::Verdict::Unknown) return;
-  const bool done = verdict == bridge::Verdict::Done;
-  const auto at = std::chrono::system_clock::now();
-  const json settled = {{"outcome", bridge::VerdictName(verdict)}, {"by", "impressora"}, {"at", IsoTime(at)},
-                        {"before", before},  {"after", after}};
-  std::string reply;
-  if (done) {
-    BridgeOutcome outcome;
-    outcome.ok = true;
-    outcome.result = driver::kSuccess;
-    try {
-      outcome.statusLine = hooks_.statusLine();
-    } catch (const std::exception&) {
-      return;  // no status: stays unknown
-    }
-    if (const bridge::CommandRow* row = bridge::FindCommandRow(state.number)) outcome.function = std::string(row->name);
-    json answer = json::parse(OutcomeJson(outcome, 0));
-    answer["return_error"] = "não disponível: resultado apurado pela impressora depois de uma interrupção";
-    answer["settled"] = settled;
-    reply = answer.dump();
-  }
-  try {
-    if (store_.Settle(key, done, {200, reply}) != IdempotencyStore::KeyState::Phase::Unknown) return;
-  } catch (const std::exception&) {
-    return;  // not written: stays unknown, tried again later
-  }
-  const std::string text = std::string("Idempotency-Key acertada pela impressora: ") + bridge::VerdictName(verdict) +
-                           " (comando " + std::to_string(state.number) + ", antes " + before.dump() + ", depois " +
-                           after.dump() + ")";
-  if (hooks_.log) hooks_.log(text);
-  log_.AddSettlement({at, Source::Http, state.number, text, 0, done, 0});
+void Api::SetWitnessHooks(WitnessHooks hooks) {
+  hooks_ = hooks;
+  settlement_ = std::make_unique<KeySettlement>(store_, std::move(hooks), &log_);
 }
 
-bool Api::Resolve(const std::string& key) {
-  if (!hooks_.read) return false;
-  const auto state = store_.Inspect(key);
-  if (state.phase != IdempotencyStore::KeyState::Phase::Unknown || state.witness.empty()) return false;
+void Api::SettleUnknownKeys() {
+  if (settlement_) settlement_->SettleAll();
+}
+
+bool Api::Resolve(const std::string& key, bool wait) {
+  if (!settlement_ || !store_.Inspect(key).judgeable) return false;
   auto done = std::make_shared<std::promise<void>>();
   auto finished = done->get_future();
   if (queue_.Submit([this, key, done](bool run) {
-        if (run) ResolveHere(key);
+        if (run) settlement_->Settle(key);
         done->set_value();
       }) != RequestQueue::Admission::Queued)
     return false;
+  if (!wait) return true;
   finished.get();
   return store_.Inspect(key).phase != IdempotencyStore::KeyState::Phase::Unknown;
-}
-
-void Api::ResolveUnknownKeys() {
-  if (!hooks_.read) return;
-  (void)queue_.Submit([this](bool run) {
-    if (!run) return;
-    for (const auto& k : store_.UnknownKeys(store_.MaxRecords())) ResolveHere(k.key);
-  });
 }
 
 ApiResponse Api::KeyStateResponse(const std::string& key) {
   if (!ValidIdempotencyKey(key))
     return ErrorResponse(400, "Idempotency-Key deve ter de 1 a 200 caracteres ASCII imprimíveis");
-  if (store_.Inspect(key).phase == IdempotencyStore::KeyState::Phase::Unknown) Resolve(key);
+  // Answered from the store: a lookup never waits for the bridge. A key the
+  // printer may still settle is settled in the background, and says so.
   const auto state = store_.Inspect(key);
+  const bool settling = state.phase == IdempotencyStore::KeyState::Phase::Unknown && Resolve(key, false);
   json doc = {{"key", key}};
   switch (state.phase) {
     case IdempotencyStore::KeyState::Phase::Unseen:
@@ -518,6 +432,8 @@ ApiResponse Api::KeyStateResponse(const std::string& key) {
       break;
     case IdempotencyStore::KeyState::Phase::Unknown:
       doc["state"] = "unknown";
+      // It does not expire: it waits for the printer or a person.
+      doc["settling"] = settling;
       break;
     case IdempotencyStore::KeyState::Phase::Done: {
       doc["state"] = "done";
@@ -529,7 +445,8 @@ ApiResponse Api::KeyStateResponse(const std::string& key) {
   }
   doc["number"] = state.number;
   doc["taken"] = IsoSeconds(state.created);
-  doc["expires"] = IsoSeconds(state.created + store_.Lifetime().count());
+  if (state.phase != IdempotencyStore::KeyState::Phase::Unknown)
+    doc["expires"] = IsoSeconds(state.created + store_.Lifetime().count());
   return JsonResponse(200, doc.dump());
 }
 

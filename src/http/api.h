@@ -13,6 +13,7 @@
 #include "bridge/bridge_metrics.h"
 #include "http/bridge_call.h"
 #include "http/idempotency_store.h"
+#include "http/key_settlement.h"
 #include "http/event_stream.h"
 #include "http/live_feed.h"
 #include "http/live_status.h"
@@ -69,10 +70,10 @@ class Api {
   // The printer's witnesses of keyed calls: read before each witnessed call,
   // and read again to settle a key whose outcome is unknown. Without them
   // such a key stays unknown until a person settles it.
-  void SetWitnessHooks(WitnessHooks hooks) { hooks_ = std::move(hooks); }
-  // Settles, on the bridge's thread, every unknown key whose witnesses tell
-  // its outcome (after a restart). Does not wait.
-  void ResolveUnknownKeys();
+  void SetWitnessHooks(WitnessHooks hooks);
+  // On the bridge's thread, at Start and before it serves anything: settles
+  // every unknown key whose witnesses may still tell its outcome.
+  void SettleUnknownKeys();
 
  private:
   ApiResponse Route(const ApiRequest& request);
@@ -82,11 +83,10 @@ class Api {
   ApiResponse SettleKey(const std::string& key, const ApiRequest& request);
   ApiResponse RunOnBridge(const BridgeRequest& call, const ApiRequest& request, const std::string& digest,
                           bool witnessed);
-  // Settles an unknown key by its witnesses when they tell (on the bridge's
-  // thread: waits for its turn). False when the key stays as it was.
-  bool Resolve(const std::string& key);
-  // On the bridge's thread.
-  void ResolveHere(const std::string& key);
+  // Settles an unknown key by its witnesses when they may tell (on the
+  // bridge's thread). wait: until it ran (true when the key is no longer
+  // unknown); otherwise only queued (true when it was).
+  bool Resolve(const std::string& key, bool wait);
   std::string StatusJson() const;
  public:
   // One update of the live status page; tape: nullptr when unchanged since the viewer's last update.
@@ -104,6 +104,7 @@ class Api {
   RequestLog& log_;
   Executor executor_;
   WitnessHooks hooks_;
+  std::unique_ptr<KeySettlement> settlement_;
   mutable std::mutex mutex_;
   std::string watchDir_;
   bridge::BridgeMetrics* metrics_ = nullptr;

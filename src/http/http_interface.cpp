@@ -55,6 +55,8 @@ HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::Com
   });
   api_.SetMetrics(&bridge_.Metrics());
   api_.SetWitnessHooks(BridgeWitnessHooks(bridge_));
+  // Every call to the printer takes its place in the keys' order.
+  bridge_.SetBeforeCall([this] { store_.BeforePrinterCall(); });
   api_.EnableLiveFeed();
   server_ = std::make_unique<HttpServer>(api_, settings);
   api_.SetListenerRefusals(&server_->Refusals());
@@ -64,6 +66,7 @@ HttpInterface::~HttpInterface() {
   queue_.SetAccepting(false);
   server_.reset();
   bridge_.SetDispatchObserver(nullptr);
+  bridge_.SetBeforeCall(nullptr);
 }
 
 BridgeOutcome HttpInterface::RunHttpRequest(const BridgeRequest& request) {
@@ -81,8 +84,9 @@ BridgeOutcome HttpInterface::RunHttpRequest(const BridgeRequest& request) {
 void HttpInterface::RunStateChanged(bool running) {
   if (running) api_.SetWatchDir(watchDir_);
   queue_.SetAccepting(running);
-  // Keys left unknown by a crash whose printer witnesses tell their outcome.
-  if (running) api_.ResolveUnknownKeys();
+  // Keys left unknown by a crash whose printer witnesses tell their outcome,
+  // settled here on the bridge's thread: what was queued meanwhile runs after.
+  if (running) api_.SettleUnknownKeys();
   log_.Touch();  // the live page shows it at once
 }
 

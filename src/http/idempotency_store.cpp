@@ -13,7 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kLogName = "keys.log";
+
 constexpr uint64_t kRewriteSlack = 1 << 20;  // dead bytes tolerated before a rewrite
 
 int64_t SystemNow() {
@@ -24,11 +24,16 @@ int64_t SystemNow() {
 std::string NameOf(const std::string& key) { return settings::Sha256Hex(key); }
 
 std::string StartLine(const std::string& key, const std::string& body, int32_t number, int64_t created,
-                      const std::string& witness) {
+                      const std::string& witness, uint64_t call) {
   json line{{"key", key}, {"body", body}, {"number", number}, {"created", created}, {"state", "started"}};
   if (!witness.empty()) line["witness"] = json::parse(witness, nullptr, false);
+  if (call) line["call"] = call;
   return line.dump() + "\n";
 }
+
+// The latest call noted when no key's start line says it: a call of anyone
+// else, or, at the head of a rewritten log, where the count stood.
+std::string CallLine(uint64_t call) { return json{{"state", "call"}, {"call", call}}.dump() + "\n"; }
 
 std::string DoneLine(const std::string& key, const std::string& body, int32_t number, int64_t created,
                      const RecordedReply& reply) {
@@ -71,7 +76,7 @@ void IdempotencyStore::Load() {
   for (const auto& entry : std::filesystem::directory_iterator(dir_, ec))
     if (entry.path().extension() == ".tmp") std::filesystem::remove(entry.path(), ec);  // a rewrite never finished
 
-  const std::filesystem::path path = dir_ / kLogName;
+  const std::filesystem::path path = dir_ / kKeyLogName;
   const int64_t now = now_();
   uint64_t complete = 0;  // end of the last complete line
   {
@@ -82,16 +87,13 @@ void IdempotencyStore::Load() {
       if (in.eof()) break;  // no newline: cut short
       const uint64_t length = line.size() + 1;
       json record = json::parse(line, nullptr, false);
+      if (record.is_object() && record.contains("call") && record["call"].is_number_unsigned())
+        lastCall_ = std::max(lastCall_, record["call"].get<uint64_t>());
       if (record.is_object() && record.contains("key") && record["key"].is_string()) {
         const std::string key = record["key"].get<std::string>();
         const std::string name = NameOf(key);
         const std::string state = record.value("state", "");
-        auto it = entries_.find(name);
-        if (it != entries_.end()) {
-          liveBytes_ -= it->second.length;
-          byAge_.erase({it->second.created, name});
-          entries_.erase(it);
-        }
+        if (auto it = entries_.find(name); it != entries_.end()) Forget(it);
         if (state == "started" || state == "done") {
           Entry e;
           e.key = key;
@@ -100,10 +102,11 @@ void IdempotencyStore::Load() {
           e.created = record.value("created", now);
           e.phase = state == "done" ? Entry::Phase::Done : Entry::Phase::Started;
           if (record.contains("witness") && record["witness"].is_object()) e.witness = record["witness"].dump();
+          if (record.contains("call") && record["call"].is_number_unsigned()) e.call = record["call"].get<uint64_t>();
           e.offset = offset;
           e.length = length;
           liveBytes_ += length;
-          byAge_.emplace(e.created, name);
+          (e.phase == Entry::Phase::Done ? byAge_ : unknown_).emplace(e.created, name);
           entries_.emplace(name, std::move(e));
         }
       }
@@ -113,6 +116,9 @@ void IdempotencyStore::Load() {
   }
   log_ = std::make_unique<AppendLog>(path, complete);
   durableUpTo_ = complete;
+  // The latest call may be a key's whose outcome is unknown: the next call
+  // of anyone else is noted before it runs.
+  for (const auto& [created, name] : unknown_) afterKeyedCall_ = afterKeyedCall_ || Judgeable(entries_.at(name));
   const auto older = TakeOverRecordFiles(now);
   DropExpired(now);
   try {
@@ -148,8 +154,8 @@ std::vector<std::filesystem::path> IdempotencyStore::TakeOverRecordFiles(int64_t
     e.phase = done ? Entry::Phase::Done : Entry::Phase::Started;
     Append(name, e,
            done ? DoneLine(key, e.body, e.number, e.created, {record.value("code", 500), record.value("reply", "")})
-                : StartLine(key, e.body, e.number, e.created, ""));
-    byAge_.emplace(e.created, name);
+                : StartLine(key, e.body, e.number, e.created, "", 0));
+    (done ? byAge_ : unknown_).emplace(e.created, name);
     entries_.emplace(name, std::move(e));
   }
   return files;
@@ -157,7 +163,8 @@ std::vector<std::filesystem::path> IdempotencyStore::TakeOverRecordFiles(int64_t
 
 // Writes the live keys' latest lines into a new log that replaces the old one.
 void IdempotencyStore::Rewrite() {
-  std::string text;
+  // Where the count of calls stood: a key's call stays the latest only if it was.
+  std::string text = lastCall_ ? CallLine(lastCall_) : std::string();
   std::map<std::string, std::pair<uint64_t, uint64_t>> placed;
   for (const auto& [name, e] : entries_) {
     if (e.phase == Entry::Phase::Claimed) continue;
@@ -165,7 +172,7 @@ void IdempotencyStore::Rewrite() {
     placed[name] = {text.size(), line.size()};
     text += line;
   }
-  const std::filesystem::path path = dir_ / kLogName;
+  const std::filesystem::path path = dir_ / kKeyLogName;
   // The old log is closed while the new one takes its name (Windows renames
   // over no open file), and reopened as it was should that fail.
   const uint64_t oldSize = log_->Size();
@@ -216,15 +223,27 @@ void IdempotencyStore::Append(const std::string& name, Entry& entry, const std::
 }
 
 void IdempotencyStore::DropExpired(int64_t now) {
+  // Unknown keys are not in byAge_: they stay until a person settles them.
   for (auto it = byAge_.begin(); it != byAge_.end() && now - it->first >= limits_.lifetime.count();) {
     const std::string name = it->second;
     ++it;
     auto e = entries_.find(name);
     if (e->second.inFlight) continue;  // its request still runs
-    if (e->second.phase != Entry::Phase::Claimed) liveBytes_ -= e->second.length;
-    byAge_.erase({e->second.created, name});
-    entries_.erase(e);
+    Forget(e);
   }
+}
+
+void IdempotencyStore::Forget(std::map<std::string, Entry>::iterator it) {
+  const Entry& e = it->second;
+  if (e.phase != Entry::Phase::Claimed) liveBytes_ -= e.length;
+  byAge_.erase({e.created, it->first});
+  unknown_.erase({e.created, it->first});
+  entries_.erase(it);
+}
+
+bool IdempotencyStore::Judgeable(const Entry& entry) const {
+  return entry.phase == Entry::Phase::Started && !entry.inFlight && !entry.witness.empty() && entry.call != 0 &&
+         entry.call == lastCall_;
 }
 
 RecordedReply IdempotencyStore::ReplyOf(const Entry& entry) const {
@@ -234,7 +253,8 @@ RecordedReply IdempotencyStore::ReplyOf(const Entry& entry) const {
   return {record.value("code", 500), record.value("reply", "")};
 }
 
-IdempotencyStore::Claim IdempotencyStore::Lookup(const std::string& key, const std::string& bodyDigest) {
+IdempotencyStore::Claim IdempotencyStore::Lookup(const std::string& key, const std::string& bodyDigest,
+                                                 int32_t number) {
   std::lock_guard lock(mutex_);
   const int64_t now = now_();
   DropExpired(now);
@@ -251,6 +271,7 @@ IdempotencyStore::Claim IdempotencyStore::Lookup(const std::string& key, const s
   Entry e;
   e.key = key;
   e.body = bodyDigest;
+  e.number = number;
   e.created = now;
   e.inFlight = true;
   byAge_.emplace(now, name);
@@ -265,8 +286,24 @@ void IdempotencyStore::MarkStarted(const std::string& key, const std::string& bo
   Entry& e = entries_.at(name);
   e.number = number;
   e.witness = witness;
-  Append(name, e, StartLine(key, bodyDigest, number, e.created, witness));
+  Append(name, e, StartLine(key, bodyDigest, number, e.created, witness, lastCall_ + 1));
+  e.call = ++lastCall_;
   e.phase = Entry::Phase::Started;
+  afterKeyedCall_ = true;
+  ownCall_ = name;
+}
+
+void IdempotencyStore::BeforePrinterCall() {
+  std::lock_guard lock(mutex_);
+  if (!ownCall_.empty() || !afterKeyedCall_) return;
+  if (!log_) throw std::system_error(std::make_error_code(std::errc::io_error), "log");
+  log_->Append(CallLine(lastCall_ + 1));
+  const uint64_t end = log_->Size();
+  log_->Flush();
+  ++flushes_;
+  durableUpTo_ = end;
+  ++lastCall_;
+  afterKeyedCall_ = false;
 }
 
 void IdempotencyStore::MakeDurable(const std::string& key) {
@@ -281,10 +318,12 @@ void IdempotencyStore::MakeDurable(const std::string& key) {
 
 void IdempotencyStore::Answer(const std::string& key, const RecordedReply& reply) {
   std::lock_guard lock(mutex_);
-  Entry& e = entries_.at(NameOf(key));
+  const std::string name = NameOf(key);
+  Entry& e = entries_.at(name);
   e.inFlight = false;
   e.phase = Entry::Phase::Done;
   e.pending = reply;
+  if (ownCall_ == name) ownCall_.clear();
 }
 
 void IdempotencyStore::Record(const std::string& key) {
@@ -303,6 +342,7 @@ void IdempotencyStore::Release(const std::string& key) {
   const std::string name = NameOf(key);
   auto it = entries_.find(name);
   if (it == entries_.end() || !it->second.inFlight) return;
+  if (ownCall_ == name) ownCall_.clear();
   Entry& e = it->second;
   if (e.phase == Entry::Phase::Started) {
     // Its start line may be in the log: the request never ran, and a retry
@@ -312,12 +352,12 @@ void IdempotencyStore::Release(const std::string& key) {
       Append(name, e, json{{"key", key}, {"state", "released"}}.dump() + "\n");
     } catch (const std::system_error&) {
       e.inFlight = false;
+      byAge_.erase({e.created, name});
+      unknown_.emplace(e.created, name);
       return;
     }
-    liveBytes_ -= e.length;
   }
-  byAge_.erase({e.created, name});
-  entries_.erase(it);
+  Forget(it);
 }
 
 IdempotencyStore::KeyState IdempotencyStore::Inspect(const std::string& key) {
@@ -337,6 +377,7 @@ IdempotencyStore::KeyState IdempotencyStore::Inspect(const std::string& key) {
   } else {
     state.phase = KeyState::Phase::Unknown;
     state.witness = e.witness;
+    state.judgeable = Judgeable(e);
   }
   return state;
 }
@@ -354,11 +395,11 @@ IdempotencyStore::KeyState::Phase IdempotencyStore::Settle(const std::string& ke
   if (done) {
     Append(name, e, DoneLine(key, e.body, e.number, e.created, reply));
     e.phase = Entry::Phase::Done;
+    unknown_.erase({e.created, name});
+    byAge_.emplace(e.created, name);
   } else {
     Append(name, e, json{{"key", key}, {"state", "released"}}.dump() + "\n");
-    liveBytes_ -= e.length;
-    byAge_.erase({e.created, name});
-    entries_.erase(it);
+    Forget(it);
   }
   // A settlement is a person's decision: it is kept like a start.
   log_->Flush();
@@ -370,12 +411,26 @@ IdempotencyStore::KeyState::Phase IdempotencyStore::Settle(const std::string& ke
 std::vector<IdempotencyStore::UnknownKey> IdempotencyStore::UnknownKeys(size_t limit) {
   std::lock_guard lock(mutex_);
   std::vector<UnknownKey> keys;
-  for (const auto& [created, name] : byAge_) {
-    if (keys.size() >= limit) break;
-    const Entry& e = entries_.at(name);
-    if (!e.inFlight && e.phase == Entry::Phase::Started) keys.push_back({e.key, e.number, e.created});
+  for (auto it = unknown_.begin(); it != unknown_.end() && keys.size() < limit; ++it) {
+    const Entry& e = entries_.at(it->second);
+    keys.push_back({e.key, e.number, e.created});
   }
   return keys;
+}
+
+std::vector<std::string> IdempotencyStore::JudgeableKeys() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> keys;
+  // Only a key that started the latest call can be judged; the index of
+  // unknown keys is small next to the store, and this runs at Start.
+  for (const auto& [created, name] : unknown_)
+    if (const Entry& e = entries_.at(name); Judgeable(e)) keys.push_back(e.key);
+  return keys;
+}
+
+size_t IdempotencyStore::UnknownCount() {
+  std::lock_guard lock(mutex_);
+  return unknown_.size();
 }
 
 size_t IdempotencyStore::Size() {

@@ -11,6 +11,15 @@
 // so its call was never made: it is dropped when the log is read. The log is
 // rewritten with the live keys alone at start and when dead lines outweigh
 // them.
+//
+// The log also keeps the order of calls to the printer. A keyed call's start
+// line carries the call's number; the first call of anyone else after it
+// (a command file, a request without a key, another program's) writes a line
+// of its own, flushed, before it reaches the printer. What the printer's
+// witnesses read before a keyed call can therefore judge that call only while
+// its number is the latest: once another call came between, another client's
+// change could be taken for the key's, and the key waits for a person.
+// Keys whose outcome is unknown never expire: they wait for a person too.
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -30,6 +39,7 @@
 namespace kelunord::http {
 
 inline constexpr size_t kMaxKeyLength = 200;
+inline constexpr const char* kKeyLogName = "keys.log";
 inline constexpr std::chrono::hours kKeyLifetime{24};
 // About 4 KiB each at most: a bound of 50,000 keeps the store under 200 MiB
 // while leaving room for many busy days of keyed requests.
@@ -75,14 +85,21 @@ class IdempotencyStore {
     RecordedReply reply;
   };
 
-  // bodyDigest identifies the request body (its SHA-256).
-  Claim Lookup(const std::string& key, const std::string& bodyDigest);
-  // Writes the claimed key's start line (not yet flushed), with the command
-  // number and what the printer's witnesses read before the call (a JSON
-  // object; empty when the command has none). Throws when it cannot; the
-  // claim is then to be released.
+  // bodyDigest identifies the request body (its SHA-256); number is the
+  // command, shown while the claimed key waits for its turn.
+  Claim Lookup(const std::string& key, const std::string& bodyDigest, int32_t number = -1);
+  // Writes the claimed key's start line (not yet flushed), just before its
+  // call, with the command number and what the printer's witnesses read
+  // before the call (a JSON object; empty when the command has none). Until
+  // the claim ends, calls to the printer are the key's own. Throws when it
+  // cannot; the claim is then to be released.
   void MarkStarted(const std::string& key, const std::string& bodyDigest, int32_t number,
                    const std::string& witness = "");
+  // Before any call to the printer: a call that is not the started key's own
+  // and follows a keyed call is noted, flushed, before it runs. Throws
+  // std::system_error when the note cannot be made durable: the call must not
+  // run then.
+  void BeforePrinterCall();
   // Flushes the log unless the key's start line is on the disk already (a
   // flush for another key took it along). The driver may be called once this
   // returns; throws when the flush fails, and the claim is then to be released.
@@ -104,6 +121,9 @@ class IdempotencyStore {
     int64_t created = 0;  // when the key was taken, seconds since the epoch
     RecordedReply reply;  // Done: the answer given
     std::string witness;  // Unknown: the witnesses read before the call (JSON object), empty when none
+    // Unknown: its witnesses may still judge it (its call is the latest that
+    // reached the printer, and they were read).
+    bool judgeable = false;
   };
   KeyState Inspect(const std::string& key);
 
@@ -120,6 +140,9 @@ class IdempotencyStore {
   };
   // Keys whose outcome is unknown, oldest first, at most `limit`.
   std::vector<UnknownKey> UnknownKeys(size_t limit);
+  // Those whose witnesses may still judge them (at most one, the latest call's).
+  std::vector<std::string> JudgeableKeys();
+  size_t UnknownCount();
 
   size_t Size();
   std::chrono::seconds Lifetime() const { return limits_.lifetime; }
@@ -134,6 +157,7 @@ class IdempotencyStore {
     int32_t number = -1;
     int64_t created = 0;
     std::string witness;  // read before the call, for a start line
+    uint64_t call = 0;    // the call's number in the log's order; 0: not known
     enum class Phase { Claimed, Started, Done } phase = Phase::Claimed;
     bool inFlight = false;  // its request runs in this process now
     std::optional<RecordedReply> pending;  // answered, its line not yet written
@@ -147,6 +171,9 @@ class IdempotencyStore {
   void MaybeRewrite();
   void Append(const std::string& name, Entry& entry, const std::string& line);
   void DropExpired(int64_t now);
+  // Removes the entry from the store and from its index.
+  void Forget(std::map<std::string, Entry>::iterator it);
+  bool Judgeable(const Entry& entry) const;
   RecordedReply ReplyOf(const Entry& entry) const;
 
   const std::filesystem::path dir_;
@@ -155,7 +182,14 @@ class IdempotencyStore {
   std::mutex mutex_;
   std::unique_ptr<AppendLog> log_;
   std::map<std::string, Entry> entries_;  // by the key's digest: every key held or claimed
+  // Each entry is in one of the two: keys that expire (claimed, running,
+  // done) and keys whose outcome is unknown, which wait for a person. By
+  // (created, digest), oldest first.
   std::set<std::pair<int64_t, std::string>> byAge_;
+  std::set<std::pair<int64_t, std::string>> unknown_;
+  uint64_t lastCall_ = 0;       // the latest call noted in the log
+  bool afterKeyedCall_ = false;  // the latest call noted is a key's: the next other call is noted
+  std::string ownCall_;         // the key whose call runs now (its digest); empty when none
   uint64_t liveBytes_ = 0;     // the latest lines of the keys held
   uint64_t durableUpTo_ = 0;   // the log is flushed up to here
   uint64_t rewriteAfter_ = 0;  // dead bytes that call for the next rewrite

@@ -234,9 +234,26 @@ TEST(HttpApi, IdempotencyKeysRunARequestOnce) {
             IdempotencyStore::State::Unknown);
   EXPECT_EQ(restarted.Lookup("venda-1", settings::Sha256Hex(R"({"number": 45})")).state,
             IdempotencyStore::State::Recorded);
-  // Keys expire: a store with no lifetime left drops them.
+  // Keys expire: a store with no lifetime left drops the answered ones; one
+  // whose outcome is unknown waits for a person, whatever its age.
   IdempotencyStore expired(w.dir.path() / "keys", {std::chrono::seconds(0)});
-  EXPECT_EQ(expired.Lookup("caiu", "x").state, IdempotencyStore::State::Fresh);
+  EXPECT_EQ(expired.Lookup("venda-1", "x").state, IdempotencyStore::State::Fresh);
+  EXPECT_EQ(expired.Lookup("caiu", settings::Sha256Hex(R"({"number": 45})")).state, IdempotencyStore::State::Unknown);
+  EXPECT_EQ(expired.UnknownKeys(10).size(), 1u);
+}
+
+// A request that only waited for its turn when the program died never
+// reached the driver: its key is free, not unknown.
+TEST(HttpApi, AKeyWhoseRequestOnlyWaitedIsNotUnknownAfterACrash) {
+  World w;
+  w.queue.SetAccepting(true);  // accepted, but no bridge runs the queue
+  std::thread waiting([&] { EXPECT_EQ(w.Post(R"({"number": 23, "params": ["Dinheiro", "1,00"]})", "espera").code, 503); });
+  while (w.queue.Waiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  IdempotencyStore restarted(w.dir.path() / "keys");  // what a restart would find now
+  EXPECT_EQ(restarted.Lookup("espera", "x").state, IdempotencyStore::State::Fresh);
+  w.queue.SetAccepting(false);
+  waiting.join();
+  EXPECT_EQ(w.calls, 0);
 }
 
 // A 5xx only where nothing ran, without host paths, and the key then free
@@ -331,7 +348,9 @@ TEST(HttpApi, TheLogOfKeysIsRewrittenWhileRunningOnceExpiredKeysOutweighTheLiveO
   EXPECT_EQ(w.calls, 240);
 }
 
-TEST(HttpApi, AKeyedRequestWaitsForOneFlushAndRequestsWaitingTogetherShareIt) {
+// Each keyed request's start is flushed just before its own call (not while
+// it waits, which would leave a key unknown that never reached the driver).
+TEST(HttpApi, AKeyedRequestWaitsForOneFlushOfItsOwnStart) {
   World w;
   const std::string sale = R"({"number": 45})";
   {
@@ -346,11 +365,12 @@ TEST(HttpApi, AKeyedRequestWaitsForOneFlushAndRequestsWaitingTogetherShareIt) {
   for (int i = 0; i < 4; ++i)
     clients.emplace_back([&w, &sale, i] { EXPECT_EQ(w.Post(sale, "k" + std::to_string(i)).code, 200); });
   while (w.queue.Waiting() < 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(w.store.Flushes(), 1u);  // nothing written while they wait
   {
     BridgeThread bridge(w.queue);
     for (auto& t : clients) t.join();
   }
-  EXPECT_EQ(w.store.Flushes(), 2u);
+  EXPECT_EQ(w.store.Flushes(), 5u);
   EXPECT_EQ(w.calls, 5);
 }
 
@@ -515,8 +535,13 @@ TEST(HttpApi, KeysAreLookedUpAnsweredAsTheDraftSaysAndSettledByAPersonWithTheTok
 // witnesses read (document counter 10, no receipt open), no answer recorded.
 void WriteCutOffReading(const std::filesystem::path& dir, const std::string& body) {
   std::ofstream log(dir / "keys.log", std::ios::binary);
-  log << json{{"key", "caiu"},       {"body", settings::Sha256Hex(body)}, {"number", 45},
-              {"created", std::time(nullptr)}, {"state", "started"},      {"witness", {{"coo", 10}, {"open", 0}}}}
+  log << json{{"key", "caiu"},
+              {"body", settings::Sha256Hex(body)},
+              {"number", 45},
+              {"created", std::time(nullptr)},
+              {"state", "started"},
+              {"witness", {{"coo", 10}, {"open", 0}}},
+              {"call", 1}}
              .dump()
       << "\n";
 }
@@ -579,6 +604,73 @@ TEST(HttpApi, ARetryBeforeTheBridgeRunsIsNotRunAndSettledOnceItRuns) {
   ASSERT_EQ(retry.code, 200) << retry.body;
   EXPECT_EQ(json::parse(retry.body)["settled"]["outcome"], "done");
   EXPECT_EQ(w.calls, 0);
+}
+
+// The witnesses read before a call judge it only while no other call reached
+// the printer since: whatever comes between, the printer's change may be
+// another's, and the key waits for a person, also after a restart.
+TEST(HttpApi, AKeyIsJudgedByItsWitnessesOnlyWhileItsCallIsTheLatest) {
+  const std::string reading = R"({"number": 45})";
+  const json moved = {{"coo", 11}, {"open", 0}};  // what the key's own call would have left
+  struct Row {
+    const char* name;
+    std::function<void(World&)> between;
+  } rows[] = {
+      {"a file client's call", [](World& w) { w.store.BeforePrinterCall(); }},
+      {"another key's call",
+       [](World& w) { EXPECT_EQ(w.Post(R"({"number": 9})", "cancela").code, 200); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    kelunord::testing::TempDir keys;
+    WriteCutOffReading(keys.path(), reading);
+    {
+      World w({}, {}, keys.path());
+      bool printerReads = false;  // unreadable at first: the retry finds the outcome unknown
+      w.api->SetWitnessHooks({[&](int32_t) {
+                                if (!printerReads) throw std::runtime_error("impressora desligada");
+                                return moved.dump();
+                              },
+                              [] { return std::string("6,0,0"); }, [](const std::string&) {}});
+      BridgeThread bridge(w.queue);
+      EXPECT_EQ(w.Post(reading, "caiu").code, 424);
+      row.between(w);
+      printerReads = true;
+      EXPECT_EQ(w.Post(reading, "caiu").code, 424);
+      const json state = json::parse(w.api->Handle(Req("GET", "/v1/requests/caiu")).body);
+      EXPECT_EQ(state["state"], "unknown");
+      EXPECT_EQ(state["settling"], false);
+    }
+    // A restart keeps the order: the key is still not judged.
+    World again({}, {}, keys.path());
+    again.api->SetWitnessHooks({[&](int32_t) { return moved.dump(); }, [] { return std::string("6,0,0"); },
+                                [](const std::string&) {}});
+    again.api->SettleUnknownKeys();
+    BridgeThread bridge(again.queue);
+    EXPECT_EQ(again.Post(reading, "caiu").code, 424);
+    EXPECT_EQ(again.calls, 0);
+  }
+}
+
+// A lookup answers from the store at once; a key the printer may still tell
+// is settled on the bridge's thread meanwhile.
+TEST(HttpApi, ALookupNeverWaitsForTheBridge) {
+  const std::string reading = R"({"number": 45})";
+  kelunord::testing::TempDir keys;
+  WriteCutOffReading(keys.path(), reading);
+  World w({}, {}, keys.path());
+  w.api->SetWitnessHooks({[](int32_t) { return json{{"coo", 11}, {"open", 0}}.dump(); },
+                          [] { return std::string("6,0,0"); }, [](const std::string&) {}});
+  w.queue.SetAccepting(true);  // a busy bridge: nothing runs the queue yet
+  json state = json::parse(w.api->Handle(Req("GET", "/v1/requests/caiu")).body);
+  EXPECT_EQ(state["state"], "unknown");
+  EXPECT_EQ(state["settling"], true);
+  EXPECT_EQ(w.queue.Waiting(), 1u);
+  BridgeThread bridge(w.queue);
+  for (int i = 0; i < 5000 && w.store.Inspect("caiu").phase != IdempotencyStore::KeyState::Phase::Done; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  state = json::parse(w.api->Handle(Req("GET", "/v1/requests/caiu")).body);
+  EXPECT_EQ(state["state"], "done") << state;
 }
 
 // A keyed call of a witnessed command has its witnesses on the disk with its

@@ -40,18 +40,6 @@ std::string FileRequest(const fs::path& dir, const std::string& text, const char
   return line.substr(0, line.find("\r\n"));
 }
 
-// Waits until the interface answers (a restarted monitor's journal already
-// shows the first run's port open).
-bool WaitHttp(int port) {
-  httplib::Client client("127.0.0.1", port);
-  KeepHttpAnswers(client);
-  for (int i = 0; i < 500; ++i) {
-    if (client.Get("/v1/status")) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
-
 struct Reply {
   int code = 0;
   json body;
@@ -73,10 +61,6 @@ std::vector<std::string> DriverCalls(const TestPrefix& prefix) {
   for (auto& l : prefix.JournalLines())
     if (l.rfind("Kelunord_FI_SetReturnFileName", 0) != 0) calls.push_back(l);
   return calls;
-}
-
-size_t Count(const std::vector<std::string>& lines, const std::string& text) {
-  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](auto& l) { return l.find(text) != std::string::npos; }));
 }
 
 // A sale and two queries, as request texts of the current format (the last
@@ -303,13 +287,6 @@ std::string Tail(const std::vector<std::string>& lines) {
   std::string out;
   for (size_t i = lines.size() > 12 ? lines.size() - 12 : 0; i < lines.size(); ++i) out += lines[i] + "\n";
   return out;
-}
-
-size_t TapeCount(const TestPrefix& prefix, const std::string& text) {
-  const std::string tape = fs::exists(prefix.tapePath()) ? ReadFile(prefix.tapePath()) : "";
-  size_t n = 0;
-  for (size_t at = tape.find(text); at != std::string::npos; at = tape.find(text, at + text.size())) ++n;
-  return n;
 }
 
 class WitnessKill : public ::testing::TestWithParam<std::tuple<WitnessCase, bool>> {};

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "monitor_process.h"
 
@@ -74,6 +78,32 @@ inline HttpReply PostRequest(httplib::Client& client, const nlohmann::json& requ
   if (!r) return {-1, nullptr, "", false};
   return {r->status, nlohmann::json::parse(r->body, nullptr, false), r->body,
           r->get_header_value("Idempotent-Replayed") == "true"};
+}
+
+// Waits until the interface answers (a restarted monitor's journal already
+// shows the first run's port open).
+inline bool WaitHttp(int port) {
+  httplib::Client client("127.0.0.1", port);
+  KeepHttpAnswers(client);
+  for (int i = 0; i < 500; ++i) {
+    if (client.Get("/v1/status")) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// Lines that hold the text.
+inline size_t Count(const std::vector<std::string>& lines, const std::string& text) {
+  return static_cast<size_t>(
+      std::count_if(lines.begin(), lines.end(), [&](auto& l) { return l.find(text) != std::string::npos; }));
+}
+
+// How often the text is on the virtual printer's paper tape.
+inline size_t TapeCount(const TestPrefix& prefix, const std::string& text) {
+  const std::string tape = std::filesystem::exists(prefix.tapePath()) ? ReadFile(prefix.tapePath()) : "";
+  size_t n = 0;
+  for (size_t at = tape.find(text); at != std::string::npos; at = tape.find(text, at + text.size())) ++n;
+  return n;
 }
 
 }  // namespace kelunord::testing
