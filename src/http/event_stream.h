@@ -12,6 +12,14 @@ namespace kelunord::http {
 // and lets a server notice a viewer that went away.
 inline constexpr int kEventHeartbeatSeconds = 15;
 
+// What the kernel may hold for one viewer: its stream's socket gets this send
+// buffer, so a viewer that does not read costs no more than this.
+inline constexpr int kStreamSendBufferBytes = 64 * 1024;
+// Wakes that may come while a piece still waits to be taken; a viewer that
+// falls further behind is dropped. Any stream ends with a reset, so that what
+// a viewer did not take is dropped at once rather than left to the kernel.
+inline constexpr int kMaxWakesBehind = 4;
+
 class EventStream {
  public:
   virtual ~EventStream() = default;

@@ -25,9 +25,14 @@ std::optional<std::string> HostName(std::string_view text) {
     port = text.substr(colon + 1);
     if (port.empty()) return std::nullopt;
   }
+  // Digits only, at most five of them, and a port number that exists.
   if (port.size() > 5) return std::nullopt;
-  for (char c : port)
+  unsigned number = 0;
+  for (char c : port) {
     if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (number > 65535) return std::nullopt;
   if (!name.empty() && name.back() == '.') name.remove_suffix(1);
   if (name.empty()) return std::nullopt;
   std::string lower;

@@ -122,12 +122,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // viewer opens again: nothing is lost by closing it.
   bool Waiting() const { return state_ == State::Reading || state_ == State::Streaming; }
 
+  // A stream ends with a reset: what its viewer has not taken goes with the
+  // socket instead of staying queued in the kernel after a graceful close.
   void Close() {
+    if (state_ == State::Closed) return;
+    const bool streaming = state_ == State::Streaming;
     state_ = State::Closed;
     deadline_.cancel();
     heartbeat_.cancel();
     stream_.reset();
     error_code ignored;
+    if (streaming) socket_.set_option(asio::socket_base::linger(true, 0), ignored);
     socket_.close(ignored);
   }
 
@@ -265,7 +270,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Sends the reply; then the next request, or the end of the connection.
   void Reply(ApiResponse response, bool keepAlive) {
     if (state_ == State::Closed) return;
-    if (response.stream) return StartStream(std::move(response));
+    // A HEAD of a stream gets the stream's head alone; the stream, and with it
+    // a viewer's place, is given back at once.
+    const bool stream = response.stream != nullptr;
+    if (stream && !headOnly_) return StartStream(std::move(response));
+    response.stream.reset();
     state_ = State::Writing;
     reply_ = {};
     reply_.version(reader_ && reader_->version == 10 ? 10 : 11);
@@ -274,8 +283,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (!response.contentType.empty()) reply_.set(bhttp::field::content_type, response.contentType);
     reply_.body() = std::move(response.body);
     reply_.keep_alive(keepAlive);
-    reply_.prepare_payload();
-    if (headOnly_) {
+    if (!stream) reply_.prepare_payload();  // a stream's head has no length
+    if (headOnly_ && !stream) {
       const size_t size = reply_.body().size();
       reply_.body().clear();
       reply_.content_length(size);
@@ -296,6 +305,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     state_ = State::Streaming;
     buffer_.consume(buffer_.size());
     stream_ = std::move(response.stream);
+    error_code ignored;
+    socket_.set_option(asio::socket_base::send_buffer_size(kStreamSendBufferBytes), ignored);
     bhttp::response<bhttp::empty_body> head{static_cast<bhttp::status>(response.code), 11};
     for (const auto& [name, value] : response.headers) head.insert(name, value);
     if (!response.contentType.empty()) head.set(bhttp::field::content_type, response.contentType);
@@ -305,7 +316,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     pending_ = text.str();
     stream_->Start([waker = core_.waker, weak = weak_from_this()] {
       waker->Post([weak] {
-        if (auto self = weak.lock()) self->Pump();
+        if (auto self = weak.lock()) self->Woken();
       });
     });
     WatchForEnd();
@@ -321,6 +332,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (ec) return self->Close();
       self->WatchForEnd();
     });
+  }
+
+  // Something new: written at once, unless the last piece still waits for a
+  // viewer that may have stopped reading.
+  void Woken() {
+    if (state_ != State::Streaming) return;
+    if (writing_ && ++behind_ > kMaxWakesBehind) return Close();
+    Pump();
   }
 
   void Pump() {
@@ -343,6 +362,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     ArmDeadline(kWriteDeadline);
     asio::async_write(socket_, asio::buffer(pending_), [self = shared_from_this()](const error_code& ec, size_t) {
       self->writing_ = false;
+      self->behind_ = 0;
       self->pending_.clear();
       if (self->state_ != State::Streaming) return;
       if (ec || self->timedOut_) return self->Close();
@@ -381,6 +401,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::shared_ptr<EventStream> stream_;
   std::string pending_;  // the stream's piece being written
   bool writing_ = false;
+  int behind_ = 0;  // wakes while the piece being written waits
   State state_ = State::Reading;
   bool started_ = false;    // a byte of the current request arrived
   bool continued_ = false;  // "100 Continue" sent
@@ -473,6 +494,8 @@ HttpServer::~HttpServer() {
   core.waker->Forget();
   core.io.stop();
   if (core.thread.joinable()) core.thread.join();
+  // Now, not with the I/O context: its end would close streams gracefully.
+  for (Connection* c : core.connections) c->Close();
   // Workers still in a request finish it; their replies go nowhere.
   core.bridgeWorkers.join();
   core.otherWorkers.join();

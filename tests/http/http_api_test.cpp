@@ -789,6 +789,11 @@ TEST(HostCheck, OnlyLoopbackTheBindAddressAndTheConfiguredNames) {
       {"[::1", false},             {"localhost:", false},        {"localhost:80x", false},
       {"localhost:123456", false}, {"local host", false},        {"caixa.loja\xF4", false},
       {"192.168.0.8", false},      {"[::2]:80", false},          {"localhost:80:80", false},
+      // The port: a number that exists, in digits alone.
+      {"127.0.0.1:65535", true},   {"localhost:0", true},        {"[::1]:08080", true},
+      {"127.0.0.1:99999", false},  {"127.0.0.1:65536", false},   {"[::1]:70000", false},
+      {"[::1]:", false},           {"localhost:+80", false},     {"localhost: 80", false},
+      {"localhost:0x50", false},   {"localhost:-1", false},      {"caixa.loja:8o", false},
   };
   for (const auto& row : rows) EXPECT_EQ(check.Allowed(row.host), row.allowed) << row.host;
   // A wildcard bind address is no name of ours.

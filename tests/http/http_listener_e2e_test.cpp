@@ -353,6 +353,8 @@ TEST(HttpListenerE2E, HostAndBytesThatAreNotUtf8AreRefusedWithAProperAnswer) {
                                      R"({"number": 45})", 421},
       {"a name that ends in ours", request("GET /v1/status", "Host: caixa.loja.evil.example\r\n"), 421},
       {"a loopback address inside a name", request("GET /v1/status", "Host: 127.0.0.1.evil.example\r\n"), 421},
+      {"a port above 65535", request("GET /v1/status", "Host: 127.0.0.1:99999\r\n"), 421},
+      {"a port with a sign", request("GET /v1/status", "Host: localhost:+" + p + "\r\n"), 421},
       {"a good and a bad Host", request("GET /v1/status", "Host: 127.0.0.1\r\nHost: evil.example\r\n"), 400},
       {"no Host", request("GET /v1/status", ""), 400},
       {"localhost with port", request("GET /v1/status", "Host: localhost:" + p + "\r\n"), 200},
@@ -384,6 +386,53 @@ TEST(HttpListenerE2E, HostAndBytesThatAreNotUtf8AreRefusedWithAProperAnswer) {
   size_t readings = 0;
   for (const auto& l : prefix.JournalLines()) readings += l.rfind("Kelunord_FI_LeituraX(", 0) == 0;
   EXPECT_EQ(readings, 1u);
+  EXPECT_EQ(monitor.Stop(), 0);
+}
+
+TEST(HttpListenerE2E, AHeadGetsTheHeadAloneAndTakesNoViewerPlace) {
+  TestPrefix prefix;
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port);
+  MonitorProcess monitor(prefix);
+  ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
+  // A GET follows each HEAD on its connection: the bytes after the HEAD's
+  // head are the GET's answer, nothing in between.
+  const struct {
+    const char* path;
+    const char* type;
+  } rows[] = {
+      {"/v1/events", "text/event-stream"}, {"/v1/status", "application/json"}, {"/", "text/html"},
+      {"/metrics", "text/plain"},          {"/v1/openapi.json", "application/json"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    const int s = Connect(port, 3s);
+    SendAll(s, "HEAD " + std::string(row.path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" +
+                   Get("/v1/status", "Connection: close\r\n"));
+    std::string all;
+    char buf[8192];
+    for (ssize_t n; (n = recv(s, buf, sizeof buf, 0)) > 0;) all.append(buf, static_cast<size_t>(n));
+    close(s);
+    const size_t headEnd = all.find("\r\n\r\n");
+    ASSERT_NE(headEnd, std::string::npos) << all;
+    const std::string head = all.substr(0, headEnd);
+    EXPECT_EQ(head.rfind("HTTP/1.1 200", 0), 0u) << head;
+    EXPECT_NE(head.find(row.type), std::string::npos) << head;
+    EXPECT_EQ(all.compare(headEnd + 4, 12, "HTTP/1.1 200"), 0) << all.substr(0, 600);
+  }
+  // More HEADs of the live feed than it has viewer places, left open: a
+  // viewer still gets its stream.
+  std::vector<int> heads;
+  for (int i = 0; i < 130; ++i) {
+    heads.push_back(Connect(port));
+    SendAll(heads.back(), "HEAD /v1/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  }
+  for (int s : heads) EXPECT_EQ(ReadAnswer(s).code, 200);
+  const int viewer = Connect(port);
+  SendAll(viewer, Get("/v1/events"));
+  EXPECT_EQ(ReadAnswer(viewer).code, 200);
+  close(viewer);
+  for (int s : heads) close(s);
   EXPECT_EQ(monitor.Stop(), 0);
 }
 

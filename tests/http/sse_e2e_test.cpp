@@ -1,6 +1,7 @@
 // The live status page against the real headless program: a request shows
 // on an open event stream at once; 64 viewers do not keep a POS post
-// waiting; a tape that is a link shows nothing of what it points at.
+// waiting; viewers that stop reading hold little of the kernel's memory, and
+// none once dropped; a tape that is a link shows nothing of what it points at.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "http_test_client.h"
@@ -116,6 +119,79 @@ TEST(SseE2E, SixtyFourViewersDoNotKeepAPosPostWaiting) {
   // With every viewer's connection open, POS posts are answered (a generous bound against a hang).
   for (int i = 0; i < 5; ++i) ASSERT_EQ(PostCode(port, "{\"number\": 61}", 2s), 200) << i;
   for (auto& v : viewers) EXPECT_TRUE(v->WaitFor("Kelunord_FI_NumeroSerie", 5s));
+  EXPECT_EQ(monitor.Stop(), 0);
+}
+
+// What the kernel holds unsent or unacknowledged on the sockets whose own
+// port is `port` (the monitor's side, closed ones it still keeps included):
+// the send queues of /proc/net/tcp.
+size_t SendQueuesOfPort(int port) {
+  size_t total = 0;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues;  // "0100007F:1F90", "0A", "00001000:00000000"
+      fields >> slot >> local >> remote >> state >> queues;
+      if (state == "0A" || std::stoi(local.substr(local.rfind(':') + 1), nullptr, 16) != port) continue;
+      total += std::stoul(queues.substr(0, queues.find(':')), nullptr, 16);
+    }
+  }
+  return total;
+}
+
+TEST(SseE2E, StalledViewersHoldLittleOfTheKernelsMemoryAndNoneOnceDropped) {
+  TestPrefix prefix;
+  std::string tape;
+  while (tape.size() < 40 * 1024) tape += std::string(79, '-') + "\n";
+  WriteFile(prefix.tapePath(), tape);
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port);
+  MonitorProcess monitor(prefix);
+  ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
+  ASSERT_EQ(SendQueuesOfPort(port), 0u);
+
+  // Viewers that ask for the stream and never read a byte (a small receive
+  // buffer of their own, so that what the monitor sends stays on its side).
+  constexpr int kStalled = 16;
+  std::vector<int> stalled;
+  for (int i = 0; i < kStalled; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const std::string request = "GET /v1/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    stalled.push_back(fd);
+  }
+  Viewer reader(port);
+  ASSERT_TRUE(reader.WaitFor("event: status", 5s));
+
+  // 60 updates of some 40 KB each (a line more on the tape, and a refusal
+  // that makes an update): the viewer that reads sees every one.
+  constexpr size_t kBoundPerViewer = 256 * 1024;
+  size_t most = 0;
+  for (int i = 0; i < 60; ++i) {
+    const std::string line = "[linha " + std::to_string(i) + "]";
+    std::ofstream(prefix.tapePath(), std::ios::app) << line << "\n";
+    httplib::Client("127.0.0.1", port).Get("/nada");
+    ASSERT_TRUE(reader.WaitFor(line, 5s)) << i;
+    most = std::max(most, SendQueuesOfPort(port));
+  }
+  EXPECT_LE(most, (kStalled + 1) * kBoundPerViewer) << "bytes queued at most";
+  // The stalled viewers still hold their ends: the monitor's are gone, and
+  // nothing of what they did not take stays queued.
+  size_t now = SendQueuesOfPort(port);
+  for (const auto end = Clock::now() + 8s; now > kBoundPerViewer && Clock::now() < end; now = SendQueuesOfPort(port))
+    std::this_thread::sleep_for(100ms);
+  EXPECT_LE(now, kBoundPerViewer) << "bytes queued after the updates";
+  for (int fd : stalled) close(fd);
   EXPECT_EQ(monitor.Stop(), 0);
 }
 
