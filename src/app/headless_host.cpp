@@ -13,6 +13,7 @@
 #include "bridge/command_file_wake.h"
 #include "http/http_interface.h"
 #include "platform/event_wait.h"
+#include "app/exit_status.h"
 #include "app/service_notify.h"
 #include "platform/paths.h"
 #include "settings/settings_store.h"
@@ -133,6 +134,24 @@ int RunHeadless(const Options& options) {
   // close) arrive through a handle, between job cycles.
   platform::StopRequests stop;
 
+  // The watch directory first: a second monitor of the same prefix is told
+  // that another one serves it, not that the HTTP port is taken.
+  HeadlessTimer timer;
+  bridge::RunControl control(bridge, timer);
+  try {
+    control.Claim(status.Path);
+  } catch (const bridge::WatchDirectoryInUse& e) {
+    std::cerr << e.what() << std::endl;  // the other monitor keeps the driver INI keys as they are
+    return kExitFailure;
+  } catch (const bridge::WatchDirectoryMissing& e) {
+    std::cerr << "kelunord-monitor: " << e.what()
+              << ". Crie-o, ou escolha outro (kelunord-monitor --set Path=...), e inicie de novo" << std::endl;
+    return kExitNoWatchDirectory;
+  }
+  if (control.MadeDirectory())
+    std::cerr << "kelunord-monitor: " << bridge::kWatchDirectoryCreatedText << " " << status.Path << " ("
+              << platform::ToHostPath(status.Path).string() << ")" << std::endl;
+
   try {
     driver::WriteStartupDriverKeys(api);
   } catch (const std::exception& e) {
@@ -143,14 +162,16 @@ int RunHeadless(const Options& options) {
   std::unique_ptr<http::HttpInterface> httpInterface;
   try {
     httpInterface = http::StartHttpInterface(httpSettings, bridge, status.Path);
+  } catch (const http::ListenError& e) {
+    std::cerr << "kelunord-monitor: " << e.what() << std::endl;
+    HandDriverBack();
+    return kExitHttpPort;
   } catch (const std::exception& e) {
     std::cerr << "kelunord-monitor: " << e.what() << std::endl;
     HandDriverBack();
     return 1;
   }
 
-  HeadlessTimer timer;
-  bridge::RunControl control(bridge, timer);
   control.SetCompanion(httpInterface.get());
   ServeLoop loop(control, timer, status.Path, !options.noWatch);  // watching before the first tick
   std::cout << "Kelunord MONITOR: watch directory " << status.Path << " ("
