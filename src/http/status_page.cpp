@@ -35,7 +35,7 @@ footer{margin-top:1em;font-size:.8em;color:#666}
  table{width:100%;table-layout:fixed;font-size:.8em}
  th,td{padding:.2em .3em}
  .wide{display:none}
- th.hora{width:5.2em}th.numero{width:3.2em}th.resultado{width:5.5em}
+ th.hora{width:5.4em}th.numero{width:4.6em}th.resultado{width:5.5em}
  .tape{font-size:.7em;max-height:24em}
 }
 </style></head><body>
