@@ -234,6 +234,17 @@ int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, co
     return 2;
   }
   try {
+    // Checked on the record as it will be, so that a token removed or an
+    // address changed by an earlier --set is caught too; before anything is
+    // loaded, which may make the settings key.
+    HttpSettings httpAfter = settings::LoadHttpSettings();
+    ApplyAssignments(assignments, check, httpAfter, logCheck);
+    if (!settings::HttpRefusal(httpAfter).empty()) {
+      err << "kelunord-monitor: HttpBind \"" << httpAfter.HttpBind
+          << "\" is not a loopback address and no HttpToken is set: set one in the same command (HttpToken=...) or "
+             "bind to 127.0.0.1, nothing changed\n";
+      return 2;
+    }
     // The driver library rereads its INI file afterwards, as after the dialog.
     driver::DriverLibrary library(driverPath.empty() ? driver::DefaultDriverPath() : driverPath);
     TStatus status;
@@ -244,14 +255,6 @@ int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, co
     const LogSettings logBefore = settings::LoadLogSettings();
     LogSettings log = logBefore;
     ApplyAssignments(assignments, status, http, log);
-    // Checked on the record as it will be, so that a token removed or an
-    // address changed in another --set is caught too.
-    if (!settings::HttpRefusal(http).empty()) {
-      err << "kelunord-monitor: HttpBind \"" << http.HttpBind
-          << "\" is not a loopback address and no HttpToken is set: set one in the same command (HttpToken=...) or "
-             "bind to 127.0.0.1, nothing changed\n";
-      return 2;
-    }
     settings::ApplyConfirmedSettings(status, logEnabled, library.Api());
     if (http != httpBefore) settings::SaveHttpSettings(http);  // written only when --set names them
     if (log != logBefore) settings::SaveLogSettings(log);
