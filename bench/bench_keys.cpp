@@ -17,7 +17,7 @@ using kelunord::http::StoreLimits;
 
 // One keyed request's visits to the store, without the flush.
 void KeyedRequest(IdempotencyStore& store, const std::string& key) {
-  store.Lookup(key, "digest", 45);
+  store.Lookup(key, "digest");
   store.MarkStarted(key, "digest", 45, R"({"coo":1,"open":0})");
   store.Answer(key, {200, R"({"ok":true})"});
   store.Record(key);
@@ -32,7 +32,7 @@ void BM_KeyedRequest(benchmark::State& state) {
   for (size_t i = 0; i < held; ++i) KeyedRequest(store, "k" + std::to_string(i));
   // A few left unknown by an earlier crash, as the live page lists them.
   for (size_t i = 0; i < 10; ++i) {
-    store.Lookup("caiu" + std::to_string(i), "digest", 45);
+    store.Lookup("caiu" + std::to_string(i), "digest");
     store.MarkStarted("caiu" + std::to_string(i), "digest", 45);
   }
   auto restarted = std::make_unique<IdempotencyStore>(dir.path() / "keys", limits);

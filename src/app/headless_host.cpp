@@ -14,6 +14,7 @@
 #include "http/http_interface.h"
 #include "http/offline_keys.h"
 #include "platform/event_wait.h"
+#include "app/exit_status.h"
 #include "app/service_notify.h"
 #include "platform/paths.h"
 #include "settings/settings_store.h"
@@ -134,6 +135,24 @@ int RunHeadless(const Options& options) {
   // close) arrive through a handle, between job cycles.
   platform::StopRequests stop;
 
+  // The watch directory first: a second monitor of the same prefix is told
+  // that another one serves it, not that the HTTP port is taken.
+  HeadlessTimer timer;
+  bridge::RunControl control(bridge, timer);
+  try {
+    control.Claim(status.Path);
+  } catch (const bridge::WatchDirectoryInUse& e) {
+    std::cerr << e.what() << std::endl;  // the other monitor keeps the driver INI keys as they are
+    return kExitFailure;
+  } catch (const bridge::WatchDirectoryMissing& e) {
+    std::cerr << "kelunord-monitor: " << e.what()
+              << ". Crie-o, ou escolha outro (kelunord-monitor --set Path=...), e inicie de novo" << std::endl;
+    return kExitNoWatchDirectory;
+  }
+  if (control.MadeDirectory())
+    std::cerr << "kelunord-monitor: " << bridge::kWatchDirectoryCreatedText << " " << status.Path << " ("
+              << platform::ToHostPath(status.Path).string() << ")" << std::endl;
+
   try {
     driver::WriteStartupDriverKeys(api);
   } catch (const std::exception& e) {
@@ -144,6 +163,10 @@ int RunHeadless(const Options& options) {
   std::unique_ptr<http::HttpInterface> httpInterface;
   try {
     httpInterface = http::StartHttpInterface(httpSettings, bridge, status.Path);
+  } catch (const http::ListenError& e) {
+    std::cerr << "kelunord-monitor: " << e.what() << std::endl;
+    HandDriverBack();
+    return kExitHttpPort;
   } catch (const std::exception& e) {
     std::cerr << "kelunord-monitor: " << e.what() << std::endl;
     HandDriverBack();
@@ -161,9 +184,6 @@ int RunHeadless(const Options& options) {
       return 1;
     }
   }
-
-  HeadlessTimer timer;
-  bridge::RunControl control(bridge, timer);
   control.SetCompanion(httpInterface ? static_cast<bridge::CycleCompanion*>(httpInterface.get()) : offlineKeys.get());
   ServeLoop loop(control, timer, status.Path, !options.noWatch);  // watching before the first tick
   std::cout << "Kelunord MONITOR: watch directory " << status.Path << " ("

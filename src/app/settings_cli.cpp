@@ -1,12 +1,14 @@
 #include "app/settings_cli.h"
 
 #include <charconv>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 
 #include "driver/UnitDeclaracoes.h"
 #include "platform/case_insensitive.h"
+#include "platform/paths.h"
 #include "settings/http_settings.h"
 #include "settings/log_settings.h"
 #include "settings/settings_store.h"
@@ -57,11 +59,13 @@ constexpr Setting BoolSetting(const char* name) {
 }
 
 const Setting kSettings[] = {
-    {"COM", "a port name on one line",
+    // The driver library reaches the printer on COM1 to COM9 only.
+    {"COM", "a serial port from COM1 to COM9",
      [](const TStatus& s) { return s.COM; },
      [](TStatus& s, const std::string& v) {
-       if (!OneLine(v)) return false;
-       s.COM = v;
+       if (v.size() != 4 || !platform::EqualsIgnoringAsciiCase(v.substr(0, 3), "COM") || v[3] < '1' || v[3] > '9')
+         return false;
+       s.COM = "COM" + v.substr(3);
        return true;
      }},
     {"Path", "a directory on one line",
@@ -71,12 +75,13 @@ const Setting kSettings[] = {
        s.Path = v;
        return true;
      }},
-    {"ExeMode", "an integer (1 tray only, 2 window)",
+    {"ExeMode", "1 (tray only) or 2 (window)",
      [](const TStatus& s) { return std::to_string(s.ExeMode); },
      [](TStatus& s, const std::string& v) {
        auto n = ParseInt(v);
-       if (n) s.ExeMode = *n;
-       return n.has_value();
+       if (!n || *n < 1 || *n > 2) return false;
+       s.ExeMode = *n;
+       return true;
      }},
     BoolSetting<&TStatus::AutoStart>("AutoStart"),
     BoolSetting<&TStatus::ArqLog>("ArqLog"),
@@ -157,6 +162,22 @@ const Row* FindSetting(const Row (&table)[N], const std::string& name) {
   return nullptr;
 }
 
+// Start makes a missing watch directory only where its parent folder is
+// (made here, by whoever runs --set, it could belong to the wrong user).
+void WarnOfMissingWatchDirectory(const std::string& path, std::ostream& err) {
+  namespace fs = std::filesystem;
+  fs::path dir = platform::ToHostPath(path);
+  if (!dir.has_filename() && dir.has_relative_path()) dir = dir.parent_path();
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return;
+  err << "kelunord-monitor: warning: the watch directory \"" << path << "\" (" << dir.string()
+      << ") does not exist; "
+      << (fs::is_directory(dir.parent_path(), ec)
+              ? "the monitor makes it at Start"
+              : "neither does its parent folder, and the monitor will not start until it is made (exit status 3)")
+      << "\n";
+}
+
 }  // namespace
 
 std::vector<SettingInfo> AllSettings() {
@@ -213,6 +234,17 @@ int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, co
     return 2;
   }
   try {
+    // Checked on the record as it will be, so that a token removed or an
+    // address changed by an earlier --set is caught too; before anything is
+    // loaded, which may make the settings key.
+    HttpSettings httpAfter = settings::LoadHttpSettings();
+    ApplyAssignments(assignments, check, httpAfter, logCheck);
+    if (!settings::HttpRefusal(httpAfter).empty()) {
+      err << "kelunord-monitor: HttpBind \"" << httpAfter.HttpBind
+          << "\" is not a loopback address and no HttpToken is set: set one in the same command (HttpToken=...) or "
+             "bind to 127.0.0.1, nothing changed\n";
+      return 2;
+    }
     // The driver library rereads its INI file afterwards, as after the dialog.
     driver::DriverLibrary library(driverPath.empty() ? driver::DefaultDriverPath() : driverPath);
     TStatus status;
@@ -226,6 +258,7 @@ int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, co
     settings::ApplyConfirmedSettings(status, logEnabled, library.Api());
     if (http != httpBefore) settings::SaveHttpSettings(http);  // written only when --set names them
     if (log != logBefore) settings::SaveLogSettings(log);
+    WarnOfMissingWatchDirectory(status.Path, err);
   } catch (const std::exception& e) {
     err << "kelunord-monitor: " << e.what() << "\n";
     return 1;

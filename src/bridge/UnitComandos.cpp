@@ -227,7 +227,7 @@ int32_t CommandBridge::Dispatch(ReplySink& sink) {
   // return values are in place before the status that announces them.
   if (r.result == driver::kSuccess && flags_.legacyMode) sink.LegacyReturn();
   sink.Status(StatusLine(r.result, flags_.legacyMode, flags_.extendedStatus, r.values), &r);
-  if (observer_) observer_({flags_.legacyMode, cmd_.Numero, r.result, ms});
+  if (observer_) observer_({flags_.legacyMode, cmd_.Numero, r.result, ms, r.values[0]});
   return r.result;
 }
 

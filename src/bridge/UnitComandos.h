@@ -56,6 +56,7 @@ struct DispatchRecord {
   int32_t number = 0;  // the command number called (after a legacy translation)
   int32_t result = -1;
   double ms = 0;       // the driver call and the status query
+  int32_t status1 = 0;  // the printer's status value 1 after a call with result 1 (6 taken, 21 refused)
 };
 
 class CommandBridge {

@@ -4,15 +4,19 @@
 #include <climits>
 #include <cmath>
 #include <future>
+#include <optional>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "bridge/command_table.h"
 #include "bridge/request_parser.h"
 #include "bridge/witness_table.h"
+#include "http/favicon.h"
 #include "http/live_status.h"
 #include "http/outcome_json.h"
 #include "http/metrics_page.h"
 #include "http/openapi_document.h"
+#include "http/page_session.h"
 #include "http/status_page.h"
 #include "platform/text_1252.h"
 #include "platform/case_insensitive.h"
@@ -79,6 +83,20 @@ BridgeRequest ParseBody(const std::string& body) {
   return call;
 }
 
+// Who settled a key, as people write names ("João técnico"): 1 to 200
+// characters of UTF-8 (the JSON parser has checked the encoding), none of
+// them a control character.
+bool ValidSettlerName(const std::string& name) {
+  size_t characters = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+    if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) < 0xA0) return false;  // C1
+    if ((c & 0xC0) != 0x80) ++characters;
+  }
+  return characters >= 1 && characters <= 200;
+}
+
 ApiResponse JsonResponse(int code, std::string body) {
   ApiResponse r;
   r.code = code;
@@ -124,9 +142,55 @@ bool Api::Authorised(const ApiRequest& request) const {
                                       settings_.HttpTokenDigest);
 }
 
+bool Api::SessionAuthorised(const ApiRequest& request) const {
+  // SameSite=Strict keeps the cookie off other sites' requests; what a
+  // browser still marks as coming from elsewhere is refused all the same.
+  const bool ownSite = request.fetchSite.empty() || request.fetchSite == "same-origin" || request.fetchSite == "none";
+  return request.method == "GET" && ownSite &&
+         SessionValid(request.cookie, settings_.HttpTokenDigest, std::chrono::system_clock::now());
+}
+
+namespace {
+
+// The page itself, and the sign-in form in its place: never cached, never
+// framed by another page.
+ApiResponse PageResponse(int code, std::string html) {
+  ApiResponse r = JsonResponse(code, std::move(html));
+  r.contentType = "text/html; charset=utf-8";
+  r.headers = {{"Cache-Control", "no-store"}, {"Content-Security-Policy", "frame-ancestors 'none'"},
+               {"X-Frame-Options", "DENY"}};
+  return r;
+}
+
+constexpr std::string_view kSessionPath = "/v1/session";
+
+}  // namespace
+
+ApiResponse Api::SignIn(const ApiRequest& request) {
+  if (settings_.HttpTokenDigest.empty()) {
+    ApiResponse r = JsonResponse(303, "");
+    r.headers = {{"Location", "../"}};
+    return r;
+  }
+  const std::optional<std::string> token = FormField(request.body, "token");
+  if (!token || token->empty() ||
+      !settings::ConstantTimeEquals(settings::Sha256Hex(*token), settings_.HttpTokenDigest))
+    return PageResponse(401, SignInPageHtml(true));
+  ApiResponse r = JsonResponse(303, "");
+  r.contentType.clear();
+  r.headers = {{"Location", "../"},
+               {"Set-Cookie", SessionCookieHeader(settings_.HttpTokenDigest, std::chrono::system_clock::now())},
+               {"Cache-Control", "no-store"}};
+  return r;
+}
+
 ApiResponse Api::Handle(const ApiRequest& request) {
   ApiResponse response;
-  const bool crossOrigin = !request.origin.empty();
+  // The page's own form posts carry its origin, which is this server's.
+  const bool sameOrigin = !request.host.empty() &&
+                          (request.origin == "http://" + request.host || request.origin == "https://" + request.host);
+  const bool crossOrigin = !request.origin.empty() && !sameOrigin;
+  bool counted = true;
   if (crossOrigin && !OriginAllowed(request.origin)) {
     // A page of another site may send a form that needs no preflight; it is
     // refused here, not merely hidden from its script.
@@ -137,13 +201,26 @@ ApiResponse Api::Handle(const ApiRequest& request) {
     response.headers = {{"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
                         {"Access-Control-Allow-Headers", "Authorization, Content-Type, Idempotency-Key"},
                         {"Access-Control-Max-Age", "600"}};
-  } else if (!Authorised(request)) {
-    response = ErrorResponse(401, "autorização ausente ou inválida");
+  } else if (request.method == "GET" && request.path == "/favicon.ico") {
+    // Asked by every browser beside the page, before any sign-in.
+    response = JsonResponse(200, std::string(FaviconBytes()));
+    response.contentType = "image/x-icon";
+    response.headers = {{"Cache-Control", "max-age=86400"}};
+  } else if (request.method == "POST" && request.path == kSessionPath) {
+    response = SignIn(request);
+  } else if (!Authorised(request) && !SessionAuthorised(request)) {
+    if (request.method == "GET" && request.path == "/") {
+      // A browser without a session: the sign-in, which is no refused request.
+      response = PageResponse(401, SignInPageHtml(false));
+      counted = false;
+    } else {
+      response = ErrorResponse(401, "autorização ausente ou inválida");
+    }
     response.headers.emplace_back("WWW-Authenticate", "Bearer");
   } else {
     response = Route(request);
   }
-  if (response.code >= 400 && response.code != 409 && response.code != 422 && response.code != 424) {
+  if (counted && response.code >= 400 && response.code != 409 && response.code != 422 && response.code != 424) {
     log_.AddRefused();
     if (metrics_) metrics_->CountRefusal(RefusalOf(response.code));
   }
@@ -187,9 +264,7 @@ ApiResponse Api::Route(const ApiRequest& request) {
       {"GET", "/",
        [](Api& api, const ApiRequest&) {
          const Tape tape = ReadTape(TapePath());
-         ApiResponse r = JsonResponse(200, StatusPageHtml(api.LiveStatusJson(&tape)));
-         r.contentType = "text/html; charset=utf-8";
-         return r;
+         return PageResponse(200, StatusPageHtml(api.LiveStatusJson(&tape)));
        }},
   };
   // /v1/requests/{key} and /v1/requests/{key}/settle: the key is the rest of
@@ -309,7 +384,8 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
       entry.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       entry.function = outcome.function;
       entry.result = outcome.result;
-      entry.ok = outcome.ok;
+      entry.refused = outcome.ok && PrinterRefused(outcome.statusLine);
+      entry.ok = outcome.ok && !entry.refused;
       response = JsonResponse(200, OutcomeJson(outcome, entry.ms));
     } catch (const bridge::ParameterConversionError& e) {
       response = ErrorResponse(400, "o parâmetro P" + std::to_string(e.parameter) + " não é um inteiro");
@@ -460,9 +536,9 @@ ApiResponse Api::SettleKey(const std::string& key, const ApiRequest& request) {
   const json doc = json::parse(request.body, nullptr, false);
   const std::string outcome = doc.is_object() ? doc.value("outcome", "") : "";
   const std::string by = doc.is_object() && doc.contains("by") && doc["by"].is_string() ? doc["by"].get<std::string>() : "";
-  if ((outcome != "done" && outcome != "not run") || !ValidIdempotencyKey(by))
+  if ((outcome != "done" && outcome != "not run") || !ValidSettlerName(by))
     return ErrorResponse(400, "o corpo deve ser {\"outcome\": \"done\" ou \"not run\", \"by\": quem decidiu (1 a 200 "
-                              "caracteres ASCII imprimíveis)}");
+                              "caracteres, sem caracteres de controle)}");
   const auto now = std::chrono::system_clock::now();
   const json settled = {{"outcome", outcome}, {"by", by}, {"at", IsoTime(now)}};
   // The answer a retry of a key settled "done" gets: the printer's status and

@@ -34,6 +34,9 @@ struct ApiRequest {
   std::string body;
   std::string authorization;   // the header's value; empty when absent
   std::string origin;          // the Origin header; empty when absent
+  std::string host;            // the Host header; empty when absent
+  std::string cookie;          // the Cookie header; empty when absent
+  std::string fetchSite;       // Sec-Fetch-Site, which a browser sets and a page cannot; empty when absent
   bool hasIdempotencyKey = false;
   std::string idempotencyKey;
 };
@@ -96,6 +99,11 @@ class Api {
  private:
   bool Authorised(const ApiRequest& request) const;
   bool OriginAllowed(const std::string& origin) const;
+  // The status page's own calls with its sign-in cookie: reads only, never
+  // from another site.
+  bool SessionAuthorised(const ApiRequest& request) const;
+  // POST v1/session: the sign-in form's token.
+  ApiResponse SignIn(const ApiRequest& request);
 
   const settings::HttpSettings settings_;
   const std::vector<std::string> origins_;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "bridge/command_table.h"
+#include "bridge/status_table.h"
 #include "http/bridge_executor.h"
 #include "platform/paths.h"
 
@@ -50,8 +51,10 @@ HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::Com
   bridge_.SetDispatchObserver([this](const bridge::DispatchRecord& d) {
     if (inHttpRequest_) return;
     const bridge::CommandRow* row = bridge::FindCommandRow(d.number);
+    const bool refused = d.result == driver::kSuccess && d.status1 == bridge::kStatusRefused;
     log_.Add({std::chrono::system_clock::now(), d.legacy ? Source::Legacy : Source::File, d.number,
-              row ? std::string(row->name) : std::string(), d.result, d.result == driver::kSuccess, d.ms});
+              row ? std::string(row->name) : std::string(), d.result, d.result == driver::kSuccess && !refused,
+              d.ms, refused});
   });
   api_.SetMetrics(&bridge_.Metrics());
   api_.SetWitnessHooks(BridgeWitnessHooks(bridge_));

@@ -248,6 +248,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     request.body = std::move(r.body);
     request.authorization = std::move(r.authorization);
     request.origin = std::move(r.origin);
+    request.host = r.host;
+    request.cookie = std::move(r.cookie);
+    request.fetchSite = std::move(r.fetchSite);
     request.hasIdempotencyKey = r.hasIdempotencyKey;
     request.idempotencyKey = std::move(r.idempotencyKey);
     asio::thread_pool& workers = request.method == "POST" ? core_.bridgeWorkers : core_.otherWorkers;
@@ -469,12 +472,11 @@ struct HttpServer::Impl : Core {
 HttpServer::HttpServer(Api& api, const settings::HttpSettings& settings)
     : impl_(std::make_unique<Impl>(api, settings)) {
   Core& core = *impl_;
-  const std::string where = settings.HttpBind + ":" + std::to_string(settings.HttpPort);
   error_code ec;
   tcp::resolver resolver(core.io);
   const auto found = resolver.resolve(settings.HttpBind, std::to_string(settings.HttpPort),
                                       tcp::resolver::passive | tcp::resolver::numeric_service, ec);
-  if (ec || found.empty()) throw ListenError("não foi possível escutar em " + where);
+  if (ec || found.empty()) throw ListenError(settings, ListenCause::NoSuchAddress);
   const tcp::endpoint endpoint = found.begin()->endpoint();
   core.acceptor.open(endpoint.protocol(), ec);
 #ifndef _WIN32
@@ -484,7 +486,10 @@ HttpServer::HttpServer(Api& api, const settings::HttpSettings& settings)
 #endif
   if (!ec) core.acceptor.bind(endpoint, ec);
   if (!ec) core.acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) throw ListenError("não foi possível escutar em " + where);
+  if (ec == asio::error::address_in_use) throw ListenError(settings, ListenCause::InUse);
+  if (ec == asio::error::access_denied) throw ListenError(settings, ListenCause::NotAllowed);
+  if (ec == boost::system::errc::address_not_available) throw ListenError(settings, ListenCause::NoSuchAddress);
+  if (ec) throw ListenError(settings, ListenCause::Other);
   core.Accept();
   core.thread = std::thread([&core] { core.io.run(); });
 }

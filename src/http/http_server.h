@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "http/listen_failure.h"
 #include "http/refusal_counters.h"
 #include "settings/http_settings.h"
 
@@ -29,9 +30,11 @@ inline constexpr int kKeepAliveRequests = 1000;  // requests on one connection b
 inline constexpr size_t kMaxConnections = 512;   // in all; beyond, the longest-waiting idle one is closed
 inline constexpr size_t kMaxConnectionsPerClient = 16;  // per remote address other than loopback
 
-// The interface cannot listen (address in use, an address that is not ours).
+// The interface cannot listen; what() is ListenFailureText's.
 struct ListenError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit ListenError(const settings::HttpSettings& settings, ListenCause why = ListenCause::Other)
+      : std::runtime_error(ListenFailureText(settings, why)), cause(why) {}
+  ListenCause cause;
 };
 
 class HttpServer {

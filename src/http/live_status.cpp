@@ -78,6 +78,7 @@ std::string LiveJson(const LiveFacts& f) {
                       {"function", e.function},
                       {"result", e.result},
                       {"ok", e.ok},
+                      {"refused", e.refused},
                       {"ms", std::round(e.ms * 1000) / 1000}});
   json live{{"now", platform::LocalTimeText(now)},
             {"running", f.running},
@@ -89,6 +90,7 @@ std::string LiveJson(const LiveFacts& f) {
               {"HTTP", f.counts.http},
               {"sucesso", f.counts.ok},
               {"falha", f.counts.failed},
+              {"impressora", f.counts.printerRefused},
               {"recusados", f.counts.refused}}},
             {"recent", recent}};
   json printer = nullptr;

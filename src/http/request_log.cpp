@@ -16,11 +16,20 @@ const char* SourceName(Source source) {
   return "";
 }
 
+bool PrinterRefused(std::string_view line) {
+  // Value 1: up to the first comma, or the first three digits of the legacy shape.
+  const size_t comma = line.find(',');
+  std::string_view first = comma != std::string_view::npos ? line.substr(0, comma) : line.substr(0, 3);
+  while (first.size() > 1 && first.front() == '0') first.remove_prefix(1);
+  return first == "21";
+}
+
 void RequestLog::Add(RequestEntry entry) {
   {
     std::lock_guard lock(mutex_);
     (entry.source == Source::File ? counts_.file : entry.source == Source::Legacy ? counts_.legacy : counts_.http)++;
     (entry.ok ? counts_.ok : counts_.failed)++;
+    if (entry.refused) counts_.printerRefused++;
     recent_.push_front(std::move(entry));
     if (recent_.size() > kRecentRequests) recent_.pop_back();
     ++version_;

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelunord::http {
@@ -23,13 +24,15 @@ struct RequestEntry {
   int32_t number = 0;
   std::string function;  // empty when no driver function ran
   int32_t result = 0;    // the driver's result code
-  bool ok = false;
-  double ms = 0;  // time spent in the bridge
+  bool ok = false;  // the printer did it: result 1 and the command not refused
+  double ms = 0;    // time spent in the bridge
+  bool refused = false;  // result 1, but the printer refused the command (status value 1 = 21)
 };
 
 struct RequestCounts {
   uint64_t file = 0, legacy = 0, http = 0;  // requests dispatched, by source
   uint64_t ok = 0, failed = 0;              // by outcome
+  uint64_t printerRefused = 0;              // of the failed, those the printer refused
   uint64_t refused = 0;                     // HTTP requests answered with an error before the bridge
 };
 
@@ -63,6 +66,10 @@ class RequestLog {
   std::deque<RequestEntry> recent_;
   RequestCounts counts_;
 };
+
+// Whether a status line (as Status.txt holds it: "21,2,0", or the legacy
+// "021002000") says that the printer refused the command.
+bool PrinterRefused(std::string_view statusLine);
 
 // "2026-01-31T12:34:56Z"
 std::string IsoTime(std::chrono::system_clock::time_point t);

@@ -50,11 +50,15 @@ void RequestReader::on_field_impl(bhttp::field name, string_view nameText, strin
     case bhttp::field::authorization:
       keep(hasAuthorization_, authorization);
       break;
+    case bhttp::field::cookie:
+      cookie += (cookie.empty() ? "" : "; ") + std::string(value.data(), value.size());
+      break;
     case bhttp::field::expect:
       expectContinue = boost::beast::iequals(value, "100-continue");
       break;
     default:
       if (boost::beast::iequals(nameText, "Idempotency-Key")) keep(hasIdempotencyKey, idempotencyKey);
+      if (boost::beast::iequals(nameText, "Sec-Fetch-Site")) fetchSite.assign(value.data(), value.size());
       break;
   }
 }

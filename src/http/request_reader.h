@@ -24,6 +24,8 @@ class RequestReader : public boost::beast::http::basic_parser<true> {
   std::string body;
   bool hasHost = false, hasIdempotencyKey = false;
   std::string host, origin, authorization, idempotencyKey;
+  std::string cookie;     // Cookie lines joined with "; "
+  std::string fetchSite;  // Sec-Fetch-Site
   bool expectContinue = false;
   Fault fault = Fault::None;  // why the parser stopped with an error of ours
 

@@ -9,4 +9,9 @@ namespace kelunord::http {
 // The page, with one update (LiveJson) as its starting state.
 std::string StatusPageHtml(const std::string& liveJson);
 
+// With a token set, what a browser without a session gets instead: a form
+// that posts the token to v1/session. `refusedToken`: the token just given
+// was wrong, said above the form.
+std::string SignInPageHtml(bool refusedToken);
+
 }  // namespace kelunord::http

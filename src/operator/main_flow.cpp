@@ -3,7 +3,10 @@
 #include <exception>
 #include <utility>
 
+#include "operator/start_messages.h"
 #include "operator/texts.h"
+#include "platform/dir_lock.h"
+#include "platform/paths.h"
 
 namespace kelunord::op {
 
@@ -40,11 +43,32 @@ void MainFlow::FormCreate() {
 void MainFlow::CreateSequence() {
   deps_.settings.load(status_, bridge_.Flags().logEnabled);
   deps_.ini.writeStartupKeys(*deps_.api);
-  Guarded([this] { StartHttp(); });  // a refused interface is shown; the window goes on without it
+  // A refused interface is said once the window and the tray icon are up; the
+  // window goes on without it.
+  std::string httpFailure;
+  try {
+    StartHttp();
+  } catch (const std::exception& e) {
+    httpFailure = e.what();
+  }
   AddTrayIcon();
   if (status_.AutoStart) ImgSTARTClick();
   // Without a notification area the window stays on screen in its place.
-  if (status_.ExeMode != 1 || !trayShown_) view_.ShowWindow();
+  if (status_.ExeMode != 1 || !trayShown_ || !httpFailure.empty()) view_.ShowWindow();
+  if (httpFailure.empty()) return;
+  // Another monitor on this directory has the port too: that is what to say.
+  bool otherMonitor = false;
+  try {
+    if (!Running()) platform::DirectoryLock probe(status_.Path);  // running: the directory is ours
+  } catch (const platform::DirectoryLocked&) {
+    otherMonitor = true;
+  } catch (const std::exception&) {
+    // No directory to look at: the interface's own failure is the news.
+  }
+  if (!otherMonitor)
+    view_.ShowMessage(HttpNotStartedMessage(httpFailure));
+  else if (!status_.AutoStart)  // Start has said it already
+    view_.ShowMessage(WatchDirectoryMessage(status_.Path));
 }
 
 void MainFlow::StartHttp() {
@@ -88,9 +112,15 @@ void MainFlow::ImgSTARTClick() {
   SetTrayState(RunLook::Running);
   Message refusal = PortMessage(status_.COM);
   try {
-    if (control_.Start(status_.Path)) return;
+    if (control_.Start(status_.Path)) {
+      if (control_.MadeDirectory())
+        view_.ShowMessage(WatchDirectoryMadeMessage(status_.Path, platform::ToHostPath(status_.Path)));
+      return;
+    }
   } catch (const bridge::WatchDirectoryInUse& e) {
     refusal = WatchDirectoryMessage(e.directory);  // another monitor serves the directory
+  } catch (const bridge::WatchDirectoryMissing& e) {
+    refusal = WatchDirectoryMissingMessage(e);  // not there, and could not be made
   }
   view_.ShowMessage(refusal);
   ImgSTOPClick();

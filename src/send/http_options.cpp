@@ -12,6 +12,8 @@ std::string HttpUsageText() {
 
 HttpSendOptions TakeHttpOptions(std::vector<std::string>& args) {
   HttpSendOptions http;
+  std::string tokenOption;
+  bool tokenGiven = false;
   std::vector<std::string> rest;
   size_t i = 0;
   if (!args.empty()) rest.push_back(args[i++]);  // the program's name
@@ -23,15 +25,17 @@ HttpSendOptions TakeHttpOptions(std::vector<std::string>& args) {
       http.state = true;
       continue;
     }
-    std::string* target = !row || row->group != OptionGroup::Http ? nullptr
-                          : std::string_view(row->name) == "--url" ? &http.url
-                                                                   : &http.key;
+    std::string* target = !row || row->group != OptionGroup::Http    ? nullptr
+                          : std::string_view(row->name) == "--url"   ? &http.url
+                          : std::string_view(row->name) == "--token" ? &tokenOption
+                                                                     : &http.key;
     if (!target) {
       // Another option stays, with its value when it takes one.
       rest.push_back(a);
       if (row && row->value && a.find('=') == std::string::npos && i + 1 < args.size()) rest.push_back(args[++i]);
       continue;
     }
+    if (target == &tokenOption) tokenGiven = true;
     if (a.find('=') != std::string::npos) {
       *target = a.substr(a.find('=') + 1);
     } else if (i + 1 < args.size()) {
@@ -43,7 +47,12 @@ HttpSendOptions TakeHttpOptions(std::vector<std::string>& args) {
   rest.insert(rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   if (http.error.empty() && !http.key.empty() && http.url.empty()) http.error = "--key needs --url";
   if (http.error.empty() && http.state && (http.url.empty() || http.key.empty())) http.error = "--state needs --url and --key";
-  if (const char* token = std::getenv("KELUNORD_HTTP_TOKEN")) http.token = token;
+  if (http.error.empty() && tokenGiven && http.url.empty()) http.error = "--token needs --url";
+  if (tokenGiven) {
+    http.token = tokenOption;
+  } else if (const char* token = std::getenv("KELUNORD_HTTP_TOKEN")) {
+    http.token = token;
+  }
   args = rest;
   return http;
 }

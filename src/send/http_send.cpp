@@ -1,6 +1,7 @@
 #include <httplib.h>
 
 #include <cctype>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -30,6 +31,34 @@ int ExitForRefusal(int status) {
   }
 }
 
+// Why the monitor could not be reached, and what to look at.
+std::string Unreachable(const std::string& url, httplib::Error error, int timeoutMs) {
+  std::string why;
+  switch (error) {
+    case httplib::Error::Connection:
+      why = "the connection was refused, or the address cannot be reached";
+      break;
+    case httplib::Error::ConnectionTimeout:
+      why = "no answer to the connection within " + std::to_string(timeoutMs) + " ms";
+      break;
+    case httplib::Error::Write:
+      why = "the connection was lost while the request was being sent";
+      break;
+    default:
+      why = "the connection failed (" + httplib::to_string(error) + ")";
+      break;
+  }
+  return "cannot reach " + url + ": " + why +
+         ". Is the monitor running? Is HttpPort set to this port (kelunord-monitor --settings)?";
+}
+
+// What to do about a refused or missing token.
+std::string TokenHint(bool tokenGiven) {
+  return tokenGiven ? "The token given was refused: give the monitor's HttpToken in KELUNORD_HTTP_TOKEN or with "
+                      "--token TOKEN."
+                    : "The monitor needs its token (HttpToken): give it in KELUNORD_HTTP_TOKEN or with --token TOKEN.";
+}
+
 }  // namespace
 
 int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::ostream& out, std::ostream& err) {
@@ -57,16 +86,26 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
                                    "/settle)")
         << ".\n";
   };
+  const auto sentAt = std::chrono::steady_clock::now();
   auto result = client.Post("/v1/requests", headers, body, "application/json");
   if (!result) {
     // Sent but not answered: the monitor may have run it.
     const bool sent = result.error() == httplib::Error::Read;
+    if (!sent) {
+      err << "kelunord-send: " << Unreachable(http.url, result.error(), options.timeoutMs) << "\n";
+      return kExitError;
+    }
+    // A read that ends before the time-out is a connection the monitor's side closed.
+    const bool lost = std::chrono::steady_clock::now() - sentAt < timeout - std::chrono::milliseconds(50);
     err << "kelunord-send: "
-        << (sent ? "the monitor took the request, but no reply came within " + std::to_string(options.timeoutMs) + " ms"
-                 : "cannot reach " + http.url + ": " + httplib::to_string(result.error()))
-        << "\n";
-    if (sent) explainUnknown();
-    return sent ? kExitUnknown : kExitError;
+        << (lost ? "the connection to the monitor was lost after it took the request (the monitor stopped or was "
+                   "killed?)"
+                 : "the monitor took the request, but no reply came within " + std::to_string(options.timeoutMs) +
+                       " ms")
+        << ".\n";
+    explainUnknown();
+    err << "kelunord-send: exit status " << kExitUnknown << ": the outcome is unknown.\n";
+    return kExitUnknown;
   }
   const json reply = json::parse(result->body, nullptr, false);
   const auto isText = [&](const char* name) { return reply.is_object() && reply.contains(name) && reply[name].is_string(); };
@@ -78,6 +117,7 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
                             : isText("detail") ? reply["detail"].get<std::string>()
                                                : result->body;
     err << "kelunord-send: HTTP " << result->status << ": " << why << "\n";
+    if (result->status == 401) err << "kelunord-send: " << TokenHint(!http.token.empty()) << "\n";
     const int exit = ExitForRefusal(result->status);
     if (exit == kExitUnknown) explainUnknown();
     return exit;
@@ -130,7 +170,7 @@ int RunKeyState(const HttpSendOptions& http, std::ostream& out, std::ostream& er
   if (!http.token.empty()) headers.emplace("Authorization", "Bearer " + http.token);
   auto result = client.Get("/v1/requests/" + PathSegment(http.key), headers);
   if (!result) {
-    err << "kelunord-send: cannot reach " << http.url << ": " << httplib::to_string(result.error()) << "\n";
+    err << "kelunord-send: " << Unreachable(http.url, result.error(), kDefaultTimeoutMs) << "\n";
     return kExitError;
   }
   const json doc = json::parse(result->body, nullptr, false);
@@ -139,6 +179,7 @@ int RunKeyState(const HttpSendOptions& http, std::ostream& out, std::ostream& er
         << (doc.is_object() && doc.contains("error") && doc["error"].is_string() ? doc["error"].get<std::string>()
                                                                                 : result->body)
         << "\n";
+    if (result->status == 401) err << "kelunord-send: " << TokenHint(!http.token.empty()) << "\n";
     return kExitError;
   }
   const std::string state = doc["state"].get<std::string>();

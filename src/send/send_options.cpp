@@ -21,7 +21,11 @@ const SendOptionRow kOptions[] = {
      OptionGroup::List},
     {"--url", "URL",
      "http://127.0.0.1:PORT (the HttpPort setting): send over the monitor's HTTP interface; the token, when the "
-     "monitor needs one, from KELUNORD_HTTP_TOKEN",
+     "monitor needs one, from KELUNORD_HTTP_TOKEN or --token",
+     OptionGroup::Http},
+    {"--token", "TOKEN",
+     "the monitor's HttpToken, instead of KELUNORD_HTTP_TOKEN (which other users cannot read, unlike the command "
+     "line)",
      OptionGroup::Http},
     {"--key", "K", "an Idempotency-Key (needs --url): a retry with the same key never prints twice",
      OptionGroup::Http},

@@ -15,6 +15,7 @@
 
 #include "bridge/command_table.h"
 #include "http/api.h"
+#include "http/page_session.h"
 #include "http/host_check.h"
 #include "http/request_reader.h"
 #include "http/metrics_page.h"
@@ -202,6 +203,81 @@ TEST(HttpApi, TokenOriginsAndRoutes) {
     }
   }
   EXPECT_EQ(w.calls, 0);
+}
+
+// A browser on the shop's network: the page asks for the token once and the
+// browser keeps a session cookie that opens the page and its updates only,
+// never from another site and never for a request that prints. The icon a
+// browser asks for beside the page is served, and neither is a refusal.
+TEST(HttpApi, TheStatusPageSignsInWithASessionCookieForReadingOnly) {
+  settings::HttpSettings s;
+  s.HttpTokenDigest = settings::TokenDigest("s3cret");
+  World w(s);
+  BridgeThread bridge(w.queue);
+  auto browser = [](std::string method, std::string path, std::string body, std::string cookie,
+                    std::string origin = "", std::string site = "same-origin") {
+    ApiRequest r = Req(std::move(method), std::move(path), std::move(body), "", std::move(origin));
+    r.host = "192.168.0.10:8080";
+    r.cookie = std::move(cookie);
+    r.fetchSite = std::move(site);
+    return r;
+  };
+  auto header = [](const ApiResponse& r, const std::string& name) {
+    for (auto& [n, v] : r.headers)
+      if (n == name) return v;
+    return std::string();
+  };
+
+  const ApiResponse icon = w.api->Handle(browser("GET", "/favicon.ico", "", ""));
+  EXPECT_EQ(icon.code, 200);
+  EXPECT_EQ(icon.contentType, "image/x-icon");
+  EXPECT_EQ(icon.body.substr(0, 4), std::string("\0\0\1\0", 4));  // an icon file's header
+  const ApiResponse signIn = w.api->Handle(browser("GET", "/", "", "", "", "none"));
+  EXPECT_EQ(signIn.code, 401);
+  EXPECT_EQ(signIn.contentType, "text/html; charset=utf-8");
+  EXPECT_NE(signIn.body.find("action=\"v1/session\""), std::string::npos);
+  EXPECT_EQ(w.log.Counts().refused, 0u);
+
+  const std::string own = "http://192.168.0.10:8080";
+  EXPECT_EQ(w.api->Handle(browser("POST", "/v1/session", "token=s3cres", "", own)).code, 401);
+  EXPECT_EQ(w.api->Handle(browser("POST", "/v1/session", "token=s3cret", "", "http://evil.example", "cross-site")).code,
+            403);
+  const ApiResponse in = w.api->Handle(browser("POST", "/v1/session", "token=s3cret", "", own));
+  ASSERT_EQ(in.code, 303) << in.body;
+  EXPECT_EQ(header(in, "Location"), "../");
+  const std::string set = header(in, "Set-Cookie");
+  EXPECT_NE(set.find("; HttpOnly"), std::string::npos) << set;
+  EXPECT_NE(set.find("; SameSite=Strict"), std::string::npos) << set;
+  EXPECT_EQ(set.find("s3cret"), std::string::npos) << set;
+  EXPECT_EQ(set.find(s.HttpTokenDigest), std::string::npos) << set;
+  const std::string cookie = "outro=1; " + set.substr(0, set.find(';'));
+
+  const struct {
+    const char* name;
+    ApiRequest request;
+    int code;
+  } rows[] = {
+      {"the page", browser("GET", "/", "", cookie), 200},
+      {"its status", browser("GET", "/v1/status", "", cookie), 200},
+      {"a request that prints", browser("POST", "/v1/requests", R"({"number": 45})", cookie, own), 401},
+      {"a settlement", browser("POST", "/v1/requests/k/settle", R"({"outcome": "done", "by": "x"})", cookie, own),
+       401},
+      {"from another site", browser("GET", "/v1/status", "", cookie, "", "cross-site"), 401},
+      {"from a sibling site", browser("GET", "/v1/status", "", cookie, "", "same-site"), 401},
+      {"a forged expiry", browser("GET", "/", "", "kelunord_sessao=99999999999" + cookie.substr(cookie.find('.'))),
+       401},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(w.api->Handle(row.request).code, row.code);
+  }
+  EXPECT_EQ(w.calls, 0);
+  // The session ends by itself, and with a new token.
+  const std::string value = cookie.substr(cookie.find("kelunord_sessao"));
+  EXPECT_TRUE(SessionValid(value, s.HttpTokenDigest, std::chrono::system_clock::now()));
+  EXPECT_FALSE(SessionValid(value, s.HttpTokenDigest,
+                            std::chrono::system_clock::now() + kSessionLifetime + std::chrono::minutes(1)));
+  EXPECT_FALSE(SessionValid(value, settings::TokenDigest("novo"), std::chrono::system_clock::now()));
 }
 
 TEST(HttpApi, IdempotencyKeysRunARequestOnce) {
@@ -505,24 +581,28 @@ TEST(HttpApi, KeysAreLookedUpAnsweredAsTheDraftSaysAndSettledByAPersonWithTheTok
   EXPECT_EQ(status["keyLifetimeSeconds"], 24 * 3600);
 
   // Settling: the token always, a well-formed decision, an unknown key only.
-  const std::string doneBody = R"j({"outcome": "done", "by": "Ana (caixa 2)"})j";
+  const std::string doneBody = R"j({"outcome": "done", "by": "João técnico (caixa 2)"})j";
   EXPECT_EQ(call("POST", "/v1/requests/caiu-1/settle", doneBody, "").code, 401);
   EXPECT_EQ(call("POST", "/v1/requests/caiu-1/settle", R"({"outcome": "talvez", "by": "Ana"})").code, 400);
   EXPECT_EQ(call("POST", "/v1/requests/caiu-1/settle", R"({"outcome": "done"})").code, 400);
+  for (const char* by : {R"("")", R"("Ana\nBeto")", R"("Ana\u0085")"})  // empty, a line break, a C1 control
+    EXPECT_EQ(call("POST", "/v1/requests/caiu-1/settle", std::string(R"({"outcome": "done", "by": )") + by + "}").code,
+              400)
+        << by;
   EXPECT_EQ(call("POST", "/v1/requests/nunca/settle", doneBody).code, 404);
   EXPECT_EQ(call("POST", "/v1/requests/lenta/settle", doneBody).code, 409);
   ApiResponse settled = call("POST", "/v1/requests/caiu-1/settle", doneBody);
   ASSERT_EQ(settled.code, 200) << settled.body;
   ApiResponse rebuilt = post("caiu-1");  // the settled answer, no driver call
   EXPECT_EQ(rebuilt.code, 200);
-  EXPECT_EQ(json::parse(rebuilt.body)["settled"]["by"], "Ana (caixa 2)");
+  EXPECT_EQ(json::parse(rebuilt.body)["settled"]["by"], "João técnico (caixa 2)");
   ASSERT_EQ(call("POST", "/v1/requests/caiu-2/settle", R"({"outcome": "not run", "by": "Ana"})").code, 200);
   EXPECT_EQ(post("caiu-2").code, 200);  // released: the retry runs once
   EXPECT_EQ(post("caiu-2").code, 200);
   EXPECT_EQ(w.calls, 2);
   EXPECT_EQ(json::parse(call("GET", "/v1/status").body)["unknownKeys"].size(), 0u);
   // Who and when, among the recent requests.
-  EXPECT_NE(call("GET", "/v1/status").body.find("acerto manual: done por Ana (caixa 2)"), std::string::npos);
+  EXPECT_NE(call("GET", "/v1/status").body.find("acerto manual: done por João técnico (caixa 2)"), std::string::npos);
 
   // A settlement is kept across a restart.
   IdempotencyStore restarted(keys.path());

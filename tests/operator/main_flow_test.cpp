@@ -3,6 +3,8 @@
 // control, menu item and key performs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "operator/texts.h"
 #include "operator_world.h"
 
@@ -88,6 +90,60 @@ TEST(RunControl, StartAndStopSwitchLooksAndPort) {
   w.flow.ImgSTARTClick();  // the running look comes before the port; a failure returns to Stopped
   EXPECT_FALSE(w.flow.Running());
   EXPECT_EQ(w.journal, kStart + kStart + kStop + kStop + kStart + kPortMessage + kStop);
+}
+
+// An HTTP interface that does not start (its port in use) is said once the
+// window and the tray icon are up, whatever the mode; the files are served.
+TEST(Startup, AnHttpInterfaceThatDoesNotStartIsSaidInTheWindow) {
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    OperatorWorld w;
+    w.stored.AutoStart = true;
+    w.stored.ExeMode = mode;
+    w.httpRefusal = "não foi possível escutar em 127.0.0.1:8080: a porta 8080 já está em uso por nginx (PID 7)";
+    w.flow.FormCreate();
+    EXPECT_EQ(w.journal, kCentre + kStartupKeys + kTrayUp + kStart +
+                             Lines({"show", "box error [Error] Interface HTTP não iniciada: não foi possível escutar em "
+                                            "127.0.0.1:8080: a porta 8080 já está em uso por nginx (PID 7).\n\nOs "
+                                            "arquivos de comando são atendidos mesmo assim."}));
+    EXPECT_TRUE(w.flow.Running());
+  }
+  // A second monitor on the same directory: that is what is said, not the port.
+  OperatorWorld first, second;
+  first.Up(2, true);
+  second.stored.Path = first.stored.Path;
+  second.httpRefusal = "não foi possível escutar em 127.0.0.1:8080: a porta 8080 já está em uso";
+  second.stored.ExeMode = 2;
+  second.journal.clear();
+  second.flow.FormCreate();
+  const Journal said{"show", "box error [Error] Outro Kelunord MONITOR já atende o diretório \"" + first.stored.Path + "\""};
+  EXPECT_EQ(second.journal, kCentre + kStartupKeys + kTrayUp + said);
+}
+
+// A watch directory that is not there is made at Start where its parent
+// folder is, and said; where it cannot be made, Start is refused with a
+// message that names it, as a port that does not open is.
+TEST(RunControl, AMissingWatchDirectoryIsMadeOrRefusedAndSaid) {
+  OperatorWorld w;
+  const std::string made = w.stored.Path + "/pdv", parentless = w.stored.Path + "/loja/pdv";
+  w.stored.Path = made;
+  w.Up(2, false);
+  w.flow.ImgSTARTClick();
+  EXPECT_TRUE(w.flow.Running());
+  EXPECT_TRUE(std::filesystem::is_directory(made));
+  EXPECT_EQ(w.journal, kStart + Journal{"box information [Information] O diretório monitorado não existia e foi "
+                                        "criado: \"" + made + "\" (" + made + ")."});
+  w.flow.ImgSTOPClick();
+  w.flow.Status().Path = parentless;
+  w.journal.clear();
+  w.flow.ImgSTARTClick();
+  EXPECT_FALSE(w.flow.Running());
+  EXPECT_FALSE(std::filesystem::exists(parentless));
+  EXPECT_EQ(w.journal, Lines({"look Running", "tray Running [Kelunord MONITOR - Running]"}) +
+                           Journal{"box error [Error] Não existe o diretório monitorado \"" + parentless + "\" (" +
+                                   parentless + "): nem a pasta onde ele ficaria existe.\n\nCrie-o, ou escolha "
+                                   "outro diretório em Configurações, e clique em Start."} +
+                           kStop);
 }
 
 // A watch directory that another monitor serves is refused at Start like a

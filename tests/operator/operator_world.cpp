@@ -78,6 +78,10 @@ op::OperatorDeps OperatorWorld::Deps() {
   deps.api = &driver.Api();
   UseRecordedSettings(deps, {&stored, &refusedIni, &refuseSave, &journal});
   deps.log = bridge::ActivityLog("KelunordMonitor-operator-test.log");
+  deps.startHttp = [this](bridge::CommandBridge&, const std::string&) -> std::unique_ptr<op::HttpHost> {
+    if (!httpRefusal.empty()) throw std::runtime_error(httpRefusal);
+    return nullptr;  // off
+  };
   return deps;
 }
 

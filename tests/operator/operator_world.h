@@ -94,6 +94,7 @@ class OperatorWorld {
   // INI writes of these keys (or "key=value") are refused.
   std::set<std::string> refusedIni;
   bool refuseSave = false;
+  std::string httpRefusal;  // set: the HTTP interface does not start, with this text
   std::deque<op::MessageAnswer> answers;  // for Yes/No boxes; empty means No
 
   RecordingDriver driver;

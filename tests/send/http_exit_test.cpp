@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <sstream>
 #include <thread>
 
@@ -36,6 +41,8 @@ TEST(HttpSendExit, EachAnswerMapsToWhatItSaysAboutTheRun) {
       {"failed before the driver: not run", 500, R"({"error":"pedido não executado"})", kExitError, "",
        "pedido não executado"},
       {"refused: not run", 400, R"({"error":"falta \"number\""})", kExitError, "", "HTTP 400"},
+      {"no token: says how to give it", 401, R"({"error":"autorização ausente ou inválida"})", kExitError, "",
+       "give it in KELUNORD_HTTP_TOKEN or with --token TOKEN"},
       {"key whose first run never finished", 409, R"({"error":"resultado desconhecido"})", kExitUnknown, "",
        "resultado desconhecido"},
       {"key whose outcome is unknown", 424,
@@ -74,6 +81,79 @@ TEST(HttpSendExit, EachAnswerMapsToWhatItSaysAboutTheRun) {
     server.stop();
     serving.join();
   }
+}
+
+// A monitor that cannot be reached, or that goes away with the request:
+// the message says what happened and what to look at, the exit status what
+// it means for the request.
+TEST(HttpSendExit, AnUnreachableOrVanishedMonitorIsNamedAsSuch) {
+  // A port where nothing listens: bound, then let go.
+  auto loopbackSocket = [](sockaddr_in& address) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    return s;
+  };
+  sockaddr_in address{};
+  close(loopbackSocket(address));
+  const int port = ntohs(address.sin_port);
+  SendOptions options;
+  options.number = "45";
+  options.timeoutMs = 5000;
+  HttpSendOptions http;
+  http.url = "http://127.0.0.1:" + std::to_string(port);
+  std::ostringstream out, err;
+  EXPECT_EQ(RunHttpSend(options, http, out, err), kExitError);
+  EXPECT_NE(err.str().find("the connection was refused"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("Is the monitor running? Is HttpPort set"), std::string::npos) << err.str();
+
+  // A monitor killed once it has read the request: its side of the
+  // connection closes long before the time-out.
+  const int listener = loopbackSocket(address);
+  ASSERT_EQ(listen(listener, 1), 0);
+  std::thread killed([listener] {
+    const int connection = accept(listener, nullptr, nullptr);
+    char request[4096];
+    (void)!read(connection, request, sizeof request);
+    close(connection);
+  });
+  http.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  std::ostringstream out2, err2;
+  EXPECT_EQ(RunHttpSend(options, http, out2, err2), kExitUnknown);
+  killed.join();
+  close(listener);
+  EXPECT_NE(err2.str().find("the connection to the monitor was lost"), std::string::npos) << err2.str();
+  EXPECT_EQ(err2.str().find("no reply came within"), std::string::npos) << err2.str();
+  EXPECT_NE(err2.str().find("exit status 4: the outcome is unknown"), std::string::npos) << err2.str();
+}
+
+TEST(HttpSendOptions, TheTokenComesFromTheOptionBeforeTheEnvironment) {
+  setenv("KELUNORD_HTTP_TOKEN", "do-ambiente", 1);
+  const struct {
+    std::vector<std::string> args;
+    const char* token;
+    const char* error;
+  } rows[] = {
+      {{"kelunord-send", "--url", "http://127.0.0.1:1", "45"}, "do-ambiente", ""},
+      {{"kelunord-send", "--url", "http://127.0.0.1:1", "--token", "da-linha", "45"}, "da-linha", ""},
+      {{"kelunord-send", "--token=da-linha", "--url=http://127.0.0.1:1", "45"}, "da-linha", ""},
+      {{"kelunord-send", "--token", "da-linha", "45"}, "da-linha", "--token needs --url"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args[1]);
+    std::vector<std::string> args = row.args;
+    const HttpSendOptions http = TakeHttpOptions(args);
+    EXPECT_EQ(http.error, row.error);
+    if (!*row.error) {
+      EXPECT_EQ(http.token, row.token);
+    }
+    EXPECT_EQ(args.back(), "45");
+  }
+  unsetenv("KELUNORD_HTTP_TOKEN");
 }
 
 }  // namespace

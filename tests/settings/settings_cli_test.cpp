@@ -16,8 +16,16 @@ TEST(SettingsCommandLine, AssignmentsAreCheckedAndApplied) {
   } cases[] = {
       {{"COM=COM3", "Path=C:\\PDV", "ExeMode=2", "AutoStart=1", "ArqLog=true", "RunAtStartup=0"}, "",
        "COM=COM3\nPath=C:\\PDV\nExeMode=2\nAutoStart=1\nArqLog=1\nRunAtStartup=0\n"},
-      {{"arqlog=1", "Path=/srv/pdv=1", "COM=", "ExeMode=-7"}, "",
-       "COM=\nPath=/srv/pdv=1\nExeMode=-7\nAutoStart=0\nArqLog=1\nRunAtStartup=0\n"},
+      {{"arqlog=1", "Path=/srv/pdv=1", "COM=com9", "ExeMode=1"}, "",
+       "COM=COM9\nPath=/srv/pdv=1\nExeMode=1\nAutoStart=0\nArqLog=1\nRunAtStartup=0\n"},
+      // What the manual page refuses: the driver reaches COM1 to COM9, and the window has two modes.
+      {{"COM="}, "for COM", ""},
+      {{"COM=COM10"}, "for COM", ""},
+      {{"COM=COM0"}, "for COM", ""},
+      {{"COM=/dev/ttyS0"}, "for COM", ""},
+      {{"ExeMode=-7"}, "for ExeMode", ""},
+      {{"ExeMode=0"}, "for ExeMode", ""},
+      {{"ExeMode=3"}, "for ExeMode", ""},
       {{"Porta=COM2"}, "unknown setting \"Porta\"", ""},
       {{"COM"}, "not Name=value", ""},
       {{"AutoStart=2"}, "for AutoStart", ""},

@@ -3,6 +3,11 @@
 // --settings configure a machine without a display.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "monitor_process.h"
@@ -84,14 +89,106 @@ TEST(SettingsE2E, SetChangesTheSettingsAsTheDialogDoesAndSettingsShowsThem) {
 TEST(SettingsE2E, BadSetIsRefusedAndWritesNothing) {
   TestPrefix prefix;
   const std::string ini = ReadFile(prefix.iniPath());
+  const struct {
+    std::vector<std::string> args;
+    const char* mentions;
+  } rows[] = {
+      {{"COM=COM2", "ExeMode=dois"}, "ExeMode"},
+      {{"COM=COM2", "ArqLogMaxMB=2048"}, "ArqLogMaxMB"},
+      // What the manual page refuses.
+      {{"COM=COM2", "ExeMode=3"}, "ExeMode"},
+      {{"COM=COM10"}, "COM1 to COM9"},
+      {{"HttpPort=8080", "HttpBind=0.0.0.0"}, "no HttpToken is set"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args.back());
+    std::vector<std::string> args{"--set"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    std::string err;
+    EXPECT_EQ(RunMonitor(prefix, args, nullptr, &err), 2);
+    EXPECT_NE(err.find(row.mentions), std::string::npos) << err;
+    // Reading the settings may make their key, never a value.
+    const fs::path reg = prefix.root() / "system.reg";
+    EXPECT_TRUE(!fs::exists(reg) || ReadFile(reg).find('"') == std::string::npos) << ReadFile(reg);
+    EXPECT_EQ(ReadFile(prefix.iniPath()), ini);
+    EXPECT_FALSE(JournalHas(prefix, "Kelunord_FI_ReloadINIFile()"));
+  }
+  // Off loopback with a token, as the manual page says.
+  EXPECT_EQ(RunMonitor(prefix, {"--set", "HttpPort=8080", "HttpBind=0.0.0.0", "HttpToken=s3cret"}), 0);
+}
+
+// A watch directory that is not there: made where its parent folder is, and
+// said; refused, with its own exit status, where it cannot be made.
+TEST(SettingsE2E, AMissingWatchDirectoryIsMadeOrRefusedAndSaid) {
+  const struct {
+    const char* path;
+    fs::path (*dir)(const TestPrefix&);
+    int exit;      // -1: serves
+    const char* says;
+    const char* logs;
+  } rows[] = {
+      {"C:\\pdv", [](const TestPrefix& p) { return p.driveC() / "pdv"; }, -1,
+       "O diretório monitorado não existia e foi criado: C:\\pdv", "Diretorio criado..........: C:\\pdv"},
+      {"C:\\loja\\pdv", [](const TestPrefix& p) { return p.driveC() / "loja" / "pdv"; }, 3,
+       "Não existe o diretório monitorado \"C:\\loja\\pdv\"", "Diretorio inexistente.....: C:\\loja\\pdv"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    TestPrefix prefix;
+    std::string err;
+    ASSERT_EQ(RunMonitor(prefix, {"--set", std::string("Path=") + row.path, "ArqLog=1"}, nullptr, &err), 0);
+    EXPECT_NE(err.find("does not exist"), std::string::npos) << err;  // --set says so already
+    MonitorProcess monitor(prefix);
+    if (row.exit < 0) {
+      ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
+      EXPECT_TRUE(fs::is_directory(row.dir(prefix)));
+      WriteFile(row.dir(prefix) / "Zarovi32.cmd", "45|");
+      EXPECT_TRUE(WaitForFile(row.dir(prefix) / "Status.txt"));
+      EXPECT_EQ(monitor.Stop(), 0);
+    } else {
+      EXPECT_EQ(monitor.Wait(), row.exit);
+      EXPECT_FALSE(fs::exists(row.dir(prefix)));
+      EXPECT_NE(monitor.Stderr().find("kelunord-monitor --set Path="), std::string::npos) << monitor.Stderr();
+      EXPECT_FALSE(JournalHas(prefix, "Kelunord_FI_AbrePortaSerial()"));
+    }
+    EXPECT_NE(monitor.Stderr().find(row.says), std::string::npos) << monitor.Stderr();
+    EXPECT_NE(ReadFile(prefix.root() / "KelunordMonitor.log").find(row.logs), std::string::npos);
+  }
+}
+
+// The HTTP port taken by another program: named, with what to do and its
+// own exit status; taken by another monitor of the same prefix: that monitor
+// is named instead.
+TEST(SettingsE2E, ABusyHttpPortIsNamedAndASecondMonitorHearsOfTheFirst) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  {
+    TestPrefix prefix;
+    ASSERT_EQ(RunMonitor(prefix, {"--set", "HttpPort=" + port}), 0);
+    std::string err;
+    EXPECT_EQ(RunMonitor(prefix, {}, nullptr, &err), 4);
+    EXPECT_NE(err.find("a porta " + port + " já está em uso por"), std::string::npos) << err;
+    EXPECT_NE(err.find("(PID " + std::to_string(getpid()) + ")"), std::string::npos) << err;  // this test holds it
+    EXPECT_NE(err.find("kelunord-monitor --set HttpPort="), std::string::npos) << err;
+  }
+  close(listener);
+
+  TestPrefix prefix;
+  ASSERT_EQ(RunMonitor(prefix, {"--set", "HttpPort=" + port}), 0);
+  MonitorProcess first(prefix);
+  ASSERT_TRUE(first.WaitReady()) << first.Stderr();
   std::string err;
-  EXPECT_EQ(RunMonitor(prefix, {"--set", "COM=COM2", "ExeMode=dois"}, nullptr, &err), 2);
-  EXPECT_NE(err.find("ExeMode"), std::string::npos) << err;
-  EXPECT_EQ(RunMonitor(prefix, {"--set", "COM=COM2", "ArqLogMaxMB=2048"}, nullptr, &err), 2);
-  EXPECT_NE(err.find("ArqLogMaxMB"), std::string::npos) << err;
-  EXPECT_FALSE(fs::exists(prefix.root() / "system.reg"));
-  EXPECT_EQ(ReadFile(prefix.iniPath()), ini);
-  EXPECT_FALSE(JournalHas(prefix, "Kelunord_FI_ReloadINIFile()"));
+  EXPECT_EQ(RunMonitor(prefix, {}, nullptr, &err), 1);
+  EXPECT_NE(err.find("Outro Kelunord MONITOR já atende o diretório"), std::string::npos) << err;
+  EXPECT_EQ(err.find("escutar"), std::string::npos) << err;
+  EXPECT_EQ(first.Stop(), 0);
 }
 
 TEST(SettingsE2E, HeadlessThatCannotOpenThePortHandsTheDriverBack) {

@@ -1,0 +1,18 @@
+#pragma once
+// The exit statuses of kelunord-monitor, as its manual page lists them.
+
+namespace kelunord::app {
+
+inline constexpr int kExitDone = 0;
+// The printer's port did not open, the driver library did not load, another
+// monitor serves the watch directory, or another failure.
+inline constexpr int kExitFailure = 1;
+// A bad command line or setting (--set refused it; HttpBind off loopback
+// without a token at start).
+inline constexpr int kExitBadSettings = 2;
+// The watch directory is not there and could not be made.
+inline constexpr int kExitNoWatchDirectory = 3;
+// The HTTP interface could not listen on HttpBind:HttpPort (in use, not allowed).
+inline constexpr int kExitHttpPort = 4;
+
+}  // namespace kelunord::app
