@@ -37,6 +37,16 @@ function makePrefix(name, settings, status) {
   return env;
 }
 
+// Node keeps connections for reuse longer than the monitor keeps an idle
+// one (1 s): a request on one the monitor has just closed is sent again.
+async function fetchFresh(url) {
+  try {
+    return await fetch(url);
+  } catch (e) {
+    return await fetch(url);
+  }
+}
+
 async function startMonitor(env, port) {
   const child = spawn(path.join(bin, "kelunord-monitor"), ["--headless"], { env, stdio: "ignore" });
   children.add(child);
@@ -181,7 +191,7 @@ async function main() {
   const icon = await page.eval(`fetch("/favicon.ico").then((r) => [r.status, r.headers.get("Content-Type")])`);
   check("the icon is served", icon[0] === 200 && icon[1] === "image/x-icon", JSON.stringify(icon));
   await sleep(500);
-  const refused = (await (await fetch(`${url}v1/status`)).json()).counts.refused;
+  const refused = (await (await fetchFresh(`${url}v1/status`)).json()).counts.refused;
   check("the icon is no refused request", refused === 0, `refused ${refused}`);
   if (shots) await page.shot(path.join(shots, "http-status-1280.png"));
 
