@@ -6,9 +6,19 @@
 # share/kelunord-monitor/help; desktop entry, icons, AppStream metadata, manual
 # pages and the systemd units where the desktop and systemd look for them.
 # Windows: programs, ZAROVI32.DLL and the help pages side by side.
+#
+# The Debian package always lands in /usr (cpack installs with the prefix /usr
+# under a staging DESTDIR), whatever prefix the build was configured with; so
+# no path of it may depend on the configure prefix. GNUInstallDirs picks the
+# multiarch library directory and /etc only for the prefix /usr: both are
+# chosen here at install time instead.
 include(GNUInstallDirs)
 
-set(KELUNORD_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/kelunord-monitor)
+if(CMAKE_LIBRARY_ARCHITECTURE AND CMAKE_INSTALL_LIBDIR MATCHES "^lib(/${CMAKE_LIBRARY_ARCHITECTURE})?$")
+  set(KELUNORD_PRIVATE_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/kelunord-monitor)
+else()
+  set(KELUNORD_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/kelunord-monitor)
+endif()
 set(KELUNORD_HELP_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/kelunord-monitor/help)
 
 if(WIN32)
@@ -41,7 +51,24 @@ install(FILES ${pkg}/kelunord-monitor.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/i
 install(FILES ${pkg}/systemd/kelunord-monitor.service ${pkg}/systemd/kelunord-monitor@.service
         DESTINATION lib/systemd/system)
 install(FILES ${pkg}/systemd/user/kelunord-monitor.service DESTINATION lib/systemd/user)
-install(FILES ${pkg}/logrotate/kelunord-monitor DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/logrotate.d)
+# The logrotate rule goes where the installing prefix keeps its configuration,
+# decided when installing: /etc for /usr (the package), /etc/opt/X for /opt/X,
+# <prefix>/etc otherwise (GNUInstallDirs' rule), unless another directory was
+# configured. A file(INSTALL) honours DESTDIR and the install manifest.
+if(CMAKE_INSTALL_SYSCONFDIR STREQUAL "etc")
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      set(_kelunord_etc /etc)
+    elseif(CMAKE_INSTALL_PREFIX MATCHES \"^/opt/\")
+      set(_kelunord_etc \"/etc\${CMAKE_INSTALL_PREFIX}\")
+    else()
+      set(_kelunord_etc \"\${CMAKE_INSTALL_PREFIX}/etc\")
+    endif()
+    file(INSTALL DESTINATION \"\${_kelunord_etc}/logrotate.d\" TYPE FILE FILES \"${pkg}/logrotate/kelunord-monitor\")
+  ")
+else()
+  install(FILES ${pkg}/logrotate/kelunord-monitor DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/logrotate.d)
+endif()
 
 # Manual pages and the Debian documentation files, compressed as Debian wants them.
 find_program(GZIP gzip)
@@ -80,4 +107,5 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${pkg}/debian/postinst ${pkg}/debian/post
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)  # whatever the build's own install prefix
 include(CPack)

@@ -5,6 +5,7 @@
 # installed kelunord-send with the installed virtual printer; purge leaves
 # nothing of ours behind. Installs the package on this machine (root or
 # sudo) and purges it again; safe to run twice.
+# A build configured with CMake's default prefix packs the same paths.
 # Usage: scripts/package-check.sh [BUILD_DIR]  (a build configured with
 # CMAKE_INSTALL_PREFIX=/usr; default: a Release build in build/package)
 set -euo pipefail
@@ -27,6 +28,33 @@ deb="$(ls "$build"/kelunord-monitor_*_*.deb)"
 echo "package: $deb"
 
 check "lintian reports no errors" lintian --fail-on error "$deb"
+
+# The same package from the same build configured with CMake's default prefix
+# (/usr/local): its paths must not follow the configure prefix (the logrotate
+# rule in /etc/logrotate.d, the virtual printer in the multiarch directory).
+# The build's own prefix is put back afterwards.
+default_deb_dir="$(mktemp -d)"
+pack_default_prefix() {
+  local configured status=0
+  configured="$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")"
+  cmake -U CMAKE_INSTALL_PREFIX "$build" >/dev/null &&
+    cmake --build "$build" -j"$jobs" >/dev/null &&
+    (cd "$build" && cpack -G DEB -B "$default_deb_dir" >/dev/null) || status=1
+  cmake -DCMAKE_INSTALL_PREFIX="$configured" "$build" >/dev/null && cmake --build "$build" -j"$jobs" >/dev/null || status=1
+  return "$status"
+}
+deb_paths() { dpkg-deb -c "$1" | awk '{print $6}' | sort; }
+same_paths_as_usr_package() {
+  local default_deb
+  default_deb="$(ls "$default_deb_dir"/kelunord-monitor_*_*.deb)" || return 1
+  diff <(deb_paths "$deb") <(deb_paths "$default_deb") &&
+    deb_paths "$default_deb" | grep -qx './etc/logrotate.d/kelunord-monitor'
+}
+check "default-prefix build packs" pack_default_prefix
+check "default-prefix package: the paths of the /usr one, logrotate rule in /etc" same_paths_as_usr_package
+check "default-prefix package: lintian reports no errors" bash -c \
+  'lintian --fail-on error "$(ls "$1"/kelunord-monitor_*_*.deb)"' _ "$default_deb_dir"
+rm -rf "$default_deb_dir"
 
 # A package left by an interrupted run goes first.
 "${as_root[@]}" dpkg --purge kelunord-monitor >/dev/null 2>&1 || true

@@ -1,7 +1,6 @@
 #include "simulator/sim_call.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -36,6 +35,7 @@ struct SimConfig {
   std::string papel;  // "0": paper out, "1": paper near its end
   int demoraMs = 0;   // how long each command takes, for clients' time-outs
   int demoraDepoisMs = 0;  // how long a command that changed the printer takes after its work
+  int demoraRetornoMs = 0;  // how long a function takes after writing its return file
 };
 
 struct SimState {
@@ -100,6 +100,7 @@ void LoadConfig(SimState& st) {
   if (auto v = read("simulador", "Papel")) c.papel = *v;
   c.demoraMs = std::clamp(ParseInt(read("simulador", "Demora")).value_or(0), 0, 60000);
   c.demoraDepoisMs = std::clamp(ParseInt(read("simulador", "DemoraDepois")).value_or(0), 0, 60000);
+  c.demoraRetornoMs = std::clamp(ParseInt(read("simulador", "DemoraRetorno")).value_or(0), 0, 60000);
   st.config = c;
   st.loaded = true;
   if (!st.model) st.model = std::make_unique<PrinterModel>(StateFilePath());
@@ -136,18 +137,21 @@ std::string Escaped(const char* text) {
   return out + "\"";
 }
 
-// A full path (a drive letter, a UNC name, or a host path starting with "/")
-// is taken as it is; a bare name lies in the Path directory.
-bool IsFullPath(const std::string& name) {
-  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return true;
-  return name.size() >= 3 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' &&
-         (name[2] == '\\' || name[2] == '/');
+// The driver writes its return file into its Path directory under the name it
+// was given: a name that holds a directory or a drive (/, \ or :) names no
+// file there and is refused, as are "." and "..".
+bool IsBareName(const std::string& name) {
+  return name.find_first_of("/\\:") == std::string::npos && name != "." && name != "..";
 }
 
 bool WriteReturnFile(const SimState& st, const std::string& bytes) {
   const std::string name = st.returnFileName.empty() ? "Retorno.txt" : st.returnFileName;
+  if (!IsBareName(name)) {
+    std::fprintf(stderr, "virtual printer: return file name is not a bare file name, refused: %s\n", name.c_str());
+    return false;
+  }
   try {
-    platform::ReplacePlainFile(IsFullPath(name) ? name : st.config.path + "\\" + name, bytes);
+    platform::ReplacePlainFile(st.config.path + "\\" + name, bytes);
     return true;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "virtual printer: %s\n", e.what());
@@ -256,11 +260,14 @@ int32_t Call(DriverFnId id, std::vector<Arg>& args) {
   // Answers that cannot be delivered fail the call (-8); a command that took
   // effect without answering anything keeps its success.
   const bool answers = !o.values.empty() || !o.readout.empty();
+  bool wrote = false;
   if (!o.readout.empty()) {
-    if (!WriteReturnFile(st, o.readout)) return -8;
-  } else if (toFile && !WriteReturnFile(st, ValuesLine(o.values)) && answers) {
+    if (!(wrote = WriteReturnFile(st, o.readout))) return -8;
+  } else if (toFile && !(wrote = WriteReturnFile(st, ValuesLine(o.values))) && answers) {
     return -8;
   }
+  if (wrote && info.commandNumber >= 0 && st.config.demoraRetornoMs > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(st.config.demoraRetornoMs));
   FillArguments(args, o, !toFile);
   return o.result;
 }

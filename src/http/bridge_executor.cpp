@@ -9,20 +9,26 @@
 #include "bridge/legacy_translation.h"
 #include "bridge/reply_sink.h"
 #include "bridge/witness_table.h"
+#include "driver/driver_ini.h"
 #include "platform/files.h"
-#include "platform/private_dir.h"
+#include "platform/ini_file.h"
+#include "platform/own_file.h"
+#include "platform/random_name.h"
 
 namespace kelunord::http {
 namespace {
 
-// The return file, read as the command files are: never through a link, never
-// from a FIFO or device, never more than kMaxReturnBytes. Nullopt with the
-// reason in `error` when it cannot be read.
+// The return file, read as the command files are (never through a link, never
+// from a FIFO or device, never more than kMaxReturnBytes) and only when it is
+// the monitor's own: nothing another user put or changed there is believed.
+// Nullopt with the reason in `error` when it cannot be read.
 std::optional<std::string> ReadReturnFile(const std::string& path, std::string& error) {
   try {
-    return platform::ReadRegularFile(path, kMaxReturnBytes);
+    return platform::ReadOwnFile(path, kMaxReturnBytes);
   } catch (const platform::FileNotRegular&) {
     error = "o arquivo de retorno não é um arquivo comum";
+  } catch (const platform::NotOwnFile&) {
+    error = "o arquivo de retorno não é do monitor (outro dono, outro nome ou gravável por outros)";
   } catch (const platform::FileTooLarge&) {
     error = "o arquivo de retorno passa de " + std::to_string(kMaxReturnBytes >> 20) + " MiB";
   } catch (const platform::FileOpenError&) {
@@ -31,6 +37,35 @@ std::optional<std::string> ReadReturnFile(const std::string& path, std::string& 
     error = "não foi possível ler o arquivo de retorno";
   }
   return std::nullopt;
+}
+
+// One return file: the bare name the driver is handed and the path where the
+// driver writes it (its Path directory, as its INI file says).
+struct ReturnFile {
+  std::string name;
+  std::string path;
+};
+
+// A new return file for one request, its name unknown to anybody before.
+// Throws RequestNotRun when none can be named (the driver is not called).
+ReturnFile NewReturnFile() {
+  std::string dir;
+  try {
+    dir = platform::ReadProfileString(driver::DriverIniPath(), driver::kIniSection, "Path").value_or("");
+  } catch (const std::exception&) {
+    throw RequestNotRun("não foi possível ler a pasta do driver no seu arquivo INI");
+  }
+  if (dir.empty()) dir = "C:\\";  // the driver's default, as the watch directory's
+  ReturnFile file;
+  try {
+    file.name = kHttpReturnPrefix + platform::RandomHex(kHttpReturnDigits) + ".txt";
+  } catch (const std::exception&) {
+    throw RequestNotRun("o sistema não deu um nome aleatório para o arquivo de retorno");
+  }
+  file.path = dir + "\\" + file.name;
+  if (file.path.size() >= kDriverPathRoom)
+    throw RequestNotRun("a pasta do driver tem um caminho longo demais para o arquivo de retorno");
+  return file;
 }
 
 // Keeps the answer instead of writing Status.txt.
@@ -80,27 +115,13 @@ std::vector<std::string> Lines(const std::string& bytes) {
   return lines;
 }
 
-// The return file's full path, in the private directory (made when missing).
-std::string ReturnPath() {
-  try {
-    return (platform::PrivateDataDir(kHttpReturnDir) / kHttpReturnFile).string();
-  } catch (const platform::PrivateDirError& e) {
-    throw RequestNotRun(e.what());
-  }
-}
-
 }  // namespace
 
 Executor BridgeExecutor(bridge::CommandBridge& bridge) {
   return [&bridge](const BridgeRequest& request) {
-    const std::string returnPath = ReturnPath();
-    platform::DeleteFileAt(returnPath);
-    // The bridge keeps room for a Windows path (MAX_PATH); a longer one is never handed to the driver.
-    try {
-      bridge.SetReturnFileName(returnPath);
-    } catch (const std::length_error&) {
-      throw RequestNotRun("o caminho da pasta privada do monitor é longo demais para o driver");
-    }
+    const ReturnFile file = NewReturnFile();
+    const std::string& returnPath = file.path;
+    bridge.SetReturnFileName(file.name);
     HttpReplySink sink(returnPath);
     bridge::TComando& cmd = bridge.Comando();
     bridge.Flags().legacyMode = request.legacy;
@@ -144,11 +165,11 @@ Executor BridgeExecutor(bridge::CommandBridge& bridge) {
 
 WitnessHooks BridgeWitnessHooks(bridge::CommandBridge& bridge) {
   WitnessHooks hooks;
-  // A driver set to answer into its return file writes there: the HTTP one.
+  // A driver set to answer into its return file writes there: one of the HTTP kind.
   auto aimReturn = [&bridge] {
-    const std::string path = ReturnPath();
-    bridge.SetReturnFileName(path);
-    return path;
+    const ReturnFile file = NewReturnFile();
+    bridge.SetReturnFileName(file.name);
+    return file.path;
   };
   hooks.read = [&bridge, aimReturn](int32_t number) -> std::string {
     if (!bridge::FindWitnessRow(number)) return {};

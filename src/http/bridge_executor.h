@@ -13,12 +13,17 @@ class CommandBridge;
 
 namespace kelunord::http {
 
-// The return file the driver writes for HTTP requests. It lies in a private
-// directory of the monitor's own (kHttpReturnDir under the prefix), never in
-// the watch directory, where any client could put a link, a FIFO or another
-// file in its place; the driver is given its full path.
-inline constexpr const char* kHttpReturnDir = "http-return";
-inline constexpr const char* kHttpReturnFile = "RetornoHttp.txt";
+// The return file the driver writes for HTTP requests. The driver is handed a
+// bare file name, as its contract wants, and writes it into its Path directory
+// (the watch directory, where every client writes too). So each request names
+// a file of its own that nobody can know in advance: kHttpReturnPrefix,
+// kHttpReturnDigits random hexadecimal digits, ".txt". What is read back there
+// must be the monitor's own (see platform/own_file.h) and is removed after.
+inline constexpr const char* kHttpReturnPrefix = "RetornoHttp-";
+inline constexpr size_t kHttpReturnDigits = 16;
+// The driver joins its Path directory and the name into a Windows path, which
+// must stay shorter than this (MAX_PATH).
+inline constexpr size_t kDriverPathRoom = 260;
 // A return file larger than this is not read (the answer says so).
 inline constexpr size_t kMaxReturnBytes = 8 << 20;
 
@@ -27,8 +32,8 @@ inline constexpr size_t kMaxReturnBytes = 8 << 20;
 // values from being read. Before that it throws (nothing ran).
 Executor BridgeExecutor(bridge::CommandBridge& bridge);
 
-// The witness hooks over the bridge's driver. Their queries answer into the
-// HTTP return file, never into a file client's.
+// The witness hooks over the bridge's driver. Their queries answer into a
+// return file of the HTTP kind, never into a file client's.
 WitnessHooks BridgeWitnessHooks(bridge::CommandBridge& bridge);
 
 }  // namespace kelunord::http

@@ -21,7 +21,8 @@ struct NotAPlainFile : FileOpenError {
 void AppendToPlainFile(const std::string& path, const std::string& bytes);
 
 // WriteFileReplacing, refused (NotAPlainFile) while the name is anything but a
-// plain file or missing. The new file replaces the name, never a link's target.
+// plain file or missing. The new file replaces the name, never a link's target,
+// and only its writer may write it (POSIX: no group or other write bit).
 void ReplacePlainFile(const std::string& path, const std::string& bytes);
 
 }  // namespace kelunord::platform

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -10,7 +11,7 @@
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
-#include "platform/private_dir.h"
+#include "platform/own_file.h"
 #include "platform/text_1252.h"
 #include "temp_dir.h"
 
@@ -91,46 +92,54 @@ TEST(ReadFileShared, OpensOnlyOrdinaryFilesWithinTheBound) {
   }
 }
 
-// The monitor's private directory: made for its user alone, an existing
-// one of its own closed to others, anything else in its place refused
-// (never followed), and no host path in the refusal.
-TEST(MakePrivateDir, OwnerOnlyAndNeverThroughALink) {
-  TempDir base;
-  const fs::path elsewhere = base.path() / "elsewhere";
-  fs::create_directory(elsewhere);
-  chmod(elsewhere.c_str(), 0755);
+// A file read back from where other users write: only an ordinary file of
+// this user's, with one name and no write access for others, within the bound.
+TEST(ReadOwnFile, OnlyThisUsersSingleNamedFileThatNobodyElseMayWrite) {
+  TempDir dir, outside;
+  const fs::path alvo = outside.path() / "alvo";
+  WriteFile(alvo, "segredo");
+  const fs::path entry = dir.path() / "RetornoHttp.txt";
+  auto own = [&](const std::string& bytes, mode_t mode) {
+    WriteFile(entry, bytes);
+    chmod(entry.c_str(), mode);
+  };
+  enum Outcome { kRead, kMissing, kNotRegular, kNotOwn, kTooLarge };
   const struct {
     const char* name;
-    std::function<void(const fs::path&)> plant;
-    bool taken;
+    std::function<void()> plant;
+    Outcome outcome;
+    bool needsRoot = false;
   } cases[] = {
-      {"missing", [](const fs::path&) {}, true},
-      {"own directory open to others", [](const fs::path& d) { fs::create_directory(d); chmod(d.c_str(), 0777); }, true},
-      {"symlink to a directory", [&](const fs::path& d) { fs::create_directory_symlink(elsewhere, d); }, false},
-      {"ordinary file", [](const fs::path& d) { WriteFile(d, "x"); }, false},
+      {"own file at the bound, owner and group may read", [&] { own("0001,2\r\n", 0640); }, kRead},
+      {"missing", [] {}, kMissing},
+      {"one byte over the bound", [&] { own(std::string(9, 'x'), 0600); }, kTooLarge},
+      {"symlink to an own file", [&] { fs::create_symlink(alvo, entry); }, kNotRegular},
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0); }, kNotRegular},
+      {"directory", [&] { fs::create_directory(entry); }, kNotRegular},
+      {"second name of another file", [&] { fs::create_hard_link(alvo, entry); }, kNotOwn},
+      {"group may write", [&] { own("x", 0660); }, kNotOwn},
+      {"others may write", [&] { own("x", 0606); }, kNotOwn},
+      {"another user's file",
+       [&] {
+         own("x", 0600);
+         ASSERT_EQ(chown(entry.c_str(), 65534, 65534), 0);
+       },
+       kNotOwn, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = base.path() / c.name;
-    c.plant(dir);
-    if (c.taken) {
-      MakePrivateDir(dir);
-      struct stat st {};
-      ASSERT_EQ(lstat(dir.c_str(), &st), 0);
-      EXPECT_TRUE(S_ISDIR(st.st_mode));
-      EXPECT_EQ(st.st_mode & 0777, 0700u);
-    } else {
-      try {
-        MakePrivateDir(dir);
-        ADD_FAILURE() << "taken";
-      } catch (const PrivateDirError& e) {
-        EXPECT_EQ(std::string(e.what()).find(base.str()), std::string::npos) << e.what();
-      }
+    if (c.needsRoot && geteuid() != 0) continue;  // only root gives a file away
+    fs::remove_all(entry);
+    c.plant();
+    auto read = [&] { return ReadOwnFile(entry.string(), 8); };
+    switch (c.outcome) {
+      case kRead: EXPECT_EQ(read(), "0001,2\r\n"); break;
+      case kMissing: EXPECT_THROW(read(), FileOpenError); break;
+      case kNotRegular: EXPECT_THROW(read(), FileNotRegular); break;
+      case kNotOwn: EXPECT_THROW(read(), NotOwnFile); break;
+      case kTooLarge: EXPECT_THROW(read(), FileTooLarge); break;
     }
   }
-  struct stat st {};
-  lstat(elsewhere.c_str(), &st);
-  EXPECT_EQ(st.st_mode & 0777, 0755u);  // the link's target is left as it was
 }
 
 TEST(WriteProfileString, EditsOneKeyAndKeepsEveryOtherLine) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "driver/UnitDeclaracoes.h"
@@ -300,6 +301,57 @@ TEST(VirtualPrinterLibrary, NeverWritesThroughALinkPlantedInItsPlace) {
   EXPECT_EQ(api.Kelunord_FI_NumeroCupom(coo.data()), 1);
   EXPECT_NE(ReadFile(tape).find("LEITURA X"), std::string::npos);
   EXPECT_EQ(ReadFile(answer).size(), 8u);
+  unsetenv("KELUNORD_PREFIX");
+}
+
+// The driver's contract: SetReturnFileName takes a file name, which the
+// library writes into its Path directory. A name holding a directory or a
+// drive fails the next answer (-8 and a line on stderr), wherever it points;
+// a bare name lands in Path and nowhere else, writable by the printer alone.
+TEST(VirtualPrinterLibrary, WritesItsReturnFileUnderABareNameIntoPathAndNowhereElse) {
+  TestPrefix prefix;
+  TempDir elsewhere;
+  setenv("KELUNORD_PREFIX", prefix.root().c_str(), 1);
+  const fs::path pathDir = prefix.driveC() / "pdv";
+  fs::create_directories(pathDir / "sub");
+  prefix.SetIni("sistema", "retorno", "1");
+  prefix.SetIni("sistema", "Path", "C:\\pdv");
+  driver::DriverLibrary library(KELUNORD_SIMULATOR_LIBRARY);
+  const driver::DriverApi& api = library.Api();
+  api.Kelunord_FI_ReloadINIFile();
+  ASSERT_EQ(api.Kelunord_FI_AbrePortaSerial(), 1);
+  auto written = [&] {  // every R.txt anywhere
+    std::vector<fs::path> found;
+    for (const fs::path& root : {prefix.root(), elsewhere.path()})
+      for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.path().filename() == "R.txt") found.push_back(e.path());
+    return found;
+  };
+  const std::string hostPath = (elsewhere.path() / "R.txt").string();
+  for (const std::string& name : {hostPath, std::string("C:\\R.txt"), std::string("C:\\pdv\\R.txt"),
+                                  std::string("C:R.txt"), std::string("sub\\R.txt"), std::string("sub/R.txt"),
+                                  std::string("\\\\servidor\\pdv\\R.txt"), std::string("..")}) {
+    SCOPED_TRACE(name);
+    std::string text = name;
+    EXPECT_EQ(api.Kelunord_FI_SetReturnFileName(text.data()), 1);
+    StderrCapture err;
+    Buffer coo(6);
+    EXPECT_EQ(api.Kelunord_FI_NumeroCupom(coo.data()), -8);
+    const std::string said = err.Stop();
+    EXPECT_NE(said.find("refused: " + name), std::string::npos) << said;
+    EXPECT_EQ(written(), std::vector<fs::path>{});
+  }
+  char bare[] = "R.txt";
+  api.Kelunord_FI_SetReturnFileName(bare);
+  const mode_t mask = umask(0002);  // a umask that lets the group write
+  Buffer coo(6);
+  EXPECT_EQ(api.Kelunord_FI_NumeroCupom(coo.data()), 1);
+  umask(mask);
+  EXPECT_EQ(written(), std::vector<fs::path>{pathDir / "R.txt"});
+  EXPECT_EQ(ReadFile(pathDir / "R.txt"), "000000\r\n");
+  struct stat st {};
+  ASSERT_EQ(lstat((pathDir / "R.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0022, 0u) << "others may write the answer";
   unsetenv("KELUNORD_PREFIX");
 }
 

@@ -10,6 +10,7 @@
 #undef WriteProfileString
 
 #include <algorithm>
+#include <regex>
 
 #include "child_process.h"
 #include "platform/case_insensitive.h"
@@ -176,8 +177,8 @@ TEST_F(MonitorOnWindows, SendOverHttpIsAnsweredOverLoopback) {
   EXPECT_TRUE(WaitUntil([&] { return RunProgram(send, {"--url", url, "--key", key, "45"}, &reply, &err) == 0; },
                         std::chrono::seconds(30)))
       << err;
-  // As through the files: the status line, then the return file's one empty line. The driver wrote that file
-  // where the monitor keeps it (a private folder under ProgramData) and it was read.
+  // As through the files: the status line, then the return file's one empty line. The driver, handed a bare
+  // name, wrote that file into the watch directory, and the monitor found it its own and read it.
   EXPECT_EQ(Lines(reply), "6,0,0\n\n");
   EXPECT_EQ(err.find("not read"), std::string::npos) << err;
   // The same key again is the stored reply, not a second call.
@@ -186,6 +187,16 @@ TEST_F(MonitorOnWindows, SendOverHttpIsAnsweredOverLoopback) {
   ASSERT_TRUE(monitor->PostQuit());
   EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
   EXPECT_EQ(Count(Journal(), "Kelunord_FI_LeituraX()"), 1u) << Journal();
+  // Every name handed to the driver is a bare one.
+  const std::string journal = Journal();
+  const std::regex named(R"re(Kelunord_FI_SetReturnFileName\("([^"]*)"\))re");
+  size_t http = 0;
+  for (std::sregex_iterator it(journal.begin(), journal.end(), named), end; it != end; ++it) {
+    const std::string name = (*it)[1];
+    EXPECT_EQ(name.find_first_of(":\\/"), std::string::npos) << name;
+    http += std::regex_match(name, std::regex(R"(RetornoHttp-[0-9a-f]{16}\.txt)"));
+  }
+  EXPECT_GE(http, 1u) << journal;
 }
 
 TEST_F(MonitorOnWindows, FileStillOpenForWritingIsLeftUntilTheClientClosesIt) {

@@ -7,6 +7,7 @@
 #include <sddl.h>
 #undef WriteProfileString
 
+#include <functional>
 #include <thread>
 
 #include "driver/UnitDeclaracoes.h"
@@ -14,7 +15,7 @@
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
-#include "platform/private_dir.h"
+#include "platform/own_file.h"
 #include "platform/reserved_file.h"
 #include "temp_dir.h"
 
@@ -111,46 +112,67 @@ TEST(WinFiles, ReservedReplyAppearsWholeOrNotAtAll) {
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Status.txt"});
 }
 
-// The monitor's private folder: made with an access list of its own (nothing
-// inherited from the folder above; only the user and SYSTEM may write, add,
-// delete or change it), taken again on the next start, and refused when a
-// file stands in its place. (Wine shows other users' read access as the
-// folder's Unix mode allows it; Windows keeps to the list.)
-TEST(WinPrivateDir, OwnAccessListAndNothingElseInItsPlace) {
-  TempDir base;
-  const fs::path dir = base.path() / "privada";
-  constexpr DWORD kChanges = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | FILE_WRITE_ATTRIBUTES |
-                             FILE_WRITE_EA | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
-  PSID system = nullptr;
-  ConvertStringSidToSidA("S-1-5-18", &system);
-  for (int start = 0; start < 2; ++start) {
-    SCOPED_TRACE(start ? "existing" : "new");
-    MakePrivateDir(dir);
-    EXPECT_TRUE(fs::is_directory(dir));
-    PSID owner = nullptr;
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    ASSERT_EQ(GetNamedSecurityInfoA(dir.string().c_str(), SE_FILE_OBJECT,
-                                    OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl,
-                                    nullptr, &sd),
-              static_cast<DWORD>(ERROR_SUCCESS));
-    ASSERT_NE(dacl, nullptr);
-    for (WORD i = 0; i < dacl->AceCount; ++i) {
-      ACE_HEADER* ace = nullptr;
-      ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
-      EXPECT_FALSE(ace->AceFlags & INHERITED_ACE);
-      if (ace->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
-      const auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(ace);
-      PSID sid = const_cast<DWORD*>(&allowed->SidStart);
-      if (!EqualSid(sid, owner) && !EqualSid(sid, system)) {
-        EXPECT_EQ(allowed->Mask & kChanges, 0u);
-      }
+// A file read back from where other users write: only an ordinary file of
+// this process's owner with a single name, within the bound; a reparse point
+// is judged itself, never followed. Rows whose entry this machine cannot make
+// (a symbolic link without the privilege, another owner) are left out.
+TEST(WinOwnFile, OnlyAnOrdinarySingleNamedFileOfThisUser) {
+  TempDir dir, outside;
+  const fs::path alvo = outside.path() / "alvo";
+  WriteFile(alvo, "segredo");
+  const fs::path entry = dir.path() / "RetornoHttp.txt";
+  const std::string e = entry.string();
+  enum Outcome { kRead, kMissing, kNotRegular, kRefused, kNotOwn, kTooLarge };
+  const struct {
+    const char* name;
+    std::function<bool()> plant;  // false: this machine cannot make it
+    Outcome outcome;
+  } cases[] = {
+      {"own file at the bound", [&] { WriteFile(entry, "0001,2\r\n"); return true; }, kRead},
+      {"missing", [] { return true; }, kMissing},
+      {"one byte over the bound", [&] { WriteFile(entry, std::string(9, 'x')); return true; }, kTooLarge},
+      {"directory", [&] { return fs::create_directory(entry); }, kNotRegular},
+      // (Wine cannot open the link itself and answers "not found": refused all the same.)
+      {"symbolic link to an own file",
+       [&] { return CreateSymbolicLinkA(e.c_str(), alvo.string().c_str(), 0) != 0; }, kRefused},
+      {"second name of another file", [&] { return CreateHardLinkA(e.c_str(), alvo.string().c_str(), nullptr) != 0; },
+       kNotOwn},
+      {"another owner's file",
+       [&] {
+         WriteFile(entry, "x");
+         PSID users = nullptr;
+         ConvertStringSidToSidA("S-1-5-32-545", &users);
+         const DWORD set = SetNamedSecurityInfoA(const_cast<char*>(e.c_str()), SE_FILE_OBJECT,
+                                                 OWNER_SECURITY_INFORMATION, users, nullptr, nullptr, nullptr);
+         // Wine takes the change and keeps the old owner: the row is left out there.
+         PSID owner = nullptr;
+         PSECURITY_DESCRIPTOR sd = nullptr;
+         const bool given = set == ERROR_SUCCESS &&
+                            GetNamedSecurityInfoA(e.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                                  nullptr, nullptr, nullptr, &sd) == ERROR_SUCCESS &&
+                            owner && EqualSid(owner, users);
+         if (sd) LocalFree(sd);
+         LocalFree(users);
+         return given;
+       },
+       kNotOwn},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove_all(entry, ec);
+    if (!c.plant()) continue;
+    auto read = [&] { return ReadOwnFile(e, 8); };
+    switch (c.outcome) {
+      case kRead: EXPECT_EQ(read(), "0001,2\r\n"); break;
+      case kMissing: EXPECT_THROW(read(), FileOpenError); break;
+      case kNotRegular: EXPECT_THROW(read(), FileNotRegular); break;
+      case kRefused: EXPECT_THROW(read(), FileOpenError); break;
+      case kNotOwn: EXPECT_THROW(read(), NotOwnFile); break;
+      case kTooLarge: EXPECT_THROW(read(), FileTooLarge); break;
     }
-    LocalFree(sd);
   }
-  LocalFree(system);
-  WriteFile(base.path() / "arquivo", "x");
-  EXPECT_THROW(MakePrivateDir(base.path() / "arquivo"), PrivateDirError);
+  EXPECT_EQ(ReadFile(alvo), "segredo");
 }
 
 TEST(WinFiles, ReadOnlyMissingAndDirectoryEntriesAreNotDeletedOrCountedAsFiles) {

@@ -56,8 +56,30 @@ void ReplacePlainFile(const std::string& path, const std::string& bytes) {
   } else if (errno != ENOENT) {
     throw FileOpenError("cannot examine " + p + ": " + std::strerror(errno));
   }
-  // A link swapped in after the check is replaced by the rename, not written through.
-  WriteFileReplacing(path, bytes);
+  // Written under a temporary name and renamed over the name: a link swapped
+  // in after the check is replaced, not written through. The file is made
+  // writable by its writer alone, whatever the umask lets the group do, so
+  // nobody else can change the answer before its reader reads it.
+  const std::string dir = p.substr(0, p.find_last_of('/') + 1);
+  std::string tmp = (dir.empty() ? std::string("./") : dir) + ".kelunord-XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) throw FileOpenError("cannot create a file beside " + p + ": " + std::strerror(errno));
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  bool written = ::fchmod(fd, 0644 & ~mask) == 0;
+  for (size_t done = 0; written && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) written = false;
+    else done += static_cast<size_t>(n);
+  }
+  const int saved = errno;
+  ::close(fd);
+  if (!written || ::rename(tmp.c_str(), p.c_str()) != 0) {
+    const int e = written ? errno : saved;
+    ::unlink(tmp.c_str());
+    throw FileIoError("cannot write " + p + ": " + std::strerror(e));
+  }
 }
 
 }  // namespace kelunord::platform

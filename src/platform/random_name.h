@@ -1,0 +1,13 @@
+#pragma once
+// Names that nobody else can know in advance.
+#include <cstddef>
+#include <string>
+
+namespace kelunord::platform {
+
+// `digits` lower-case hexadecimal digits from the system's random source
+// (getrandom; on Windows the system's cryptographic generator). Throws
+// std::runtime_error when the source fails.
+std::string RandomHex(size_t digits);
+
+}  // namespace kelunord::platform
