@@ -14,6 +14,7 @@
 #include "http/http_interface.h"
 #include "platform/event_wait.h"
 #include "app/service_notify.h"
+#include "platform/machine_text.h"
 #include "platform/paths.h"
 #include "settings/settings_store.h"
 
@@ -153,8 +154,8 @@ int RunHeadless(const Options& options) {
   bridge::RunControl control(bridge, timer);
   control.SetCompanion(httpInterface.get());
   ServeLoop loop(control, timer, status.Path, !options.noWatch);  // watching before the first tick
-  std::cout << "Kelunord MONITOR: watch directory " << status.Path << " ("
-            << platform::ToHostPath(status.Path).string() << ")" << std::endl;
+  std::cout << "Kelunord MONITOR: watch directory " << platform::MachineTextToUtf8(status.Path) << " ("
+            << platform::PathToUtf8(platform::ToHostPath(status.Path)) << ")" << std::endl;
   bool started = false;
   try {
     started = control.Start(status.Path);
