@@ -155,7 +155,7 @@ int RunHeadless(const Options& options) {
   control.SetCompanion(httpInterface.get());
   ServeLoop loop(control, timer, status.Path, !options.noWatch);  // watching before the first tick
   std::cout << "Kelunord MONITOR: watch directory " << platform::MachineTextToUtf8(status.Path) << " ("
-            << platform::PathToUtf8(platform::ToHostPath(status.Path)) << ")" << std::endl;
+            << platform::HostPathText(status.Path) << ")" << std::endl;
   bool started = false;
   try {
     started = control.Start(status.Path);

@@ -1,7 +1,6 @@
 #pragma once
 // Text that comes from the machine (settings values, paths, file names) in
 // UTF-8, the encoding of the program's own texts and of its messages.
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -11,9 +10,5 @@ namespace kelunord::platform {
 // Windows). Elsewhere it is UTF-8 already; bytes that are not valid UTF-8 are
 // read as Windows-1252 (settings and files carried over from Windows).
 std::string MachineTextToUtf8(std::string_view text);
-
-// A path of this host in UTF-8: on Windows from its wide name, elsewhere its
-// bytes as machine text.
-std::string PathToUtf8(const std::filesystem::path& path);
 
 }  // namespace kelunord::platform

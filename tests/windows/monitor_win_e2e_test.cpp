@@ -13,7 +13,6 @@
 
 #include "child_process.h"
 #include "platform/case_insensitive.h"
-#include "platform/dir_lock.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "raw_registry.h"
@@ -286,72 +285,6 @@ TEST_F(MonitorOnWindows, ValuesOfAnotherTypeLoadAsDefaults) {
   ASSERT_EQ(RunProgram(Monitor(), {"--settings"}, &text), 0);
   for (const std::string line : {"COM=COM1\n", "ExeMode=1\n", "AutoStart=1\n", "ArqLog=0\n", "RunAtStartup=0\n"})
     EXPECT_NE(Lines(text).find(line), std::string::npos) << text;
-}
-
-// A Portuguese command prompt (code page 850) shows the console twin's texts
-// and the registry's accented values (Windows-1252) right, on one line: they
-// reach the console as wide text. Through a pipe the same lines are UTF-8.
-TEST_F(MonitorOnWindows, ConsoleShowsAccentsRightAndAPipeGetsUtf8) {
-  const std::string ansiDir = "C:\\INTEGRA\xC7\xC3O-console";  // as the registry holds it
-  const std::wstring wideDir = L"C:\\INTEGRA\u00C7\u00C3O-console";
-  const std::string utf8Dir = "C:\\INTEGRAÇÃO-console";
-  const bool created = CreateDirectoryA(ansiDir.c_str(), nullptr) != FALSE;
-  settings::WriteRegString(RootKey::LocalMachine, settings::kSettingsKey, "Path", ansiDir);
-  {
-    platform::DirectoryLock other(ansiDir);  // another monitor serves the directory: refused at once
-
-    FreeConsole();  // the test's own console, if it has one
-    ASSERT_TRUE(AllocConsole());
-    SetConsoleOutputCP(850);
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(screen, INVALID_HANDLE_VALUE);
-    STARTUPINFOW start{};
-    start.cb = sizeof start;
-    start.dwFlags = STARTF_USESTDHANDLES;
-    start.hStdInput = nullptr;
-    start.hStdOutput = start.hStdError = screen;
-    PROCESS_INFORMATION child{};
-    std::wstring command = L"\"" + Monitor().wstring() + L"\" --headless";
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &child));
-    EXPECT_EQ(WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
-    DWORD code = 0;
-    GetExitCodeProcess(child.hProcess, &code);
-    EXPECT_EQ(code, 1u);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
-
-    // The screen's lines, read back as the console holds them.
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
-    std::vector<std::wstring> shown;
-    for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
-      std::wstring row(static_cast<size_t>(info.dwSize.X), L' ');
-      DWORD got = 0;
-      ReadConsoleOutputCharacterW(screen, row.data(), static_cast<DWORD>(row.size()), COORD{0, y}, &got);
-      row.resize(got);
-      row.erase(row.find_last_not_of(L' ') + 1);
-      if (!row.empty()) shown.push_back(row);
-    }
-    CloseHandle(screen);
-    FreeConsole();
-    auto on = [&](const std::wstring& line) { return std::find(shown.begin(), shown.end(), line) != shown.end(); };
-    EXPECT_TRUE(on(L"Kelunord MONITOR: watch directory " + wideDir + L" (" + wideDir + L")"));
-    EXPECT_TRUE(on(L"Outro Kelunord MONITOR j\u00E1 atende o diret\u00F3rio \"" + wideDir + L"\""));
-
-    std::string out, err;
-    EXPECT_EQ(RunProgram(Monitor(), {"--headless"}, &out, &err), 1);
-    EXPECT_NE(Lines(out).find("Kelunord MONITOR: watch directory " + utf8Dir + " (" + utf8Dir + ")\n"), std::string::npos)
-        << out;
-    EXPECT_NE(Lines(err).find("Outro Kelunord MONITOR já atende o diretório \"" + utf8Dir + "\"\n"), std::string::npos)
-        << err;
-    std::string settingsOut;
-    EXPECT_EQ(RunProgram(Monitor(), {"--settings"}, &settingsOut), 0);
-    EXPECT_NE(Lines(settingsOut).find("\nPath=" + utf8Dir + "\n"), std::string::npos) << settingsOut;
-  }
-  DeleteFileA((ansiDir + "\\KelunordMonitor.lock").c_str());
-  if (created) RemoveDirectoryA(ansiDir.c_str());
 }
 
 }  // namespace

@@ -9,6 +9,4 @@ std::string MachineTextToUtf8(std::string_view text) {
   return Windows1252ToUtf8(text, Unassigned::AsReplacement);
 }
 
-std::string PathToUtf8(const std::filesystem::path& path) { return MachineTextToUtf8(path.native()); }
-
 }  // namespace kelunord::platform
