@@ -7,12 +7,15 @@
 ;
 ; Command line (also with /S, silent): /AUTOSTART selects "start with
 ; Windows", /SERVICE the Windows service, /NOPRINTER leaves the virtual
-; printer out, /D=<folder> (last) chooses the folder. The uninstaller takes /PURGE to remove the settings too.
+; printer out, /D=<folder> (last) chooses the folder. The uninstaller takes
+; /PURGE to remove also what the program made: the settings, the activity log,
+; its private data and the lock file in each watch folder it served.
 
 Unicode true
 !include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
+!include TextFunc.nsh
 !include Sections.nsh
 
 !ifndef VERSION | ARCH | BINDIR | OUTFILE
@@ -189,6 +192,18 @@ FunctionEnd
 
 Section "Uninstall"
   !insertmacro ProgramRegView
+  ; Everything the program made goes too when asked (/PURGE, or Yes).
+  StrCpy $R9 0
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/PURGE" $R1
+  ${IfNot} ${Errors}
+    StrCpy $R9 1
+  ${Else}
+    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Remover também as configurações do ${PRODUCT} (registro do Windows), o log de atividades e os arquivos de trava das pastas que ele atendeu?" /SD IDNO IDNO +2
+    StrCpy $R9 1
+  ${EndIf}
+
   ; The service stops (its closing duties run) and goes, with its event source.
   nsExec::ExecToLog '"$SYSDIR\net.exe" stop ${SERVICE}'
   Pop $0
@@ -205,6 +220,9 @@ Section "Uninstall"
   ${EndIf}
   RMDir /r "$INSTDIR\help"
   Delete "$INSTDIR\uninstall.exe"
+  ${If} $R9 == 1
+    Call un.PurgeWhatTheProgramMade
+  ${EndIf}
   RMDir "$INSTDIR"  ; only when empty: the activity log or a real driver library stay
 
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
@@ -220,14 +238,39 @@ Section "Uninstall"
   ${EndIf}
 
   ; The settings stay unless asked for.
-  ${GetParameters} $R0
-  ClearErrors
-  ${GetOptions} $R0 "/PURGE" $R1
-  ${If} ${Errors}
-    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Remover também as configurações do ${PRODUCT} (registro)?" /SD IDNO IDNO keep
+  ${If} $R9 == 1
+    DeleteRegKey HKLM "${SETTINGS_KEY}"
+    DeleteRegKey /ifempty HKLM "Software\Kelunord"
   ${EndIf}
-  DeleteRegKey HKLM "${SETTINGS_KEY}"
-  DeleteRegKey /ifempty HKLM "Software\Kelunord"
-  keep:
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd
+
+; What the program made beside itself and in the folders it served: the lock
+; file of each watch folder (the program notes each in KelunordMonitor.dirs,
+; one a line), the activity log with its old copies, and its private data
+; (ProgramData: $APPDATA for all users, as un.onInit sets).
+Function un.PurgeWhatTheProgramMade
+  ClearErrors
+  FileOpen $1 "$INSTDIR\KelunordMonitor.dirs" r
+  ${IfNot} ${Errors}
+    ${Do}
+      ClearErrors
+      FileRead $1 $2
+      ${If} ${Errors}
+        ${ExitDo}
+      ${EndIf}
+      ${TrimNewLines} $2 $2
+      ${If} $2 != ""
+        Delete "$2\KelunordMonitor.lock"
+      ${EndIf}
+    ${Loop}
+    FileClose $1
+  ${EndIf}
+  Delete "$INSTDIR\KelunordMonitor.dirs"
+  Delete "$INSTDIR\KelunordMonitor.log"
+  Delete "$INSTDIR\KelunordMonitor.log.1"
+  Delete "$INSTDIR\KelunordMonitor.log.2"
+  Delete "$INSTDIR\KelunordMonitor.log.3"
+  RMDir /r "$APPDATA\Kelunord\VuvAvirer"
+  RMDir "$APPDATA\Kelunord"
+FunctionEnd

@@ -16,6 +16,7 @@
 #include "platform/event_wait.h"
 #include "app/exit_status.h"
 #include "app/service_notify.h"
+#include "platform/machine_text.h"
 #include "platform/paths.h"
 #include "settings/settings_store.h"
 
@@ -186,8 +187,8 @@ int RunHeadless(const Options& options) {
   }
   control.SetCompanion(httpInterface ? static_cast<bridge::CycleCompanion*>(httpInterface.get()) : offlineKeys.get());
   ServeLoop loop(control, timer, status.Path, !options.noWatch);  // watching before the first tick
-  std::cout << "Kelunord MONITOR: watch directory " << status.Path << " ("
-            << platform::ToHostPath(status.Path).string() << ")" << std::endl;
+  std::cout << "Kelunord MONITOR: watch directory " << platform::MachineTextToUtf8(status.Path) << " ("
+            << platform::HostPathText(status.Path) << ")" << std::endl;
   bool started = false;
   try {
     started = control.Start(status.Path);

@@ -5,6 +5,7 @@
 #include "app/options.h"
 #include "app/settings_cli.h"
 #include "bridge/activity_log.h"
+#include "platform/console_text.h"
 #include "platform/display.h"
 #include "settings/log_settings.h"
 #include "settings/startup_command.h"
@@ -21,6 +22,9 @@
 
 int main(int argc, char** argv) {
   using namespace kelunord::app;
+  // Whatever the console's code page, the texts read right (values from the
+  // machine are converted where they join them).
+  kelunord::platform::UseUtf8StandardStreams();
   Options options = ParseOptions(argc, argv);
   if (!options.error.empty()) {
     std::cerr << "kelunord-monitor: " << options.error << "\n" << UsageText();

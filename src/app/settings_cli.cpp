@@ -9,6 +9,7 @@
 #include "driver/UnitDeclaracoes.h"
 #include "platform/case_insensitive.h"
 #include "platform/paths.h"
+#include "platform/machine_text.h"
 #include "settings/http_settings.h"
 #include "settings/log_settings.h"
 #include "settings/settings_store.h"
@@ -189,15 +190,15 @@ std::vector<SettingInfo> AllSettings() {
 }
 
 void PrintSettings(const TStatus& status, std::ostream& out) {
-  for (const Setting& s : kSettings) out << s.name << '=' << s.show(status) << '\n';
+  for (const Setting& s : kSettings) out << s.name << '=' << platform::MachineTextToUtf8(s.show(status)) << '\n';
 }
 
 void PrintLogSettings(const LogSettings& log, std::ostream& out) {
-  for (const LogSetting& s : kLogSettings) out << s.name << '=' << s.show(log) << '\n';
+  for (const LogSetting& s : kLogSettings) out << s.name << '=' << platform::MachineTextToUtf8(s.show(log)) << '\n';
 }
 
 void PrintHttpSettings(const HttpSettings& http, std::ostream& out) {
-  for (const HttpSetting& s : kHttpSettings) out << s.name << '=' << s.show(http) << '\n';
+  for (const HttpSetting& s : kHttpSettings) out << s.name << '=' << platform::MachineTextToUtf8(s.show(http)) << '\n';
 }
 
 std::string ApplyAssignments(const std::vector<std::string>& assignments, TStatus& status, HttpSettings& http,

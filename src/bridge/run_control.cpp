@@ -6,14 +6,20 @@
 #include "platform/paths.h"
 
 #include "platform/files.h"
+#include "platform/machine_text.h"
 #include "platform/reserved_file.h"
 
 namespace kelunord::bridge {
 
-std::string PortMessage(const std::string& port) { return std::string(kPortMessageText) + " \"" + port + "\""; }
+// The settings' values are the machine's text: converted as they join the
+// program's own (UTF-8).
+std::string PortMessage(const std::string& port) {
+  return std::string(kPortMessageText) + " \"" + platform::MachineTextToUtf8(port) + "\"";
+}
 
 WatchDirectoryInUse::WatchDirectoryInUse(const std::string& watchDir)
-    : std::runtime_error(std::string(kWatchDirectoryInUseText) + " \"" + watchDir + "\""), directory(watchDir) {}
+    : std::runtime_error(std::string(kWatchDirectoryInUseText) + " \"" + platform::MachineTextToUtf8(watchDir) + "\""),
+      directory(watchDir) {}
 
 const char* WatchDirectoryCauseText(WatchDirectoryMissing::Cause cause) {
   switch (cause) {

@@ -31,11 +31,11 @@ inline constexpr const char* kWatchDirectoryMissingText = "Não existe o diretó
 inline constexpr const char* kWatchDirectoryCreatedText = "O diretório monitorado não existia e foi criado:";
 
 // "Não foi possível abrir a porta de comunicação "COM1"", the port's name as
-// the settings give it.
+// the settings give it, in UTF-8.
 std::string PortMessage(const std::string& port);
 
-// Another monitor serves the watch directory; what() names it as the
-// settings give it (for the log and the console).
+// Another monitor serves the watch directory; what() names it in UTF-8 (for
+// the console), `directory` as the settings give it.
 struct WatchDirectoryInUse : std::runtime_error {
   explicit WatchDirectoryInUse(const std::string& watchDir);
   std::string directory;

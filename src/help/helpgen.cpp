@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "bridge/activity_log.h"
 #include "bridge/legacy_tables.h"
@@ -34,11 +35,20 @@ std::string Escape(std::string_view s) {
   return out;
 }
 
+// A page's title names the product once: a heading that names it already
+// gets the help's name without it, or nothing when it is the help's name.
+std::string PageTitle(const std::string& heading) {
+  constexpr std::string_view kProduct = "Kelunord MONITOR", kHelp = "Ajuda";
+  if (heading.find(kProduct) == std::string::npos) return heading + " — Ajuda do Kelunord MONITOR";
+  if (heading.rfind(kHelp, 0) == 0) return heading;
+  return heading + " — Ajuda";
+}
+
 std::string Frame(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-         Escape(title) +
-         " — Ajuda do Kelunord MONITOR</title>\n<link rel=\"stylesheet\" href=\"estilo.css\">\n</head>\n<body>\n"
+         Escape(PageTitle(title)) +
+         "</title>\n<link rel=\"stylesheet\" href=\"estilo.css\">\n</head>\n<body>\n"
          "<nav><a href=\"index.html\">Sumário</a> · <a href=\"utilizar.html\">Como utilizar</a> · "
          "<a href=\"protocolo.html\">Protocolo</a> · <a href=\"comandos.html\">Comandos</a> · "
          "<a href=\"solucao.html\">Solução de problemas</a></nav>\n<main>\n" +

@@ -1,12 +1,14 @@
 #include "operator/main_flow.h"
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "operator/start_messages.h"
 #include "operator/texts.h"
 #include "platform/dir_lock.h"
 #include "platform/paths.h"
+#include "platform/files.h"
 
 namespace kelunord::op {
 
@@ -23,9 +25,13 @@ bool MainFlow::Guarded(const std::function<void()>& step) {
     step();
     return true;
   } catch (const std::exception& e) {
-    view_.ShowMessage(FailureMessage(e.what()));
+    Ask(FailureMessage(e.what()));
     return false;
   }
+}
+
+MessageAnswer MainFlow::Ask(const Message& message) {
+  return Modal([&] { return view_.ShowMessage(message); });
 }
 
 // ---- start-up ----
@@ -66,9 +72,9 @@ void MainFlow::CreateSequence() {
     // No directory to look at: the interface's own failure is the news.
   }
   if (!otherMonitor)
-    view_.ShowMessage(HttpNotStartedMessage(httpFailure));
+    Ask(HttpNotStartedMessage(httpFailure));
   else if (!status_.AutoStart)  // Start has said it already
-    view_.ShowMessage(WatchDirectoryMessage(status_.Path));
+    Ask(WatchDirectoryMessage(status_.Path));
 }
 
 void MainFlow::StartHttp() {
@@ -114,7 +120,7 @@ void MainFlow::ImgSTARTClick() {
   try {
     if (control_.Start(status_.Path)) {
       if (control_.MadeDirectory())
-        view_.ShowMessage(WatchDirectoryMadeMessage(status_.Path, platform::ToHostPath(status_.Path)));
+        Ask(WatchDirectoryMadeMessage(status_.Path, platform::ToHostPath(status_.Path)));
       return;
     }
   } catch (const bridge::WatchDirectoryInUse& e) {
@@ -122,7 +128,7 @@ void MainFlow::ImgSTARTClick() {
   } catch (const bridge::WatchDirectoryMissing& e) {
     refusal = WatchDirectoryMissingMessage(e);  // not there, and could not be made
   }
-  view_.ShowMessage(refusal);
+  Ask(refusal);
   ImgSTOPClick();
 }
 
@@ -152,7 +158,7 @@ void MainFlow::LbConfiguracoesClick() {
   const bool wasRunning = Running();
   ImgSTOPClick();
   dialog->Fill(ControlsFrom(status_));
-  if (dialog->ShowModal()) {
+  if (Modal([dialog] { return dialog->ShowModal(); })) {
     CopyBack(dialog->Read(), status_);
     // A failure ends the flow here: its text is shown and the bridge stays stopped.
     if (!Guarded([this] { deps_.settings.applyConfirmed(status_, bridge_.Flags().logEnabled, *deps_.api); })) return;
@@ -164,24 +170,41 @@ void MainFlow::LbTestarImpressoraClick() {
   if (!dialogs_.printerTest) return;
   const bool wasRunning = Running();
   ImgSTOPClick();
-  dialogs_.printerTest->ShowModal();
+  // The test opens the printer's port: it runs only while the watch
+  // directory is this monitor's, as serving needs it to be, so that it never
+  // competes with another monitor (the service) for the printer.
+  std::unique_ptr<platform::DirectoryLock> held;
+  try {
+    held = std::make_unique<platform::DirectoryLock>(status_.Path);
+  } catch (const platform::DirectoryLocked&) {
+    Ask(PrinterServedMessage(status_.Path));
+    if (wasRunning) ImgSTARTClick();
+    return;
+  } catch (const platform::FileOpenError&) {
+    // No directory (or no lock file to be had there): nobody serves it.
+  }
+  Modal([this] { dialogs_.printerTest->ShowModal(); });
+  held.reset();
   if (wasRunning) ImgSTARTClick();
 }
 
 // ---- the other windows, help and links ----
 
+// The help system may answer with a message box of its own.
 void MainFlow::LbAjudaClick() {
   if (!dialogs_.help) return;
-  dialogs_.help->ShowTopic(kHelpTopic);
-  dialogs_.help->ShowKeyword(kHelpKeyword);
+  Modal([this] {
+    dialogs_.help->ShowTopic(kHelpTopic);
+    dialogs_.help->ShowKeyword(kHelpKeyword);
+  });
 }
 
 void MainFlow::LbSobreClick() {
-  if (dialogs_.about) dialogs_.about->ShowModal();
+  if (dialogs_.about) Modal([this] { dialogs_.about->ShowModal(); });
 }
 
 void MainFlow::Hep1Click() {
-  if (dialogs_.shortcuts) dialogs_.shortcuts->ShowModal();
+  if (dialogs_.shortcuts) Modal([this] { dialogs_.shortcuts->ShowModal(); });
 }
 
 void MainFlow::LbSairClick() { view_.CloseWindow(); }
@@ -191,6 +214,7 @@ void MainFlow::LbSiteKelunordClick(const std::string& caption) {
 }
 
 void MainFlow::Perform(Action action) {
+  if (action != Action::None && ModalOpen()) return view_.ModalToFront();
   switch (action) {
     case Action::ShortcutList: return Hep1Click();
     case Action::Start: return ImgSTARTClick();
@@ -209,14 +233,14 @@ void MainFlow::Perform(Action action) {
 void MainFlow::TrayMouse(TrayMouseEvent event) {
   switch (event) {
     case TrayMouseEvent::RightButtonDown: return tray_.OpenMenu();
-    case TrayMouseEvent::LeftDoubleClick: return view_.RestoreWindow();
+    case TrayMouseEvent::LeftDoubleClick: return ModalOpen() ? view_.ModalToFront() : view_.RestoreWindow();
     case TrayMouseEvent::Other: return;
   }
 }
 
 bool MainFlow::FormClose() {
   if (closeConfirmed_) return true;
-  if (view_.ShowMessage(CloseQuestion()) != MessageAnswer::Yes) return false;
+  if (Ask(CloseQuestion()) != MessageAnswer::Yes) return false;
   closeConfirmed_ = true;
   // No job cycle may run between the port's close and the end of the loop.
   timer_.SetEnabled(false);

@@ -10,6 +10,11 @@
 // only when it returns true), a minimize to HidesOnMinimize (true: hide
 // instead), the tray icon's mouse to TrayMouse, a notification area that
 // appears (or a restarted taskbar) to NotificationAreaAppeared.
+//
+// A dialog or message box the flow opens runs the toolkit's loop until it is
+// closed, and the tray menu and the keys still arrive meanwhile: then every
+// action, and a double click on the tray icon, only bring that window
+// forward (MainView::ModalToFront), so that no second one opens over it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,6 +91,8 @@ class MainFlow {
   bridge::CommandBridge& Bridge() { return bridge_; }
   bool Running() const { return control_.Running(); }
   bool TrayShown() const { return trayShown_; }
+  // A dialog or message box the flow opened is open.
+  bool ModalOpen() const { return modalDepth_ > 0; }
 
  private:
   void CreateSequence();
@@ -95,6 +102,17 @@ class MainFlow {
   void SetTrayState(RunLook look);
   // Runs `step`; a failure is shown in the default error box. False when it failed.
   bool Guarded(const std::function<void()>& step);
+  // Runs a modal window of the flow's: `show` returns when it is closed.
+  template <class Show>
+  auto Modal(Show&& show) {
+    struct Depth {
+      int& d;
+      explicit Depth(int& depth) : d(++depth) {}
+      ~Depth() { --d; }
+    } depth(modalDepth_);
+    return show();
+  }
+  MessageAnswer Ask(const Message& message);
 
   OperatorDeps deps_;
   MainView& view_;
@@ -110,6 +128,7 @@ class MainFlow {
   bool trayShown_ = false;
   bool showMainForm_ = true;
   bool closeConfirmed_ = false;
+  int modalDepth_ = 0;
 };
 
 }  // namespace kelunord::op

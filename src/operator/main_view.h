@@ -13,6 +13,9 @@
 //    CloseWindow()      asks the toolkit to close it; the toolkit's close
 //                       request then comes back to MainFlow::FormClose.
 //    EndApplication()   the close was confirmed: leave the message loop.
+//    ModalToFront()     a dialog or message box the flow opened is still
+//                       open: brings the front one forward (over its owner,
+//                       un-minimized), its default button focused again.
 //  TrayView: the notification-area icon.
 //    Add(look)          puts the icon up; true when a notification area shows
 //                       it now (false: none yet; the toolkit calls
@@ -47,6 +50,7 @@ class MainView : public MessageView {
   virtual void HideWindow() = 0;
   virtual void CloseWindow() = 0;
   virtual void EndApplication() = 0;
+  virtual void ModalToFront() = 0;
 };
 
 class TrayView {

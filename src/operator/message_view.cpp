@@ -19,6 +19,16 @@ Message WatchDirectoryMessage(const std::string& directory) {
           MessageButtons::Ok};
 }
 
+Message PrinterServedMessage(const std::string& directory) {
+  return {MessageKind::Information, kProgramTitle,
+          MessageText("Outro Kelunord MONITOR (ou o serviço) atende a impressora pelo diretório")
+              .Quoted(directory)
+              .Fixed(".\nO teste não foi executado, para não disputar a impressora com ele. Para testá-la por "
+                     "aqui, pare o outro monitor antes.")
+              .str(),
+          MessageButtons::Ok};
+}
+
 Message CloseQuestion() { return {MessageKind::Information, "Information", kCloseQuestion, MessageButtons::YesNo}; }
 
 }  // namespace kelunord::op

@@ -41,6 +41,10 @@ Message PortMessage(const std::string& port);
 // Another monitor serves the watch directory: shown at Start like the port message.
 Message WatchDirectoryMessage(const std::string& directory);
 
+// The printer test asked for while another monitor (the service) serves the
+// watch directory, and with it the printer: the test is not run.
+Message PrinterServedMessage(const std::string& directory);
+
 // The close confirmation: information box titled "Information", Yes and No.
 Message CloseQuestion();
 

@@ -8,6 +8,9 @@
 namespace kelunord::platform {
 
 inline constexpr const char* kMonitorLockFile = "KelunordMonitor.lock";
+// Windows: the directories that got a lock file, beside the activity log, for
+// the uninstaller's clean-up.
+inline constexpr const char* kServedDirectoriesFile = "KelunordMonitor.dirs";
 
 // Another process holds the directory's lock.
 struct DirectoryLocked : std::runtime_error {

@@ -17,6 +17,8 @@ std::filesystem::path DefaultPrefixDir();
 
 // Maps a path as the program forms it to a path of this host.
 std::filesystem::path ToHostPath(const std::string& path);
+// The same host path as UTF-8 text, for messages (the path is the machine's text).
+std::string HostPathText(const std::string& path);
 
 // The directory of the running executable.
 std::filesystem::path ExecutableDir();

@@ -1,8 +1,10 @@
 #include "ui/UnitPrincipal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <exception>
@@ -48,7 +50,9 @@ TFormPrincipal::TFormPrincipal(PrincipalDeps deps, QWidget* parent)
   // the window holds its items so that the keys act while the window is active.
   ui_->MainMenu1->hide();
   addActions(ui_->MainMenu1->actions());
+  // A separator has no text: a style that draws menu sections would show it.
   ui_->N2->setSeparator(true);
+  ui_->N2->setText(QString());
 
   tray_ = new TTrayIcon(QIcon(ImageList1(op::kImageStopped)), QIcon(ImageList1(op::kImageRunning)), ui_->PopupMenu1,
                         deps_.trayAvailable ? deps_.trayAvailable : [] { return false; },
@@ -164,6 +168,22 @@ void TFormPrincipal::HideWindow() { hide(); }
 void TFormPrincipal::CloseWindow() { close(); }
 
 void TFormPrincipal::EndApplication() { emit ApplicationEnding(); }
+
+// The modal window on top (a message box over a dialog, say), in front and
+// active, its default button focused.
+void TFormPrincipal::ModalToFront() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal) return;
+  modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+  modal->show();
+  modal->raise();
+  modal->activateWindow();
+  for (QPushButton* button : modal->findChildren<QPushButton*>())
+    if (button->isDefault() && button->isVisible()) {
+      button->setFocus(Qt::ActiveWindowFocusReason);
+      break;
+    }
+}
 
 void TFormPrincipal::ShowTopic(const std::string& topic) {
   HelpSystem::Application().ShowTopic(QString::fromStdString(topic));

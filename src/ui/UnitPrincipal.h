@@ -66,6 +66,7 @@ class TFormPrincipal : public QMainWindow, public op::MainView, public op::HelpV
   void HideWindow() override;
   void CloseWindow() override;
   void EndApplication() override;
+  void ModalToFront() override;
   void ShowTopic(const std::string& topic) override;
   void ShowKeyword(const std::string& keyword) override;
   void Open(const std::string& target) override;

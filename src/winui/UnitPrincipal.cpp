@@ -71,6 +71,20 @@ HBITMAP MenuImage(int iconId) {
   return bitmap;
 }
 
+// The button Enter presses in a dialog or message box: the one the dialog
+// names, else the one drawn as the default; null when none is usable.
+HWND DefaultButton(HWND dialog) {
+  auto usable = [](HWND b) { return b && IsWindowVisible(b) && IsWindowEnabled(b); };
+  const LRESULT named = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+  if (HIWORD(named) == DC_HASDEFID) {
+    HWND b = GetDlgItem(dialog, LOWORD(named));
+    if (usable(b)) return b;
+  }
+  for (HWND b = GetWindow(dialog, GW_CHILD); b; b = GetWindow(b, GW_HWNDNEXT))
+    if ((SendMessageA(b, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) && usable(b)) return b;
+  return nullptr;
+}
+
 }  // namespace
 
 UINT WinPollTimer::Interval() {
@@ -135,6 +149,14 @@ TFormPrincipal::~TFormPrincipal() {
 // The tray menu and the shortcut keys, from the flow's tables.
 void TFormPrincipal::CreateMenus() {
   popupMenu_ = CreatePopupMenu();
+  // The exit item's picture takes the check mark's column, as nothing is
+  // checked: the items' texts are measured and drawn at the same place, so
+  // the longest is not cut short.
+  MENUINFO style{};
+  style.cbSize = sizeof style;
+  style.fMask = MIM_STYLE;
+  style.dwStyle = MNS_CHECKORBMP;
+  SetMenuInfo(popupMenu_, &style);
   const auto items = op::TrayMenuItems();
   for (size_t i = 0; i < items.size(); ++i) {
     const op::MenuItem& item = items[i];
@@ -312,7 +334,6 @@ LRESULT TFormPrincipal::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     case kTrayCallback:
-      if (lp == WM_LBUTTONDBLCLK && ModalToFront()) return 0;
       flow_->TrayMouse(lp == WM_RBUTTONDOWN      ? op::TrayMouseEvent::RightButtonDown
                        : lp == WM_LBUTTONDBLCLK ? op::TrayMouseEvent::LeftDoubleClick
                                                 : op::TrayMouseEvent::Other);
@@ -339,22 +360,24 @@ LRESULT TFormPrincipal::Handle(UINT msg, WPARAM wp, LPARAM lp) {
 
 // The window is disabled while a modal dialog or message box it owns runs;
 // the tray menu and the keys still reach it. Its last active pop-up (and that
-// one's, for a message box over a dialog) is the one the operator must finish.
-bool TFormPrincipal::ModalToFront() {
-  if (IsWindowEnabled(hwnd_)) return false;
+// one's, for a message box over a dialog) is the one the operator must finish:
+// it comes to the front with its default button focused, where the tray
+// menu's foreground switch had taken the focus away.
+void TFormPrincipal::ModalToFront() {
   HWND front = hwnd_;
   for (int depth = 0; depth < 8; ++depth) {
     HWND popup = GetLastActivePopup(front);
     if (!popup || popup == front || !IsWindowVisible(popup)) break;
     front = popup;
   }
-  if (front != hwnd_) SetForegroundWindow(front);
-  return true;
+  if (front == hwnd_) return;
+  if (IsIconic(front)) ::ShowWindow(front, SW_RESTORE);
+  SetForegroundWindow(front);
+  if (HWND button = DefaultButton(front)) SendMessageA(front, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
 }
 
 // A click on a child, a tray menu item or a shortcut key.
 void TFormPrincipal::Command(int id) {
-  if (ModalToFront()) return;
   if (id == IDC_LbSiteKelunord) {
     flow_->LbSiteKelunordClick(WindowText(GetDlgItem(hwnd_, id)));
     return;

@@ -56,6 +56,7 @@ class TFormPrincipal : public op::MainView {
   void HideWindow() override;
   void CloseWindow() override;
   void EndApplication() override {}
+  void ModalToFront() override;
 
  private:
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -67,9 +68,6 @@ class TFormPrincipal : public op::MainView {
   void DrawChild(const DRAWITEMSTRUCT& item);
   void SetHover(int labelId);
   void Command(int id);
-  // While a modal dialog or message box runs over the window, brings it to
-  // the front and says so (true): nothing opens a second one inside it.
-  bool ModalToFront();
   // The job cycle, from a tick or a wake.
   void JobCycle();
   // A waited handle turned ready (kWake's slot).

@@ -51,8 +51,18 @@ void TTrayIcon::OpenMenu() {
   UINT flags = TPM_RIGHTBUTTON;
   if (at.x > (area.left + area.right) / 2) flags |= TPM_RIGHTALIGN;
   if (at.y > (area.top + area.bottom) / 2) flags |= TPM_BOTTOMALIGN;
+  // The icon's tip would come up over the open menu: it has none meanwhile.
+  NOTIFYICONDATAA quiet = data_;
+  quiet.uFlags = NIF_TIP;
+  quiet.szTip[0] = '\0';
+  if (added_) Shell_NotifyIconA(NIM_MODIFY, &quiet);
   TrackPopupMenu(popupMenu_, flags, at.x, at.y, 0, data_.hWnd, nullptr);
   PostMessageA(data_.hWnd, WM_NULL, 0, 0);  // the menu closes when the pointer leaves it
+  if (added_) {
+    quiet.uFlags = NIF_TIP;
+    lstrcpynA(quiet.szTip, data_.szTip, sizeof quiet.szTip);
+    Shell_NotifyIconA(NIM_MODIFY, &quiet);
+  }
 }
 
 }  // namespace kelunord::winui

@@ -85,6 +85,14 @@ TEST(HelpPages, WrittenPagesHaveTheFrameAndTheirTables) {
     // No link or picture outside the pages (addresses in examples are text).
     EXPECT_FALSE(std::regex_search(html, std::regex(R"((href|src)="[a-z]+:)")));
   }
+  // Each title names the product once.
+  const std::pair<const char*, const char*> titles[] = {
+      {"index.html", "<title>Ajuda do Kelunord MONITOR</title>"},
+      {"utilizar.html", "<title>Como utilizar o Kelunord MONITOR — Ajuda</title>"},
+      {"log.html", "<title>O registro de atividades — Ajuda do Kelunord MONITOR</title>"},
+      {"comando-089.html", "<title>Comando 89 — Ajuda do Kelunord MONITOR</title>"},
+  };
+  for (auto [page, title] : titles) EXPECT_NE(ReadFile(kPages / page).find(title), std::string::npos) << page;
   EXPECT_NE(ReadFile(kPages / "comandos.html").find("href=\"comando-089.html\""), std::string::npos);
   EXPECT_NE(ReadFile(kPages / "log.html").find("COD004"), std::string::npos);
   EXPECT_NE(ReadFile(kPages / "solucao.html").find("Impressora Desligada ou Desconectada"), std::string::npos);

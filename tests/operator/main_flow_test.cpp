@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "operator/texts.h"
 #include "operator_world.h"
@@ -238,6 +240,53 @@ TEST(Perform, SmallDialogsKeepTheBridgeRunning) {
     w.about.whileOpen = w.shortcuts.whileOpen = [&] { runningInside = w.flow.Running(); };
     w.flow.Perform(action);
     EXPECT_TRUE(runningInside && w.flow.Running());
+  }
+}
+
+// While a dialog or message box of the flow is open (its own loop runs, the
+// tray menu and the keys still arrive), every action and a double click on
+// the tray icon bring it forward; nothing opens over it.
+TEST(Perform, AnOpenDialogComesForwardInstead) {
+  struct Opener {
+    const char* name;
+    std::function<void(OperatorWorld&, std::function<void()>)> open;
+  };
+  const Opener openers[] = {
+      {"about", [](OperatorWorld& w, std::function<void()> act) { w.about.whileOpen = act; w.flow.Perform(Action::About); }},
+      {"shortcuts", [](OperatorWorld& w, std::function<void()> act) {
+         w.shortcuts.whileOpen = act;
+         w.flow.Perform(Action::ShortcutList);
+       }},
+      {"settings", [](OperatorWorld& w, std::function<void()> act) {
+         w.settingsDialog.operatorActs = [act](auto&) { act(); return false; };
+         w.flow.Perform(Action::Settings);
+       }},
+      {"printer test", [](OperatorWorld& w, std::function<void()> act) {
+         w.printerTest.whileOpen = act;
+         w.flow.Perform(Action::PrinterTest);
+       }},
+      {"close question", [](OperatorWorld& w, std::function<void()> act) { w.whileBox = act; w.flow.Perform(Action::Close); }},
+  };
+  const Action actions[] = {Action::ShortcutList, Action::Start, Action::Stop,        Action::About,
+                            Action::Settings,     Action::PrinterTest, Action::Help, Action::Close};
+  for (const Opener& opener : openers) {
+    SCOPED_TRACE(opener.name);
+    OperatorWorld w;
+    w.Up(2, false);
+    Journal inside;
+    bool acted = false;
+    opener.open(w, [&] {
+      if (std::exchange(acted, true)) return;  // once, in the first opening
+      const size_t from = w.journal.size();
+      for (Action a : actions) w.flow.Perform(a);
+      w.flow.TrayMouse(op::TrayMouseEvent::LeftDoubleClick);
+      inside.assign(w.journal.begin() + static_cast<std::ptrdiff_t>(from), w.journal.end());
+    });
+    EXPECT_EQ(inside, Journal(std::size(actions) + 1, "modal to front"));
+    EXPECT_FALSE(w.flow.ModalOpen());
+    w.journal.clear();
+    w.flow.Perform(Action::About);  // closed: the actions act again
+    EXPECT_EQ(w.journal, Lines({"about"}));
   }
 }
 

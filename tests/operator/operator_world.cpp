@@ -2,6 +2,7 @@
 #include "recording_settings.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace kelunord::testing {
 namespace {
@@ -14,6 +15,7 @@ const char* Look(op::RunLook look) { return look == op::RunLook::Running ? "Runn
 op::MessageAnswer RecordingViews::ShowMessage(const op::Message& m) {
   const bool yesNo = m.buttons == op::MessageButtons::YesNo;
   w_.journal.push_back(std::string("box ") + Kind(m.kind) + (yesNo ? " yes/no" : "") + " [" + m.title + "] " + m.text);
+  if (auto act = std::exchange(w_.whileBox, nullptr)) act();
   if (!yesNo) return op::MessageAnswer::Ok;
   if (w_.answers.empty()) return op::MessageAnswer::No;
   const op::MessageAnswer a = w_.answers.front();
@@ -31,6 +33,7 @@ void RecordingViews::CloseWindow() {
   w_.flow.FormClose();  // the toolkit's close request comes back at once
 }
 void RecordingViews::EndApplication() { w_.journal.push_back("end"); }
+void RecordingViews::ModalToFront() { w_.journal.push_back("modal to front"); }
 bool RecordingViews::Add(const op::TrayLook& look) {
   w_.journal.push_back(std::string("tray add ") + Look(look.look) + " [" + look.tip + "]");
   return w_.trayAvailable;

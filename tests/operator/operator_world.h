@@ -32,6 +32,7 @@ class RecordingViews : public op::MainView, public op::TrayView, public op::Help
   void HideWindow() override;
   void CloseWindow() override;
   void EndApplication() override;
+  void ModalToFront() override;
   bool Add(const op::TrayLook& look) override;
   void Modify(const op::TrayLook& look) override;
   void Remove() override;
@@ -96,6 +97,8 @@ class OperatorWorld {
   bool refuseSave = false;
   std::string httpRefusal;  // set: the HTTP interface does not start, with this text
   std::deque<op::MessageAnswer> answers;  // for Yes/No boxes; empty means No
+  // What the operator does while a message box is open.
+  std::function<void()> whileBox;
 
   RecordingDriver driver;
   Journal journal;

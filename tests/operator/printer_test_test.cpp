@@ -2,6 +2,8 @@
 // result code, the panels, and the test flow around it in the main window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "operator/printer_test.h"
 #include "operator/result_messages.h"
 #include "operator_world.h"
@@ -160,6 +162,40 @@ TEST(PrinterTest, FlowRestartsOnlyWhenRunning) {
     EXPECT_TRUE(stoppedInside);
     EXPECT_EQ(w.flow.Running(), running);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Beside a monitor (the service) that serves the same watch directory the
+// test never opens the printer: it is refused with a message. While the test
+// runs, the directory is this monitor's, so no other starts serving it.
+TEST(PrinterTest, NotRunWhileAnotherMonitorServes) {
+  kelunord::testing::OperatorWorld serving, tray;
+  serving.Up(2, true);
+  tray.stored.Path = serving.stored.Path;
+  tray.Up(2, false);
+  tray.flow.LbTestarImpressoraClick();
+  EXPECT_EQ(tray.journal,
+            Lines({"look Stopped", "tray Stopped [Kelunord MONITOR - Stopped]", "FechaPortaSerial"}) +
+                Journal{"box information [Kelunord MONITOR] Outro Kelunord MONITOR (ou o serviço) atende a impressora "
+                        "pelo diretório \"" + serving.stored.Path +
+                        "\".\nO teste não foi executado, para não disputar a impressora com ele. Para testá-la por "
+                        "aqui, pare o outro monitor antes."});
+
+  serving.flow.ImgSTOPClick();
+  bool otherStarted = true;
+  tray.printerTest.whileOpen = [&] {
+    serving.flow.ImgSTARTClick();
+    otherStarted = serving.flow.Running();
+  };
+  tray.journal.clear();
+  tray.flow.LbTestarImpressoraClick();
+  EXPECT_FALSE(otherStarted);
+  EXPECT_NE(std::find(tray.journal.begin(), tray.journal.end(), "printer test"), tray.journal.end());
+  serving.flow.ImgSTARTClick();  // the test over, the directory is free again
+  EXPECT_TRUE(serving.flow.Running());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QStyleHints>
 #include <QTest>
 #include <QTimer>
+#include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -92,6 +93,7 @@ class PrincipalTest : public QObject {
   void hoverLooks();
   void siteLink();
   void aboutBoxAndShortcutList();
+  void openDialogComesForward();
   void help();
 };
 
@@ -543,6 +545,10 @@ void PrincipalTest::trayMenuItems() {
   QCOMPARE(captions, QStringList({QString::fromUtf8("Configurações"), "Testar Impressora", "Ajuda", "Sobre...", "-",
                                   "&Sair"}));
   QVERIFY(!menu->actions().last()->icon().isNull());
+  // A separator carries no text: a style that draws menu sections (the menu
+  // of an XEmbed tray) would show its "-" beside the line.
+  for (QAction* a : menu->actions())
+    if (a->isSeparator()) QCOMPARE(a->text(), QString());
   // The main menu's items are all there, with their keys, and its bar is never shown.
   QStringList keys;
   for (const char* item : {"Hep1", "Start1", "Stop1", "About1", "Configuracoes1", "estar1", "Ajuda1", "Sair2"})
@@ -681,6 +687,45 @@ void PrincipalTest::aboutBoxAndShortcutList() {
   QCOMPARE(texts, QStringList({"Sobre", "Kelunord MONITOR - Lista de atalhos", "F1 - Lista de atalhos", "F2 - Start",
                                "F3 - Stop", "F4 - Sobre", QString::fromUtf8("F5 - Configurações"),
                                "F6 - Testar Impressora", "F7 - Ajuda", "F8 - Sair"}));
+}
+
+// With a dialog open, the tray menu's items and a double click on the icon
+// bring that dialog forward: no second modal over it, no recursive exec.
+void PrincipalTest::openDialogComesForward() {
+  QTest::failOnWarning(QRegularExpression(QStringLiteral("Recursive call")));
+  w_->stored.ExeMode = 1;
+  w_->Start();
+  ui::TFormPrincipal& m = w_->Main();
+  auto item = [&](const char* name) {
+    for (QAction* a : m.PopupMenu()->actions())
+      if (a->objectName() == QLatin1String(name)) return a;
+    qFatal("no menu item %s", name);
+  };
+  QStringList cameOver;  // windows that opened over the about box
+  bool aboutInFront = true;
+  auto ran = w_->WhenModal([&](QWidget* about) {
+    for (const char* name : {"KelunordTeste1", "InformaesdaImpressora1", "Sobre1", "Ajuda2", "Sair1"}) {
+      // Whatever opens modally over the about box is noted and closed.
+      QTimer::singleShot(50, about, [&, about] {
+        QWidget* top = QApplication::activeModalWidget();
+        if (top && top != about) {
+          cameOver << top->objectName();
+          top->close();
+        }
+      });
+      item(name)->trigger();
+      QTest::qWait(100);
+      aboutInFront = aboutInFront && QApplication::activeModalWidget() == about && about->isVisible();
+    }
+    m.Tray().HandleActivation(QSystemTrayIcon::DoubleClick);
+    aboutInFront = aboutInFront && !m.isVisible();  // the tray-only window stays hidden
+    about->close();
+  });
+  item("Sobre1")->trigger();
+  QVERIFY(*ran);
+  QCOMPARE(cameOver, QStringList());
+  QVERIFY(aboutInFront);
+  QVERIFY(w_->boxes.empty());  // not even the close question
 }
 
 void PrincipalTest::help() {

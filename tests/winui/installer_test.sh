@@ -73,4 +73,23 @@ check "nothing else left" test "$(ls -A "$dir")" = ZAROVI32.DLL
 check "settings removed when asked" bash -c "! '$wine' reg query '$settings_key' /reg:32 </dev/null >/dev/null 2>&1"
 rm -rf "$dir"
 
+echo "== installer ($arch): /PURGE removes what the program made"
+dir="$c/KelunordPurge"
+served="$c/pdv-purge"
+mkdir -p "$served"
+run "$setup" /S '/D=C:\KelunordPurge'
+run 'C:\KelunordPurge\kelunord-monitor.com' --set 'Path=C:\pdv-purge'
+# A run that serves the folder (ended from outside, as a shutdown ends it):
+# its lock file there, noted beside the program.
+timeout 15 "$wine" 'C:\KelunordPurge\kelunord-monitor.com' --headless </dev/null >/dev/null 2>&1
+check "the served folder's lock file" test -f "$served/KelunordMonitor.lock"
+# The activity log and an old copy of it, as a long run leaves them.
+printf 'log\r\n' >"$dir/KelunordMonitor.log"
+printf 'log\r\n' >"$dir/KelunordMonitor.log.1"
+uninstall 'C:\KelunordPurge' "$dir" /PURGE
+check "program folder removed, log and note included" test ! -e "$dir"
+check "lock file removed from the served folder" test ! -e "$served/KelunordMonitor.lock"
+check "the served folder itself kept" test -d "$served"
+rm -rf "$served"
+
 check_summary "installer ($arch)"

@@ -395,6 +395,11 @@ TEST_F(TrayProgram, TrayItemsWhileADialogRunsBringItToTheFront) {
       EXPECT_EQ(ui.DialogTitles(), std::vector<std::string>{d.title});
     }
     EXPECT_EQ(GetForegroundWindow(), dialog);
+    // Brought forward, it takes the keyboard again on its default button.
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui));
+    EXPECT_EQ(gui.hwndFocus, GetDlgItem(dialog, d.okId));
     const std::string close = d.close;
     if (close == "ok") WindowDriver::ClickButton(dialog, d.okId);
     else if (close == "esc") PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 1);

@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "platform/machine_text.h"
+
 #include <unistd.h>
 
 #include <cctype>
@@ -58,6 +60,8 @@ fs::path ToHostPath(const std::string& path) {
   }
   return fs::path(p);
 }
+
+std::string HostPathText(const std::string& path) { return MachineTextToUtf8(ToHostPath(path).native()); }
 
 fs::path ExecutableDir() { return fs::path(ExecutablePath()).parent_path(); }
 

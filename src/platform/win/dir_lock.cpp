@@ -2,12 +2,42 @@
 
 #include <windows.h>
 
+#include "platform/case_insensitive.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 
 namespace kelunord::platform {
 namespace {
 
 std::string LockPath(const std::string& dir) { return dir + "\\" + kMonitorLockFile; }
+
+// Every directory that got a lock file is noted once, a line each (ANSI),
+// beside the activity log: the uninstaller's /PURGE removes the lock files
+// there. The note only serves that clean-up, so a folder where it cannot be
+// written (a program folder closed to this user) does not stop the serving.
+void NoteServedDirectory(const std::string& dir) {
+  const std::string list = (ActivityLogDir() / kServedDirectoriesFile).string();
+  HANDLE h = CreateFileA(list.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  std::string noted;
+  char chunk[4096];
+  DWORD got = 0;
+  while (noted.size() < (1u << 20) && ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0) noted.append(chunk, got);
+  bool known = false;
+  for (size_t at = 0; at < noted.size() && !known;) {
+    const size_t end = noted.find_first_of("\r\n", at);
+    known = EqualsIgnoringAsciiCase(noted.substr(at, end == std::string::npos ? std::string::npos : end - at), dir);
+    at = end == std::string::npos ? noted.size() : noted.find_first_not_of("\r\n", end);
+    if (at == std::string::npos) break;
+  }
+  if (!known) {
+    const std::string line = dir + "\r\n";
+    DWORD put = 0;
+    WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &put, nullptr);
+  }
+  CloseHandle(h);
+}
 
 }  // namespace
 
@@ -30,6 +60,7 @@ DirectoryLock::DirectoryLock(const std::string& dir) : dir_(dir), handle_(-1) {
     throw FileOpenError("not an ordinary file: " + path);
   }
   handle_ = reinterpret_cast<intptr_t>(h);
+  NoteServedDirectory(dir);
 }
 
 DirectoryLock::~DirectoryLock() {

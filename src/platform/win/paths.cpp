@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "platform/machine_text.h"
+
 #include <windows.h>
 
 #include <string>
@@ -11,6 +13,8 @@ namespace fs = std::filesystem;
 fs::path PrefixDir() { return {}; }
 
 fs::path ToHostPath(const std::string& path) { return fs::path(path); }
+
+std::string HostPathText(const std::string& path) { return MachineTextToUtf8(path); }
 
 fs::path ExecutableDir() {
   std::string exe = ExecutablePath();
