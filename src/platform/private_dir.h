@@ -1,7 +1,7 @@
 #pragma once
 // A directory of the program's own for working files that no client may
-// read, write or swap (the HTTP return file): never the watch directory,
-// which every client writes to.
+// read, write or swap (the HTTP key store): never the watch directory, which
+// every client writes to.
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -15,14 +15,17 @@ struct PrivateDirError : std::runtime_error {
 };
 
 // <prefix>/<name> on Linux; %ProgramData%\Kelunord\VuvAvirer\<name> on
-// Windows. Made (and checked) as MakePrivateDir does; returns its path.
+// Windows. Made (and checked) as EnsureOwnPrivateDir does; returns its path.
 std::filesystem::path PrivateDataDir(const std::string& name);
 
 // Creates the directory for this user alone (POSIX mode 0700; on Windows a
-// protected access list for the user and SYSTEM), or takes an existing one
-// only when it is a real directory (not a link, a junction or a file) that
-// this user owns, and tightens its access to the same. Throws
-// PrivateDirError otherwise.
-void MakePrivateDir(const std::filesystem::path& dir);
+// protected access list for the user and SYSTEM), or takes an existing one of
+// this user's and tightens its access to the same. Anything else in its place
+// (another user's folder, a link or junction, a file), and any entry in it
+// that is not this user's, is moved aside (noted on standard error) and the
+// folder is made anew: a client that managed to put its own object there once
+// cannot keep the monitor from working. Throws PrivateDirError when the
+// folder cannot be had even so.
+void EnsureOwnPrivateDir(const std::filesystem::path& dir);
 
 }  // namespace kelunord::platform
