@@ -113,9 +113,9 @@ TEST(WinFiles, ReservedReplyAppearsWholeOrNotAtAll) {
 
 // The monitor's private folder: made with an access list of its own (nothing
 // inherited from the folder above; only the user and SYSTEM may write, add,
-// delete or change it), taken again on the next start, and refused when a
-// file stands in its place. (Wine shows other users' read access as the
-// folder's Unix mode allows it; Windows keeps to the list.)
+// delete or change it), taken again on the next start, and made anew when a
+// file stands in its place (the file moved aside). (Wine shows other users'
+// read access as the folder's Unix mode allows it; Windows keeps to the list.)
 TEST(WinPrivateDir, OwnAccessListAndNothingElseInItsPlace) {
   TempDir base;
   const fs::path dir = base.path() / "privada";
@@ -125,7 +125,7 @@ TEST(WinPrivateDir, OwnAccessListAndNothingElseInItsPlace) {
   ConvertStringSidToSidA("S-1-5-18", &system);
   for (int start = 0; start < 2; ++start) {
     SCOPED_TRACE(start ? "existing" : "new");
-    MakePrivateDir(dir);
+    EnsureOwnPrivateDir(dir);
     EXPECT_TRUE(fs::is_directory(dir));
     PSID owner = nullptr;
     PACL dacl = nullptr;
@@ -149,8 +149,14 @@ TEST(WinPrivateDir, OwnAccessListAndNothingElseInItsPlace) {
     LocalFree(sd);
   }
   LocalFree(system);
+  // A file in its place is moved aside, and the folder made.
   WriteFile(base.path() / "arquivo", "x");
-  EXPECT_THROW(MakePrivateDir(base.path() / "arquivo"), PrivateDirError);
+  EnsureOwnPrivateDir(base.path() / "arquivo");
+  EXPECT_TRUE(fs::is_directory(base.path() / "arquivo"));
+  size_t aside = 0;
+  for (const auto& e : fs::directory_iterator(base.path()))
+    aside += e.path().filename().string().rfind("arquivo.alheio-", 0) == 0 && fs::is_regular_file(e.path());
+  EXPECT_EQ(aside, 1u);
 }
 
 TEST(WinFiles, ReadOnlyMissingAndDirectoryEntriesAreNotDeletedOrCountedAsFiles) {
