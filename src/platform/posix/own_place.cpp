@@ -170,9 +170,12 @@ fs::path EnsureOwnDir(const fs::path& dir, DirAccess access) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (::mkdir(dir.c_str(), access == DirAccess::Private ? 0700 : 0755) != 0 && errno != EEXIST)
       throw PrivateDirError("não foi possível criar a pasta do monitor");
+    struct stat st {};
+    // Its own folder that it closed even to itself is opened again, not moved aside.
+    if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == me && (st.st_mode & 0700) != 0700)
+      ::chmod(dir.c_str(), (st.st_mode & 07777) | 0700);
     // O_NOFOLLOW | O_DIRECTORY: a link or anything but a directory in its place is not taken, never followed.
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == me) {
       try {
         const mode_t wanted = access == DirAccess::Private ? (st.st_mode & 0700) | 0700 : st.st_mode & 07755;
@@ -186,6 +189,8 @@ fs::path EnsureOwnDir(const fs::path& dir, DirAccess access) {
       ::close(fd);
       return aside;
     }
+    if (fd < 0 && errno != ELOOP && errno != ENOTDIR && errno != EACCES)
+      throw PrivateDirError("não foi possível abrir a pasta do monitor");
     if (fd >= 0) ::close(fd);
     // Another user's, a link, a file, a FIFO...: moved aside, beside it.
     const int parent = ::open(dir.parent_path().empty() ? "." : dir.parent_path().c_str(),
