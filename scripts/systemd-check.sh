@@ -7,6 +7,12 @@
 #    stops with result "success";
 #  - a writer of another user that pauses mid-request is not read
 #    half-written (the unit's CAP_LEASE is in force);
+#  - a member of the clients' group writes the watch directory and nothing
+#    else of the prefix: it cannot move the key store aside, rename its own
+#    settings over the monitor's or write the monitor's files; a driver INI
+#    folder it swapped in its drive is refused at start with a message; a key
+#    store another user left is moved aside; an upgrade from the earlier
+#    layout closes the prefix to the group;
 #  - two instances of kelunord-monitor@.service serve their own prefixes at
 #    once;
 #  - a serving loop that stands still (a test-only switch) is killed by the
@@ -140,6 +146,72 @@ slow_read_whole() {
   return 1
 }
 check "a slow writer of another user is read whole" slow_read_whole
+
+# A member of the clients' group against the monitor's own files: the watch
+# directory is the group's, nothing else of the prefix is.
+inside runuser -u kelunord-monitor -- env KELUNORD_PREFIX="$state" kelunord-monitor --set HttpPort=8080 >/dev/null
+inside systemctl restart kelunord-monitor.service || true
+reply="$(as_client KELUNORD_PREFIX="$state" kelunord-send --url http://127.0.0.1:8080 --key venda-0000 --timeout 10000 45 || true)"
+check "a keyed request of the group over HTTP is answered" test "$reply" = "6,0,0"
+modes="$(inside stat -c %a "$state" "$state/drive_c" "$state/http-keys" | tr '\n' ' ')"
+check "prefix 750, watch directory 770, key store 700 ($modes)" test "$modes" = "750 770 700 "
+group_cannot() {  # group_cannot WHAT COMMAND: the client of the group tries the command
+  if as_client sh -c "$2" 2>/dev/null; then
+    echo "the group could: $1" >&2
+    return 1
+  fi
+}
+check "the group cannot move the key store aside and plant keys.log" group_cannot "key store" \
+  "mv $state/http-keys $state/velha && mkdir $state/http-keys && echo planted >$state/http-keys/keys.log"
+check "the group cannot rename its own system.reg over the monitor's" group_cannot "settings" \
+  "echo '\"HttpOrigins\"=\"*\"' >$state/drive_c/meu.reg && mv $state/drive_c/meu.reg $state/system.reg"
+for file in system.reg KelunordMonitor.log drive_c/windows/system32/zarovi32.ini; do
+  check "the group cannot write $file" group_cannot "$file" "echo planted >>$state/$file"
+done
+check "the group still deletes the monitor's stale replies" as_client rm "$state/drive_c/Status.txt"
+
+# A group member swaps the driver INI file's folder (its drive is theirs):
+# the monitor refuses it at the next start and says why.
+as_client sh -c "mv $state/drive_c/windows $state/drive_c/windows.velha && mkdir -p $state/drive_c/windows/system32 &&
+  printf '[simulador]\nJournal=$state/system.reg\n' >$state/drive_c/windows/system32/zarovi32.ini" || true
+inside systemctl restart kelunord-monitor.service 2>/dev/null || true
+refused_with_message() {
+  [ "$(prop kelunord-monitor.service ActiveState)" != active ] &&
+    inside journalctl -q -u kelunord-monitor.service | grep "windows, que pertence a outro usuário" >/dev/null
+}
+check "a swapped driver INI folder is refused at start, with a message" refused_with_message
+inside systemctl stop kelunord-monitor.service || true
+inside sh -c "rm -rf $state/drive_c/windows && mv $state/drive_c/windows.velha $state/drive_c/windows"
+
+# A key store another user left in the monitor's place (as an earlier layout
+# allowed) is moved aside, noted, and HTTP serves with a store of its own.
+inside sh -c "rm -rf $state/http-keys && mkdir $state/http-keys && echo planted >$state/http-keys/keys.log &&
+  chown -R caixa:caixa $state/http-keys"
+inside systemctl reset-failed kelunord-monitor.service 2>/dev/null || true
+inside systemctl start kelunord-monitor.service || true
+reply="$(as_client KELUNORD_PREFIX="$state" kelunord-send --url http://127.0.0.1:8080 --key venda-0001 --timeout 10000 45 || true)"
+foreign_store_moved_aside() {
+  [ "$reply" = "6,0,0" ] && [ "$(inside stat -c %U "$state/http-keys")" = kelunord-monitor ] &&
+    inside sh -c "ls -d $state/http-keys.alheio-*" >/dev/null &&
+    inside journalctl -q -u kelunord-monitor.service | grep "http-keys não era do monitor; posto de lado" >/dev/null
+}
+check "a foreign key store is moved aside and HTTP serves" foreign_store_moved_aside
+
+# An upgrade from the earlier layout (the prefix and the monitor's files open
+# to the group): the package's configure step closes them, the watch
+# directory stays the group's.
+inside systemctl stop kelunord-monitor.service
+inside sh -c "chmod 0770 $state $state/drive_c/windows $state/drive_c/windows/system32 $state/http-keys &&
+  chmod 0660 $state/system.reg $state/KelunordMonitor.log $state/drive_c/windows/system32/zarovi32.ini"
+inside /var/lib/dpkg/info/kelunord-monitor.postinst configure
+modes="$(inside stat -c %a "$state" "$state/system.reg" "$state/KelunordMonitor.log" "$state/drive_c" \
+  "$state/drive_c/windows/system32" "$state/drive_c/windows/system32/zarovi32.ini" "$state/http-keys" | tr '\n' ' ')"
+check "an upgrade closes the earlier layout to the group ($modes)" test "$modes" = "750 640 640 770 750 640 700 "
+inside runuser -u kelunord-monitor -- env KELUNORD_PREFIX="$state" kelunord-monitor --set HttpPort=0 >/dev/null
+inside systemctl start kelunord-monitor.service || true
+reply="$(as_client KELUNORD_PREFIX="$state" kelunord-send --timeout 10000 45 || true)"
+check "the upgraded service serves its group" test "$reply" = "6,0,0"
+
 inside systemctl stop kelunord-monitor.service
 check "stop ends in success" test "$(prop kelunord-monitor.service Result)" = success
 

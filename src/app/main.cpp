@@ -3,6 +3,7 @@
 
 #include "app/headless_host.h"
 #include "app/options.h"
+#include "app/own_places.h"
 #include "app/settings_cli.h"
 #include "bridge/activity_log.h"
 #include "platform/console_text.h"
@@ -40,6 +41,13 @@ int main(int argc, char** argv) {
   }
   kelunord::settings::SetStartupDriver(options.driver);  // the login start entry repeats it
   if (options.showSettings || !options.set.empty()) return RunSettingsCommand(options);
+  try {
+    // Nothing is loaded from a place that a client could have put there.
+    SecureMonitorPlaces();
+  } catch (const std::exception& e) {
+    std::cerr << "kelunord-monitor: " << e.what() << std::endl;
+    return 1;
+  }
   kelunord::bridge::ActivityLog::SetSizeLimit(kelunord::settings::LoadLogSizeLimit());
 #ifdef _WIN32
   if (options.service) return RunAsService(options);

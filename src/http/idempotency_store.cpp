@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "http/durable_file.h"
+#include "platform/private_dir.h"
 #include "settings/token_digest.h"
 
 namespace kelunord::http {
@@ -62,7 +63,9 @@ bool ValidIdempotencyKey(const std::string& key) {
 
 IdempotencyStore::IdempotencyStore(std::filesystem::path dir, StoreLimits limits, Clock clock)
     : dir_(std::move(dir)), limits_(limits), now_(clock ? std::move(clock) : Clock(SystemNow)) {
-  std::filesystem::create_directories(dir_);
+  // Made for the monitor alone; anything another user put in its place (or
+  // in it) is moved aside, so that only the monitor's own log is read.
+  platform::EnsureOwnPrivateDir(dir_);
   Load();
 }
 

@@ -53,6 +53,13 @@ class Registry {
 // The platform's registry (posix/registry.cpp or win/registry.cpp).
 Registry& PlatformRegistry();
 
+// Throws platform::ForeignPlace (platform/own_place.h) when the platform's
+// registry file is not the monitor's own: on Linux the prefix's system.reg,
+// which another user owns or could have replaced. Reads refuse such a file
+// as well, quietly, as a value that cannot be read; this says why. Nothing to
+// check on Windows, whose HKEY_LOCAL_MACHINE only administrators may change.
+void CheckRegistryPlace();
+
 // The registry the helpers of UnitFunctionsUtils use: the platform's, unless
 // a ScopedRegistry puts another one in place (tests).
 Registry& CurrentRegistry();

@@ -6,12 +6,15 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/case_insensitive.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
-#include "platform/paths.h"
+#include "platform/own_place.h"
 #include "platform/own_file.h"
+#include "platform/paths.h"
+#include "platform/private_dir.h"
 #include "platform/text_1252.h"
 #include "temp_dir.h"
 
@@ -138,6 +141,261 @@ TEST(ReadOwnFile, OnlyThisUsersSingleNamedFileThatNobodyElseMayWrite) {
       case kNotRegular: EXPECT_THROW(read(), FileNotRegular); break;
       case kNotOwn: EXPECT_THROW(read(), NotOwnFile); break;
       case kTooLarge: EXPECT_THROW(read(), FileTooLarge); break;
+    }
+  }
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Another user's object, where the test may make one (as root).
+bool GiveAway(const fs::path& p) { return geteuid() == 0 && lchown(p.c_str(), kNobody, kNobody) == 0; }
+
+std::vector<fs::path> MovedAside(const fs::path& dir) {
+  std::vector<fs::path> found;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().find(".alheio-") != std::string::npos) found.push_back(e.path());
+  return found;
+}
+
+// The monitor's private directory: made for its user alone, an existing one
+// of its own closed to others, anything else in its place (or in it) moved
+// aside, never followed nor taken, and a fresh one made.
+TEST(EnsureOwnPrivateDir, TakesItsOwnAndMovesAnythingElseAside) {
+  TempDir base;
+  const fs::path elsewhere = base.path() / "elsewhere";
+  fs::create_directory(elsewhere);
+  chmod(elsewhere.c_str(), 0755);
+  const bool root = geteuid() == 0;
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> plant;
+    size_t asideBeside;  // entries moved aside next to the folder
+    size_t asideInside;  // entries moved aside within it
+    bool needsRoot;
+  } cases[] = {
+      {"missing", [](const fs::path&) {}, 0, 0, false},
+      {"own directory open to others", [](const fs::path& d) { fs::create_directory(d); chmod(d.c_str(), 0777); }, 0,
+       0, false},
+      {"symlink to a directory", [&](const fs::path& d) { fs::create_directory_symlink(elsewhere, d); }, 1, 0, false},
+      {"ordinary file", [](const fs::path& d) { WriteFile(d, "x"); }, 1, 0, false},
+      {"own directory, a second name of a file in it",
+       [&](const fs::path& d) {
+         fs::create_directory(d);
+         WriteFile(elsewhere / "alvo", "x");
+         fs::create_hard_link(elsewhere / "alvo", d / "keys.log");
+       },
+       0, 1, false},
+      {"another user's directory",
+       [](const fs::path& d) {
+         fs::create_directory(d);
+         WriteFile(d / "keys.log", "{\"key\":\"venda-0001\",\"state\":\"done\"}\n");
+         ASSERT_TRUE(GiveAway(d / "keys.log") && GiveAway(d));
+       },
+       1, 0, true},
+      {"own directory, another user's file in it",
+       [](const fs::path& d) {
+         fs::create_directory(d);
+         WriteFile(d / "keys.log", "{}\n");
+         ASSERT_TRUE(GiveAway(d / "keys.log"));
+         WriteFile(d / "own.tmp", "x");
+         chmod((d / "own.tmp").c_str(), 0664);
+       },
+       0, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && !root) continue;
+    const fs::path dir = base.path() / c.name;
+    c.plant(dir);
+    EnsureOwnPrivateDir(dir);
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    size_t beside = 0;
+    for (const fs::path& p : MovedAside(base.path()))
+      beside += p.filename().string().rfind(c.name, 0) == 0 && p.filename().string()[std::string(c.name).size()] == '.';
+    EXPECT_EQ(beside, c.asideBeside);
+    EXPECT_EQ(MovedAside(dir).size(), c.asideInside);
+    for (const auto& e : fs::directory_iterator(dir)) {
+      if (e.path().filename().string().find(".alheio-") != std::string::npos) continue;
+      ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 077, 0u) << e.path();
+    }
+    EnsureOwnPrivateDir(dir);  // taken as it is now
+    EXPECT_EQ(MovedAside(dir).size(), c.asideInside);
+  }
+  struct stat st {};
+  lstat(elsewhere.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);  // the link's target is left as it was
+}
+
+// What the monitor loads is its own: refused when another user owns it or any
+// folder on its way, or could have put it in place.
+TEST(CheckOwnPlace, RefusesWhatAnotherUserOwnsOrCouldHaveReplaced) {
+  const bool root = geteuid() == 0;
+  const struct {
+    const char* name;
+    std::function<PlaceRules(const fs::path& base, fs::path& file)> plant;
+    const char* refusal;  // nullptr: accepted
+    bool needsRoot;
+  } cases[] = {
+      {"own file, own folders",
+       [](const fs::path& b, fs::path& f) {
+         f = b / "system.reg";
+         WriteFile(f, "x");
+         return PlaceRules{};
+       },
+       nullptr, false},
+      {"a file the group may write",
+       [](const fs::path& b, fs::path& f) {
+         f = b / "system.reg";
+         WriteFile(f, "x");
+         chmod(f.c_str(), 0664);
+         return PlaceRules{};
+       },
+       "aceita gravação do grupo", false},
+      {"in a folder the group may write",
+       [](const fs::path& b, fs::path& f) {
+         fs::create_directory(b / "prefixo");
+         chmod((b / "prefixo").c_str(), 0770);
+         f = b / "prefixo" / "system.reg";
+         WriteFile(f, "x");
+         return PlaceRules{};
+       },
+       "pode ser trocado por outro usuário", false},
+      {"in a sticky folder that everyone writes",
+       [](const fs::path& b, fs::path& f) {
+         fs::create_directory(b / "tmp");
+         chmod((b / "tmp").c_str(), 01777);
+         f = b / "tmp" / "system.reg";
+         WriteFile(f, "x");
+         return PlaceRules{};
+       },
+       nullptr, false},
+      {"below the clients' drive, own folders",
+       [](const fs::path& b, fs::path& f) {
+         fs::create_directories(b / "drive_c" / "windows" / "system32");
+         chmod((b / "drive_c").c_str(), 0770);
+         f = b / "drive_c" / "windows" / "system32" / "zarovi32.ini";
+         WriteFile(f, "x");
+         PlaceRules r;
+         r.shared = b / "drive_c";
+         return r;
+       },
+       nullptr, false},
+      {"below the clients' drive, a folder the group may write",
+       [](const fs::path& b, fs::path& f) {
+         fs::create_directories(b / "drive_c" / "windows" / "system32");
+         chmod((b / "drive_c").c_str(), 0770);
+         chmod((b / "drive_c" / "windows").c_str(), 0770);
+         f = b / "drive_c" / "windows" / "system32" / "zarovi32.ini";
+         WriteFile(f, "x");
+         PlaceRules r;
+         r.shared = b / "drive_c";
+         return r;
+       },
+       "pode ser trocado por outro usuário", false},
+      {"a second name of another file",
+       [](const fs::path& b, fs::path& f) {
+         WriteFile(b / "alvo", "x");
+         f = b / "system.reg";
+         fs::create_hard_link(b / "alvo", f);
+         return PlaceRules{};
+       },
+       "mais de um nome", false},
+      {"a FIFO",
+       [](const fs::path& b, fs::path& f) {
+         f = b / "system.reg";
+         mkfifo(f.c_str(), 0600);
+         return PlaceRules{};
+       },
+       "não é um arquivo comum", false},
+      {"own link to own file",
+       [](const fs::path& b, fs::path& f) {
+         WriteFile(b / "real.reg", "x");
+         f = b / "system.reg";
+         fs::create_symlink(b / "real.reg", f);
+         return PlaceRules{};
+       },
+       nullptr, false},
+      {"own link into a folder others may write",
+       [](const fs::path& b, fs::path& f) {
+         fs::create_directory(b / "aberta");
+         chmod((b / "aberta").c_str(), 0777);
+         WriteFile(b / "aberta" / "real.reg", "x");
+         f = b / "system.reg";
+         fs::create_symlink(b / "aberta" / "real.reg", f);
+         return PlaceRules{};
+       },
+       "pode ser trocado por outro usuário", false},
+      {"own file the group may write, below the monitor's own folder",
+       [](const fs::path& b, fs::path& f) {
+         f = b / "system.reg";
+         WriteFile(f, "x");
+         chmod(f.c_str(), 0666);
+         PlaceRules r;
+         r.tightenBelow = b;
+         return r;
+       },
+       nullptr, false},
+      {"another user's file",
+       [](const fs::path& b, fs::path& f) {
+         f = b / "system.reg";
+         WriteFile(f, "x");
+         EXPECT_TRUE(GiveAway(f));
+         PlaceRules r;
+         r.tightenBelow = b;
+         return r;
+       },
+       "pertence a outro usuário", true},
+      {"another user's folder on the way",
+       [](const fs::path& b, fs::path& f) {
+         fs::create_directory(b / "dele");
+         f = b / "dele" / "system.reg";
+         WriteFile(f, "x");
+         EXPECT_TRUE(GiveAway(b / "dele"));
+         return PlaceRules{};
+       },
+       "que pertence a outro usuário", true},
+      {"another user's link to own file",
+       [](const fs::path& b, fs::path& f) {
+         WriteFile(b / "real.reg", "x");
+         f = b / "system.reg";
+         fs::create_symlink(b / "real.reg", f);
+         EXPECT_TRUE(GiveAway(f));
+         return PlaceRules{};
+       },
+       "pertence a outro usuário", true},
+      {"the owner of the prefix, read by a client",
+       [](const fs::path& b, fs::path& f) {
+         fs::create_directory(b / "prefixo");
+         f = b / "prefixo" / "system.reg";
+         WriteFile(f, "x");
+         EXPECT_TRUE(GiveAway(f) && GiveAway(b / "prefixo"));
+         PlaceRules r;
+         r.ownerOf = b / "prefixo";
+         return r;
+       },
+       nullptr, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && !root) continue;
+    TempDir base;
+    fs::path file;
+    const PlaceRules rules = c.plant(base.path(), file);
+    try {
+      CheckOwnPlace(file, rules);
+      EXPECT_EQ(c.refusal, nullptr) << "accepted";
+    } catch (const ForeignPlace& e) {
+      ASSERT_NE(c.refusal, nullptr) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+    if (!rules.tightenBelow.empty() && !c.refusal) {
+      EXPECT_EQ(fs::status(file).permissions() & (fs::perms::group_write | fs::perms::others_write), fs::perms::none);
     }
   }
 }

@@ -1,21 +1,22 @@
 // The Win32 platform layer: sharing modes of the command file, deletion,
 // replies replaced whole, modification times, profile files, paths and the
 // driver library loader.
+#include <functional>
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
 #undef WriteProfileString
 
-#include <functional>
 #include <thread>
 
 #include "driver/UnitDeclaracoes.h"
+#include "platform/own_file.h"
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
-#include "platform/own_file.h"
+#include "platform/private_dir.h"
 #include "platform/reserved_file.h"
 #include "temp_dir.h"
 
@@ -173,6 +174,54 @@ TEST(WinOwnFile, OnlyAnOrdinarySingleNamedFileOfThisUser) {
     }
   }
   EXPECT_EQ(ReadFile(alvo), "segredo");
+}
+
+// The monitor's private folder: made with an access list of its own (nothing
+// inherited from the folder above; only the user and SYSTEM may write, add,
+// delete or change it), taken again on the next start, and made anew when a
+// file stands in its place (the file moved aside). (Wine shows other users'
+// read access as the folder's Unix mode allows it; Windows keeps to the list.)
+TEST(WinPrivateDir, OwnAccessListAndNothingElseInItsPlace) {
+  TempDir base;
+  const fs::path dir = base.path() / "privada";
+  constexpr DWORD kChanges = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | FILE_WRITE_ATTRIBUTES |
+                             FILE_WRITE_EA | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+  PSID system = nullptr;
+  ConvertStringSidToSidA("S-1-5-18", &system);
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start ? "existing" : "new");
+    EnsureOwnPrivateDir(dir);
+    EXPECT_TRUE(fs::is_directory(dir));
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoA(dir.string().c_str(), SE_FILE_OBJECT,
+                                    OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl,
+                                    nullptr, &sd),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_NE(dacl, nullptr);
+    for (WORD i = 0; i < dacl->AceCount; ++i) {
+      ACE_HEADER* ace = nullptr;
+      ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
+      EXPECT_FALSE(ace->AceFlags & INHERITED_ACE);
+      if (ace->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+      const auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(ace);
+      PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+      if (!EqualSid(sid, owner) && !EqualSid(sid, system)) {
+        EXPECT_EQ(allowed->Mask & kChanges, 0u);
+      }
+    }
+    LocalFree(sd);
+  }
+  LocalFree(system);
+  // A file in its place is moved aside, and the folder made.
+  WriteFile(base.path() / "arquivo", "x");
+  EnsureOwnPrivateDir(base.path() / "arquivo");
+  EXPECT_TRUE(fs::is_directory(base.path() / "arquivo"));
+  size_t aside = 0;
+  for (const auto& e : fs::directory_iterator(base.path()))
+    aside += e.path().filename().string().rfind("arquivo.alheio-", 0) == 0 && fs::is_regular_file(e.path());
+  EXPECT_EQ(aside, 1u);
 }
 
 TEST(WinFiles, ReadOnlyMissingAndDirectoryEntriesAreNotDeletedOrCountedAsFiles) {

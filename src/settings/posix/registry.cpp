@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/case_insensitive.h"
+#include "platform/own_place.h"
 #include "platform/paths.h"
 #include "settings/posix/autostart_entry.h"
 #include "settings/posix/reg_document.h"
@@ -70,7 +71,8 @@ std::optional<std::string> ReadWhole(const fs::path& p) {
 }
 
 // Replaces the file at once and whole: a temporary file in the same
-// directory, flushed to disk, renamed over it. The file keeps its mode.
+// directory, flushed to disk, renamed over it. The file keeps its mode, less
+// any write access of group and others: only its owner may change it.
 void ReplaceFile(const fs::path& p, const std::string& bytes) {
   std::string tmp = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
   Fd f(::mkstemp(tmp.data()));
@@ -84,7 +86,7 @@ void ReplaceFile(const fs::path& p, const std::string& bytes) {
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  ::fchmod(f.fd, mode);
+  ::fchmod(f.fd, mode & ~mode_t{022});
   size_t done = 0;
   bool ok = true;
   while (ok && done < bytes.size()) {
@@ -103,22 +105,42 @@ void ReplaceFile(const fs::path& p, const std::string& bytes) {
 
 // Writers of system.reg take this lock around read, change and rewrite, so
 // that none of them loses another's values. Readers need none: a rewrite
-// appears by rename.
+// appears by rename. The lock file is its owner's alone: anyone who could
+// open it could hold the lock and stop every writer.
 class FileLock {
  public:
-  explicit FileLock(const fs::path& p) : fd_(::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+  explicit FileLock(const fs::path& p) : fd_(OpenOwn(p)) {
     if (fd_.fd < 0) throw RegistryError(SystemError("cannot lock", p));
+    struct stat st {};
+    if (::fstat(fd_.fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077)) ::fchmod(fd_.fd, 0600);
     while (::flock(fd_.fd, LOCK_EX) != 0)
       if (errno != EINTR) throw RegistryError(SystemError("cannot lock", p));
   }
 
  private:
+  static int OpenOwn(const fs::path& p) {
+    try {
+      platform::CheckOwnPlace(p, {.shared = {}, .ownerOf = p.parent_path(), .tightenBelow = p.parent_path()});
+    } catch (const platform::ForeignPlace& e) {
+      throw RegistryError(e.what());
+    }
+    return ::open(p.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  }
+
   Fd fd_;
 };
 
 fs::path SystemRegPath() { return platform::PrefixDir() / "system.reg"; }
 
+// The settings decide what the monitor serves and to whom: a file that
+// another user owns or could have put in place is refused, never read. A
+// client reading the monitor's settings trusts the owner of the prefix.
 RegDocument LoadDocument(const fs::path& p) {
+  try {
+    platform::CheckOwnPlace(p, {.shared = {}, .ownerOf = p.parent_path(), .tightenBelow = p.parent_path()});
+  } catch (const platform::ForeignPlace& e) {
+    throw RegistryError(e.what());
+  }
   std::optional<std::string> text = ReadWhole(p);
   if (!text || text->empty()) return RegDocument();
   try {
@@ -251,6 +273,11 @@ class SystemRegistry final : public Registry {
 };
 
 }  // namespace
+
+void CheckRegistryPlace() {
+  const fs::path p = SystemRegPath();
+  platform::CheckOwnPlace(p, {.shared = {}, .ownerOf = p.parent_path(), .tightenBelow = p.parent_path()});
+}
 
 Registry& PlatformRegistry() {
   static SystemRegistry registry;

@@ -139,6 +139,8 @@ class WindowsRegistry final : public Registry {
 
 }  // namespace
 
+void CheckRegistryPlace() {}
+
 Registry& PlatformRegistry() {
   static WindowsRegistry registry;
   return registry;
