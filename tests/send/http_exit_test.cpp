@@ -87,7 +87,8 @@ TEST(HttpSendExit, EachAnswerMapsToWhatItSaysAboutTheRun) {
 // the message says what happened and what to look at, the exit status what
 // it means for the request.
 TEST(HttpSendExit, AnUnreachableOrVanishedMonitorIsNamedAsSuch) {
-  // A port where nothing listens: bound, then let go.
+  // A port where nothing listens: bound and held, never listening, so that
+  // no other test can take it meanwhile.
   auto loopbackSocket = [](sockaddr_in& address) {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     address = {};
@@ -99,7 +100,7 @@ TEST(HttpSendExit, AnUnreachableOrVanishedMonitorIsNamedAsSuch) {
     return s;
   };
   sockaddr_in address{};
-  close(loopbackSocket(address));
+  const int held = loopbackSocket(address);
   const int port = ntohs(address.sin_port);
   SendOptions options;
   options.number = "45";
@@ -110,6 +111,7 @@ TEST(HttpSendExit, AnUnreachableOrVanishedMonitorIsNamedAsSuch) {
   EXPECT_EQ(RunHttpSend(options, http, out, err), kExitError);
   EXPECT_NE(err.str().find("the connection was refused"), std::string::npos) << err.str();
   EXPECT_NE(err.str().find("Is the monitor running? Is HttpPort set"), std::string::npos) << err.str();
+  close(held);
 
   // A monitor killed once it has read the request: its side of the
   // connection closes long before the time-out.
