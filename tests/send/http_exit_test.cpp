@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "send/http_send.h"
@@ -119,8 +120,21 @@ TEST(HttpSendExit, AnUnreachableOrVanishedMonitorIsNamedAsSuch) {
   ASSERT_EQ(listen(listener, 1), 0);
   std::thread killed([listener] {
     const int connection = accept(listener, nullptr, nullptr);
-    char request[4096];
-    (void)!read(connection, request, sizeof request);
+    // The whole request (head and body, which may come in two pieces), so
+    // that the client has sent all of it when the connection goes.
+    std::string request;
+    char chunk[4096];
+    for (;;) {
+      const size_t head = request.find("\r\n\r\n");
+      if (head != std::string::npos) {
+        const size_t length = request.find("Content-Length: ");
+        const size_t body = length == std::string::npos ? 0 : std::stoul(request.substr(length + 16));
+        if (request.size() >= head + 4 + body) break;
+      }
+      const ssize_t n = read(connection, chunk, sizeof chunk);
+      if (n <= 0) break;
+      request.append(chunk, static_cast<size_t>(n));
+    }
     close(connection);
   });
   http.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
