@@ -48,7 +48,7 @@ same_paths_as_usr_package() {
   local default_deb
   default_deb="$(ls "$default_deb_dir"/kelunord-monitor_*_*.deb)" || return 1
   diff <(deb_paths "$deb") <(deb_paths "$default_deb") &&
-    deb_paths "$default_deb" | grep -qx './etc/logrotate.d/kelunord-monitor'
+    deb_paths "$default_deb" | grep -x './etc/logrotate.d/kelunord-monitor' >/dev/null
 }
 check "default-prefix build packs" pack_default_prefix
 check "default-prefix package: the paths of the /usr one, logrotate rule in /etc" same_paths_as_usr_package
