@@ -138,6 +138,9 @@ int RunHeadless(const Options& options) {
 
   // The watch directory first: a second monitor of the same prefix is told
   // that another one serves it, not that the HTTP port is taken.
+  // Which directory this is goes out first, also when it is refused.
+  std::cout << "Kelunord MONITOR: watch directory " << platform::MachineTextToUtf8(status.Path) << " ("
+            << platform::HostPathText(status.Path) << ")" << std::endl;
   HeadlessTimer timer;
   bridge::RunControl control(bridge, timer);
   try {
@@ -187,8 +190,6 @@ int RunHeadless(const Options& options) {
   }
   control.SetCompanion(httpInterface ? static_cast<bridge::CycleCompanion*>(httpInterface.get()) : offlineKeys.get());
   ServeLoop loop(control, timer, status.Path, !options.noWatch);  // watching before the first tick
-  std::cout << "Kelunord MONITOR: watch directory " << platform::MachineTextToUtf8(status.Path) << " ("
-            << platform::HostPathText(status.Path) << ")" << std::endl;
   bool started = false;
   try {
     started = control.Start(status.Path);
