@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "http/idempotency_store.h"
+#include "http/keys/idempotency_store.h"
 #include "temp_dir.h"
 
 namespace {

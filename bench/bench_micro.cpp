@@ -24,7 +24,7 @@
 #include "bridge/command_table.h"
 #include "bridge/request_parser.h"
 #include "driver/UnitDeclaracoes.h"
-#include "http/request_queue.h"
+#include "http/handoff/request_queue.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/reserved_file.h"

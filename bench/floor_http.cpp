@@ -2,7 +2,7 @@
 
 #include <httplib.h>
 
-#include "http/http_server.h"
+#include "http/listener/http_server.h"
 
 namespace kelunord::bench {
 

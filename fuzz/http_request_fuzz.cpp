@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "http/api.h"
-#include "http/host_check.h"
-#include "http/request_reader.h"
+#include "http/api/api.h"
+#include "http/listener/host_check.h"
+#include "http/listener/request_reader.h"
 
 namespace {
 

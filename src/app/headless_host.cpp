@@ -12,7 +12,7 @@
 #include "driver/driver_ini.h"
 #include "bridge/command_file_wake.h"
 #include "http/http_interface.h"
-#include "http/offline_keys.h"
+#include "http/keys/offline_keys.h"
 #include "platform/event_wait.h"
 #include "app/exit_status.h"
 #include "app/service_notify.h"

@@ -4,7 +4,7 @@
 
 #include "driver/driver_ini.h"
 #include "http/http_interface.h"
-#include "http/offline_keys.h"
+#include "http/keys/offline_keys.h"
 #include "settings/settings_store.h"
 
 namespace kelunord::app {

@@ -4,7 +4,7 @@
 
 #include "bridge/command_table.h"
 #include "bridge/status_table.h"
-#include "http/bridge_executor.h"
+#include "http/handoff/bridge_executor.h"
 #include "platform/paths.h"
 
 namespace kelunord::http {

@@ -9,12 +9,12 @@
 
 #include "bridge/UnitComandos.h"
 #include "bridge/run_control.h"
-#include "http/api.h"
-#include "http/bridge_call.h"
-#include "http/http_server.h"
-#include "http/idempotency_store.h"
-#include "http/request_log.h"
-#include "http/request_queue.h"
+#include "http/api/api.h"
+#include "http/handoff/bridge_call.h"
+#include "http/listener/http_server.h"
+#include "http/keys/idempotency_store.h"
+#include "http/pages/request_log.h"
+#include "http/handoff/request_queue.h"
 #include "settings/http_settings.h"
 
 namespace kelunord::http {

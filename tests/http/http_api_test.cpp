@@ -14,12 +14,12 @@
 #include <thread>
 
 #include "bridge/command_table.h"
-#include "http/api.h"
-#include "http/page_session.h"
-#include "http/host_check.h"
-#include "http/request_reader.h"
-#include "http/metrics_page.h"
-#include "http/idempotency_store.h"
+#include "http/api/api.h"
+#include "http/pages/page_session.h"
+#include "http/listener/host_check.h"
+#include "http/listener/request_reader.h"
+#include "http/pages/metrics_page.h"
+#include "http/keys/idempotency_store.h"
 #include "settings/http_settings.h"
 #include "settings/token_digest.h"
 #include "temp_dir.h"

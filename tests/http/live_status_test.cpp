@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "bridge/status_table.h"
-#include "http/live_feed.h"
-#include "http/live_status.h"
+#include "http/pages/live_feed.h"
+#include "http/pages/live_status.h"
 #include "platform/local_time.h"
 #include "temp_dir.h"
 

@@ -1,0 +1,123 @@
+#pragma once
+// The HTTP interface's behaviour, apart from the server library: routes,
+// authorisation, CORS, request checks, idempotency and the hand-over to the
+// bridge's thread. The server adapter turns each HTTP request into an
+// ApiRequest and sends back the ApiResponse.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bridge/bridge_metrics.h"
+#include "http/handoff/bridge_call.h"
+#include "http/keys/idempotency_store.h"
+#include "http/api/key_settlement.h"
+#include "http/pages/event_stream.h"
+#include "http/pages/live_feed.h"
+#include "http/pages/live_status.h"
+#include "http/listener/refusal_counters.h"
+#include "http/pages/request_log.h"
+#include "http/handoff/request_queue.h"
+#include "settings/http_settings.h"
+
+namespace kelunord::http {
+
+inline constexpr size_t kMaxBodyBytes = 64 * 1024;
+inline constexpr size_t kMaxParams = 15;
+inline constexpr size_t kMaxParamBytes = 4095;
+
+struct ApiRequest {
+  std::string method;  // "GET", "POST", ...
+  std::string path;
+  std::string body;
+  std::string authorization;   // the header's value; empty when absent
+  std::string origin;          // the Origin header; empty when absent
+  std::string host;            // the Host header; empty when absent
+  std::string cookie;          // the Cookie header; empty when absent
+  std::string fetchSite;       // Sec-Fetch-Site, which a browser sets and a page cannot; empty when absent
+  bool hasIdempotencyKey = false;
+  std::string idempotencyKey;
+};
+
+struct ApiResponse {
+  int code = 200;
+  std::string contentType = "application/json; charset=utf-8";
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::shared_ptr<EventStream> stream;  // set: after the head, the stream's pieces instead of the body
+};
+
+// A JSON error reply: {"error": text}.
+ApiResponse ErrorResponse(int code, const std::string& text);
+
+class Api {
+ public:
+  Api(const settings::HttpSettings& settings, RequestQueue& queue, IdempotencyStore& store, RequestLog& log,
+      Executor executor);
+
+  // From the server's threads.
+  ApiResponse Handle(const ApiRequest& request);
+
+  // The watch directory shown by the status (as stored), set by the host.
+  void SetWatchDir(const std::string& dir);
+  // The bridge's counters: HTTP requests and refusals are counted there, and
+  // GET /metrics shows them. Without them GET /metrics is 404.
+  void SetMetrics(bridge::BridgeMetrics* metrics) { metrics_ = metrics; }
+  // What the listener refused before the Api, shown by GET /metrics too.
+  void SetListenerRefusals(const RefusalCounters* refusals) { listenerRefusals_ = refusals; }
+  // GET /v1/events: the live status page's updates (Server-Sent Events), for
+  // a server that can stream. Without it GET /v1/events is 404.
+  void EnableLiveFeed();
+  // The printer's witnesses of keyed calls: read before each witnessed call,
+  // and read again to settle a key whose outcome is unknown. Without them
+  // such a key stays unknown until a person settles it.
+  void SetWitnessHooks(WitnessHooks hooks);
+  // On the bridge's thread, at Start and before it serves anything: settles
+  // every unknown key whose witnesses may still tell its outcome.
+  void SettleUnknownKeys();
+
+ private:
+  ApiResponse Route(const ApiRequest& request);
+  ApiResponse PostRequest(const ApiRequest& request);
+  ApiResponse OutcomeUnknown(const std::string& key);
+  ApiResponse KeyStateResponse(const std::string& key);
+  ApiResponse SettleKey(const std::string& key, const ApiRequest& request);
+  ApiResponse RunOnBridge(const BridgeRequest& call, const ApiRequest& request, const std::string& digest,
+                          bool witnessed);
+  // Settles an unknown key by its witnesses when they may tell (on the
+  // bridge's thread). wait: until it ran (true when the key is no longer
+  // unknown); otherwise only queued (true when it was).
+  bool Resolve(const std::string& key, bool wait);
+  std::string StatusJson() const;
+ public:
+  // One update of the live status page; tape: nullptr when unchanged since the viewer's last update.
+  std::string LiveStatusJson(const Tape* tape) const;
+  RequestLog& Log() { return log_; }
+
+ private:
+  bool Authorised(const ApiRequest& request) const;
+  bool OriginAllowed(const std::string& origin) const;
+  // The status page's own calls with its sign-in cookie: reads only, never
+  // from another site.
+  bool SessionAuthorised(const ApiRequest& request) const;
+  // POST v1/session: the sign-in form's token.
+  ApiResponse SignIn(const ApiRequest& request);
+
+  const settings::HttpSettings settings_;
+  const std::vector<std::string> origins_;
+  RequestQueue& queue_;
+  IdempotencyStore& store_;
+  RequestLog& log_;
+  Executor executor_;
+  WitnessHooks hooks_;
+  std::unique_ptr<KeySettlement> settlement_;
+  mutable std::mutex mutex_;
+  std::string watchDir_;
+  bridge::BridgeMetrics* metrics_ = nullptr;
+  std::atomic<const RefusalCounters*> listenerRefusals_{nullptr};  // set once the listener runs
+  std::unique_ptr<LiveFeed> feed_;
+};
+
+}  // namespace kelunord::http

@@ -1,0 +1,26 @@
+#include "http/keys/offline_keys.h"
+
+#include <system_error>
+
+#include "http/handoff/bridge_executor.h"
+
+namespace kelunord::http {
+
+OfflineKeys::OfflineKeys(bridge::CommandBridge& bridge, const std::filesystem::path& storeDir)
+    : bridge_(bridge), store_(storeDir), settlement_(store_, BridgeWitnessHooks(bridge), nullptr) {
+  bridge_.SetBeforeCall([this] { store_.BeforePrinterCall(); });
+}
+
+OfflineKeys::~OfflineKeys() { bridge_.SetBeforeCall(nullptr); }
+
+void OfflineKeys::RunStateChanged(bool running) {
+  if (running) settlement_.SettleAll();  // before the first job cycle
+}
+
+std::unique_ptr<OfflineKeys> GuardKeysWhileOff(bridge::CommandBridge& bridge, const std::filesystem::path& storeDir) {
+  std::error_code ec;
+  if (!std::filesystem::exists(storeDir / kKeyLogName, ec)) return nullptr;
+  return std::make_unique<OfflineKeys>(bridge, storeDir);
+}
+
+}  // namespace kelunord::http

@@ -1,0 +1,113 @@
+#include "http/pages/live_feed.h"
+
+namespace kelunord::http {
+namespace {
+
+std::string Event(const std::string& json) { return "event: status\ndata: " + json + "\n\n"; }
+
+}  // namespace
+
+class LiveFeed::Stream : public EventStream {
+ public:
+  Stream(LiveFeed& feed, uint64_t id) : feed_(feed), id_(id) {}
+  ~Stream() override { feed_.Close(id_); }
+
+  void Start(std::function<void()> wake) override {
+    std::lock_guard lock(feed_.mutex_);
+    feed_.viewers_[id_] = std::move(wake);
+  }
+
+  std::optional<std::string> Next() override {
+    std::shared_ptr<const Update> u;
+    {
+      std::lock_guard lock(feed_.mutex_);
+      if (feed_.stop_) return std::nullopt;
+      u = feed_.latest_;
+    }
+    if (!u || u->number == sent_) return std::string();
+    // The tape is left out only when this viewer has the one just before.
+    std::string piece = sent_ != 0 && u->number == sent_ + 1 ? u->delta : u->full;
+    sent_ = u->number;
+    return piece;
+  }
+
+ private:
+  LiveFeed& feed_;
+  const uint64_t id_;
+  uint64_t sent_ = 0;
+};
+
+LiveFeed::LiveFeed(RequestLog& log, std::function<std::string(bool)> build, std::function<std::string()> tapeStamp)
+    : log_(log), build_(std::move(build)), tapeStamp_(std::move(tapeStamp)) {
+  listener_ = log_.Listen([this] {
+    {
+      std::lock_guard lock(mutex_);
+      dirty_ = true;
+    }
+    changed_.notify_one();
+  });
+  thread_ = std::thread([this] { Run(); });
+}
+
+LiveFeed::~LiveFeed() {
+  log_.Unlisten(listener_);
+  std::map<uint64_t, std::function<void()>> viewers;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+    viewers = viewers_;
+  }
+  changed_.notify_one();
+  thread_.join();
+  for (auto& [id, wake] : viewers) wake();  // their streams end
+}
+
+std::unique_ptr<EventStream> LiveFeed::Open() {
+  std::lock_guard lock(mutex_);
+  if (stop_ || viewers_.size() >= kMaxViewers) return nullptr;
+  const uint64_t id = nextViewer_++;
+  viewers_[id] = [] {};
+  return std::make_unique<Stream>(*this, id);
+}
+
+size_t LiveFeed::Viewers() const {
+  std::lock_guard lock(mutex_);
+  return viewers_.size();
+}
+
+void LiveFeed::Close(uint64_t id) {
+  std::lock_guard lock(mutex_);
+  viewers_.erase(id);
+}
+
+void LiveFeed::Run() {
+  std::string lastStamp;
+  uint64_t number = 0;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      // A change, or every 2 s a look at the tape alone.
+      changed_.wait_for(lock, std::chrono::seconds(2), [this] { return dirty_ || stop_; });
+      if (stop_) return;
+      dirty_ = false;
+    }
+    const std::string stamp = tapeStamp_();
+    const uint64_t version = log_.Version();  // before building: a change during the build makes another
+    if (number > 0 && stamp == lastStamp && version == builtVersion_) continue;
+    auto u = std::make_shared<Update>();
+    u->number = ++number;
+    u->full = Event(build_(true));
+    u->delta = stamp == lastStamp ? Event(build_(false)) : u->full;
+    lastStamp = stamp;
+    builtVersion_ = version;
+    std::map<uint64_t, std::function<void()>> wakes;
+    {
+      std::lock_guard lock(mutex_);
+      latest_ = std::move(u);
+      wakes = viewers_;
+    }
+    for (auto& [id, wake] : wakes) wake();
+  }
+}
+
+}  // namespace kelunord::http

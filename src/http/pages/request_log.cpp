@@ -1,0 +1,107 @@
+#include "http/pages/request_log.h"
+
+#include <cstdio>
+
+namespace kelunord::http {
+
+const char* SourceName(Source source) {
+  switch (source) {
+    case Source::File:
+      return "file";
+    case Source::Legacy:
+      return "legacy";
+    case Source::Http:
+      return "http";
+  }
+  return "";
+}
+
+bool PrinterRefused(std::string_view line) {
+  // Value 1: up to the first comma, or the first three digits of the legacy shape.
+  const size_t comma = line.find(',');
+  std::string_view first = comma != std::string_view::npos ? line.substr(0, comma) : line.substr(0, 3);
+  while (first.size() > 1 && first.front() == '0') first.remove_prefix(1);
+  return first == "21";
+}
+
+void RequestLog::Add(RequestEntry entry) {
+  {
+    std::lock_guard lock(mutex_);
+    (entry.source == Source::File ? counts_.file : entry.source == Source::Legacy ? counts_.legacy : counts_.http)++;
+    (entry.ok ? counts_.ok : counts_.failed)++;
+    if (entry.refused) counts_.printerRefused++;
+    recent_.push_front(std::move(entry));
+    if (recent_.size() > kRecentRequests) recent_.pop_back();
+    ++version_;
+  }
+  Changed();
+}
+
+void RequestLog::AddSettlement(RequestEntry entry) {
+  std::lock_guard lock(mutex_);
+  recent_.push_front(std::move(entry));
+  if (recent_.size() > kRecentRequests) recent_.pop_back();
+}
+
+void RequestLog::AddRefused() {
+  {
+    std::lock_guard lock(mutex_);
+    counts_.refused++;
+    ++version_;
+  }
+  Changed();
+}
+
+void RequestLog::Touch() {
+  {
+    std::lock_guard lock(mutex_);
+    ++version_;
+  }
+  Changed();
+}
+
+uint64_t RequestLog::Version() const {
+  std::lock_guard lock(mutex_);
+  return version_;
+}
+
+uint64_t RequestLog::Listen(Listener listener) {
+  std::lock_guard lock(listenersMutex_);
+  listeners_.emplace(nextListener_, std::move(listener));
+  return nextListener_++;
+}
+
+void RequestLog::Unlisten(uint64_t id) {
+  std::lock_guard lock(listenersMutex_);
+  listeners_.erase(id);
+}
+
+void RequestLog::Changed() {
+  std::lock_guard lock(listenersMutex_);
+  for (auto& [id, listener] : listeners_) listener();
+}
+
+RequestCounts RequestLog::Counts() const {
+  std::lock_guard lock(mutex_);
+  return counts_;
+}
+
+std::vector<RequestEntry> RequestLog::Recent() const {
+  std::lock_guard lock(mutex_);
+  return {recent_.begin(), recent_.end()};
+}
+
+std::string IsoTime(std::chrono::system_clock::time_point t) {
+  using namespace std::chrono;
+  const auto day = floor<days>(t);
+  const year_month_day date{day};
+  const hh_mm_ss clock{floor<seconds>(t - day)};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()));
+  return text;
+}
+
+}  // namespace kelunord::http
