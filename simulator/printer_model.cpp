@@ -91,6 +91,9 @@ Outcome PrinterModel::Handle(DriverFnId id, const std::vector<Arg>& args) {
     return Refuse(status::kRateNotProgrammed, -3);
   }
   if (AsksForStatus(id)) return out;
+  // Without paper nothing prints: a command that would print is refused
+  // whole, so an item that cannot be printed is not sold either.
+  if (env.paperOut && !tape.Empty()) return Refuse(status::kNotInThisState, 1);
 
   work.counters.linesPrinted += static_cast<int64_t>(tape.Lines().size());
   std::string text = SerializeState(work);

@@ -12,6 +12,7 @@
 #include "platform/ini_file.h"
 #include "platform/plain_files.h"
 #include "platform/paths.h"
+#include "simulator/file_watch.h"
 #include "simulator/printer_model.h"
 
 namespace kelunord::simulator {
@@ -42,6 +43,7 @@ struct SimState {
   std::mutex mutex;
   bool loaded = false;
   SimConfig config;
+  std::unique_ptr<FileWatch> iniWatch;  // when to read the live keys again
   std::string returnFileName;
   bool portOpen = false;
   std::unique_ptr<PrinterModel> model;
@@ -85,26 +87,54 @@ std::filesystem::path StateFilePath() {
   return platform::ToHostPath(ini.substr(0, ini.find_last_of('\\'))) / "zarovi32.state";
 }
 
+// The printer's physical state: its power switch, its paper, and a result
+// that stands for a printer not reached. These follow the INI file while the
+// library runs; every other key waits for a reload, as the driver's do.
+void ReadLiveKeys(const std::string& ini, SimConfig& c) {
+  auto read = [&](const char* key) { return platform::ReadProfileString(ini, "simulador", key); };
+  const auto ligada = read("Ligada");
+  c.ligada = !ligada || *ligada != "0";
+  c.resultado = ParseInt(read("Resultado"));
+  c.papel = read("Papel").value_or("");
+}
+
+// A printer switched on starts from its memory, as at a restart: the open
+// document and every counter come back from the state file.
+void ApplyLiveKeys(SimState& st, bool wasOn) {
+  const SimConfig& c = st.config;
+  if (!st.model || (c.ligada && !wasOn)) st.model = std::make_unique<PrinterModel>(StateFilePath());
+  st.model->Configure(ModelConfig{c.bobina, c.papel == "0", c.papel == "1"});
+}
+
 void LoadConfig(SimState& st) {
   const std::string ini = driver::DriverIniPath();
+  if (!st.iniWatch) st.iniWatch = std::make_unique<FileWatch>(ini);
+  st.iniWatch->Changed();  // the stamp before the read
   auto read = [&](const char* section, const char* key) { return platform::ReadProfileString(ini, section, key); };
+  const bool wasOn = !st.loaded || st.config.ligada;
   SimConfig c;
   if (auto v = read("sistema", "retorno")) c.retorno = *v;
   if (auto v = read("sistema", "Path"); v && !v->empty()) c.path = *v;
   if (auto v = read("sistema", "Porta")) c.porta = *v;
-  if (auto v = read("simulador", "Ligada")) c.ligada = *v != "0";
-  c.resultado = ParseInt(read("simulador", "Resultado"));
+  ReadLiveKeys(ini, c);
   c.status = ParseStatus(read("simulador", "Status"));
   if (auto v = read("simulador", "Journal")) c.journal = *v;
   if (auto v = read("simulador", "Bobina")) c.bobina = *v;
-  if (auto v = read("simulador", "Papel")) c.papel = *v;
   c.demoraMs = std::clamp(ParseInt(read("simulador", "Demora")).value_or(0), 0, 60000);
   c.demoraDepoisMs = std::clamp(ParseInt(read("simulador", "DemoraDepois")).value_or(0), 0, 60000);
   c.demoraRetornoMs = std::clamp(ParseInt(read("simulador", "DemoraRetorno")).value_or(0), 0, 60000);
   st.config = c;
   st.loaded = true;
-  if (!st.model) st.model = std::make_unique<PrinterModel>(StateFilePath());
-  st.model->Configure(ModelConfig{c.bobina, c.papel == "0", c.papel == "1"});
+  ApplyLiveKeys(st, wasOn);
+}
+
+// Between reloads only the live keys are read, and only after the INI file
+// changed.
+void FollowLiveKeys(SimState& st) {
+  if (!st.iniWatch->Changed()) return;
+  const bool wasOn = st.config.ligada;
+  ReadLiveKeys(driver::DriverIniPath(), st.config);
+  ApplyLiveKeys(st, wasOn);
 }
 
 bool ValidPort(const std::string& port) {
@@ -202,6 +232,7 @@ int32_t Call(DriverFnId id, std::vector<Arg>& args) {
   SimState& st = State();
   std::lock_guard lock(st.mutex);
   if (!st.loaded) LoadConfig(st);
+  else if (id != DriverFnId::Kelunord_FI_ReloadINIFile) FollowLiveKeys(st);
   const auto& info = driver::kDriverFunctions[static_cast<size_t>(id)];
   if (!st.config.journal.empty()) {
     try {

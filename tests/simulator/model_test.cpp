@@ -248,6 +248,58 @@ TEST(PrinterModel, FullFiscalMemoryRefusesMovement) {
   EXPECT_EQ(m.Value("ReducoesRestantesMFD"), "0000");
 }
 
+// Without paper every step that would print is refused (21, reason 1) and
+// changes nothing, neither the memory nor the tape: the receipt stays open at
+// the same step and goes on once paper is back. Steps that print nothing are
+// taken as usual.
+TEST(PrinterModel, PaperOutRefusesWhatWouldPrintAndKeepsTheReceipt) {
+  ModelDriver m;
+  const struct {
+    Step step;
+    bool prints;
+  } steps[] = {
+      {{"AbreCupom", {}}, true},
+      {Sell(), true},
+      {{"UsaUnidadeMedida", {"KG"}}, false},
+      {Sell(), true},
+      {{"CancelaItemAnterior", {}}, true},
+      {{"NumeroCupom", {}}, false},
+      {{"SubTotalizaCupomMFD", {}}, true},
+      {{"TotalizaCupomMFD", {}}, true},
+      {{"EfetuaFormaPagamento", {"Dinheiro", "50,00"}}, true},
+      {{"TerminaFechamentoCupom", {"Obrigado"}}, true},
+      {{"AbreCupom", {}}, true},
+      {Sell(), true},
+      {{"CancelaCupom", {}}, true},
+      {{"LeituraX", {}}, true},
+  };
+  for (const auto& [step, prints] : steps) {
+    SCOPED_TRACE(step.function);
+    const auto before = m.Status();
+    const std::string state = ReadFile(m.statePath()), tape = m.Tape();
+    m.config.paperOut = true;
+    EXPECT_EQ(m.Call(step.function, step.params).result, 1);
+    const auto status = m.Status();
+    if (prints) {
+      EXPECT_EQ(status, (std::array<int32_t, 4>{st::kRefused, st::kNotInThisState, st::kPaperOut, before[3]}));
+      EXPECT_EQ(ReadFile(m.statePath()), state);
+      EXPECT_EQ(m.Tape(), tape);
+    } else {
+      EXPECT_EQ(status[0], st::kAccepted);
+      continue;
+    }
+    m.config.paperOut = false;
+    EXPECT_EQ(m.Call(step.function, step.params).result, 1);
+    EXPECT_EQ(m.Status()[0], st::kAccepted);
+    EXPECT_NE(m.Tape(), tape);
+  }
+  const std::string tape = m.Tape();
+  EXPECT_NE(tape.find("001 001 ARROZ\n2 UN X"), std::string::npos);
+  EXPECT_NE(tape.find("002 001 ARROZ\n2 KG X"), std::string::npos);
+  EXPECT_NE(tape.find("CUPOM FISCAL CANCELADO"), std::string::npos);
+  EXPECT_EQ(m.Value("NumeroCupom"), "000003");
+}
+
 TEST(PrinterModel, RestartKeepsTheOpenReceiptAndCounters) {
   ModelDriver m;
   RunSteps(m, {{"AbreCupom", {}}, Sell()});

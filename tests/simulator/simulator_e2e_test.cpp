@@ -1,9 +1,11 @@
 // The virtual printer behind the real monitor: the README's worked sale,
-// restarts, a damaged state file; and the library's own frame (buffers,
-// port, power, forced results) called through its exports.
+// restarts, a damaged state file, power and paper changed while it serves;
+// and the library's own frame (buffers, port, power, forced results) called
+// through its exports.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -16,6 +18,8 @@
 #include "driver/UnitDeclaracoes.h"
 #include "monitor_process.h"
 #include "simulator/cp1252.h"
+#include "simulator/status_bits.h"
+#include "virtual_printer_control.h"
 
 namespace kelunord::testing {
 namespace {
@@ -133,6 +137,31 @@ TEST_F(VirtualPrinterE2E, DamagedStateFileIsReportedAndKept) {
   EXPECT_EQ(Tape(), "");
 }
 
+// Switched off between two requests and on again, the printer still holds
+// the open receipt; paper that runs out in the middle of a receipt refuses
+// the item and the cancellation until paper is back.
+TEST_F(VirtualPrinterE2E, PowerAndPaperChangeWhileTheMonitorServes) {
+  const std::string rice = "89|1|ARROZ|01|I|1|2|10,00|$|0|";
+  Start();
+  EXPECT_EQ(Serve("3||").first, "6,0,0");
+  EXPECT_EQ(Serve(rice).first, "6,0,0");
+  SetPrinterPower(prefix_, false);
+  EXPECT_EQ(Serve(rice).first, "0,0,0");
+  EXPECT_EQ(Serve("55|").first, "0,0,0");
+  SetPrinterPower(prefix_, true);
+  EXPECT_EQ(Serve(rice).first, "6,0,0");
+  const std::string twoItems = Tape();
+  EXPECT_NE(twoItems.find("002 1 ARROZ\n"), std::string::npos) << twoItems;
+  SetPrinterPaper(prefix_, Paper::Out);
+  EXPECT_EQ(Serve(rice).first, "21,1,2");
+  EXPECT_EQ(Serve("9|").first, "21,1,2");  // the cancellation prints too
+  EXPECT_EQ(Tape(), twoItems);
+  SetPrinterPaper(prefix_, Paper::Loaded);
+  EXPECT_EQ(Serve("9|").first, "6,0,0");
+  EXPECT_NE(Tape().find("CUPOM FISCAL CANCELADO"), std::string::npos);
+  EXPECT_EQ(monitor_->Stop(), 0);
+}
+
 // A zero-filled buffer of `size` characters plus the zero, with guard bytes
 // behind it that must survive the call.
 struct Buffer {
@@ -208,6 +237,74 @@ TEST(VirtualPrinterLibrary, FrameBuffersPortPowerAndForcedAnswers) {
   EXPECT_EQ(api.Kelunord_FI_NumeroCupom(coo.data()), 1);
   EXPECT_EQ(coo.Text(), "");
   EXPECT_EQ(ReadFile(prefix.driveC() / "R.txt"), "000000\r\n");
+  unsetenv("KELUNORD_PREFIX");
+}
+
+// Power, paper and a forced result follow the INI file from the next call
+// on, without a reload; the driver's own keys still wait for one.
+TEST(VirtualPrinterLibrary, PhysicalStateFollowsTheIniWithoutReload) {
+  namespace st = simulator::status;
+  TestPrefix prefix;
+  setenv("KELUNORD_PREFIX", prefix.root().c_str(), 1);
+  prefix.SetIni("sistema", "retorno", "0");
+  driver::DriverLibrary library(KELUNORD_SIMULATOR_LIBRARY);
+  const driver::DriverApi& api = library.Api();
+  api.Kelunord_FI_ReloadINIFile();
+  ASSERT_EQ(api.Kelunord_FI_AbrePortaSerial(), 1);
+  auto sell = [&] {
+    std::string code = "1", name = "ARROZ", tax = "01", kind = "I", qty = "1", price = "10,00", type = "$", off = "0";
+    return api.Kelunord_FI_VendeItem(code.data(), name.data(), tax.data(), kind.data(), qty.data(), 2, price.data(),
+                                     type.data(), off.data());
+  };
+  auto status = [&] {
+    std::array<int32_t, 4> v{};
+    EXPECT_EQ(api.Kelunord_FI_RetornoImpressoraMFD(&v[0], &v[1], &v[2], &v[3]), 1);
+    return v;
+  };
+  const int32_t open = st::kFiscalOpen | st::kMovementOpen;
+  char none[] = "";
+  ASSERT_EQ(api.Kelunord_FI_AbreCupom(none), 1);
+  ASSERT_EQ(sell(), 1);
+
+  SetPrinterPower(prefix, false);
+  EXPECT_EQ(sell(), -6);
+  EXPECT_EQ(api.Kelunord_FI_AbrePortaSerial(), -6);
+  int32_t a = 0, b = 0, c = 0;
+  EXPECT_EQ(api.Kelunord_FI_RetornoImpressora(&a, &b, &c), -6);
+  Buffer version(11);
+  EXPECT_EQ(api.Kelunord_FI_VersaoDll(version.data()), 1);
+  SetPrinterPower(prefix, true);
+  EXPECT_EQ(sell(), 1);
+  EXPECT_EQ(status(), (std::array<int32_t, 4>{st::kAccepted, 0, 0, open}));
+
+  SetPrinterPaper(prefix, Paper::Out);
+  const std::string tape = ReadFile(prefix.tapePath());
+  EXPECT_EQ(sell(), 1);
+  EXPECT_EQ(status(), (std::array<int32_t, 4>{st::kRefused, st::kNotInThisState, st::kPaperOut, open}));
+  EXPECT_EQ(api.Kelunord_FI_CancelaCupom(), 1);
+  EXPECT_EQ(status(), (std::array<int32_t, 4>{st::kRefused, st::kNotInThisState, st::kPaperOut, open}));
+  EXPECT_EQ(ReadFile(prefix.tapePath()), tape);
+  SetPrinterPaper(prefix, Paper::NearEnd);
+  EXPECT_EQ(sell(), 1);
+  EXPECT_EQ(api.Kelunord_FI_CancelaCupom(), 1);
+  EXPECT_EQ(status(), (std::array<int32_t, 4>{st::kAccepted, 0, st::kPaperNearEnd, st::kMovementOpen}));
+  const std::string after = ReadFile(prefix.tapePath()).substr(tape.size());
+  EXPECT_NE(after.find("003 1 ARROZ\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("CUPOM FISCAL CANCELADO"), std::string::npos) << after;
+
+  SetPrinterForcedResult(prefix, -5);
+  EXPECT_EQ(api.Kelunord_FI_LeituraX(), -5);
+  SetPrinterForcedResult(prefix, 0);
+  EXPECT_EQ(api.Kelunord_FI_LeituraX(), 1);
+
+  // The port's key is the driver's: a closed port opens as configured at the
+  // last reload until the next one.
+  prefix.SetIni("sistema", "Porta", "COM12");
+  api.Kelunord_FI_FechaPortaSerial();
+  EXPECT_EQ(api.Kelunord_FI_AbrePortaSerial(), 1);
+  api.Kelunord_FI_FechaPortaSerial();
+  api.Kelunord_FI_ReloadINIFile();
+  EXPECT_EQ(api.Kelunord_FI_AbrePortaSerial(), -5);
   unsetenv("KELUNORD_PREFIX");
 }
 
