@@ -99,16 +99,19 @@ void ReadLiveKeys(const std::string& ini, SimConfig& c) {
 }
 
 // A printer switched on starts from its memory, as at a restart: the open
-// document and every counter come back from the state file.
+// document and every counter come back from the state file. So does a
+// printer whose INI file moved (a process that changes its prefix).
 void ApplyLiveKeys(SimState& st, bool wasOn) {
   const SimConfig& c = st.config;
-  if (!st.model || (c.ligada && !wasOn)) st.model = std::make_unique<PrinterModel>(StateFilePath());
+  const std::filesystem::path stateFile = StateFilePath();
+  if (!st.model || (c.ligada && !wasOn) || st.model->File().Path() != stateFile)
+    st.model = std::make_unique<PrinterModel>(stateFile);
   st.model->Configure(ModelConfig{c.bobina, c.papel == "0", c.papel == "1"});
 }
 
 void LoadConfig(SimState& st) {
   const std::string ini = driver::DriverIniPath();
-  if (!st.iniWatch) st.iniWatch = std::make_unique<FileWatch>(ini);
+  st.iniWatch = std::make_unique<FileWatch>(ini);
   st.iniWatch->Changed();  // the stamp before the read
   auto read = [&](const char* section, const char* key) { return platform::ReadProfileString(ini, section, key); };
   const bool wasOn = !st.loaded || st.config.ligada;
