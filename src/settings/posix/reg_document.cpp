@@ -4,11 +4,14 @@
 #include <optional>
 
 #include "platform/case_insensitive.h"
+#include "platform/text_codes.h"
 
 namespace kelunord::settings::posix {
 namespace {
 
+using platform::AppendUtf8;
 using platform::EqualsIgnoringAsciiCase;
+using platform::HexDigit;
 
 constexpr uint32_t kRegSz = 1, kRegExpandSz = 2, kRegDword = 4;
 
@@ -27,13 +30,6 @@ bool StartsWithIgnoringCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && EqualsIgnoringAsciiCase(s.substr(0, prefix.size()), prefix);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Hex digits (1 to maxDigits) as a number; nullopt for anything else.
 std::optional<uint32_t> ParseHex(std::string_view s, size_t maxDigits) {
   if (s.empty() || s.size() > maxDigits) return std::nullopt;
@@ -44,24 +40,6 @@ std::optional<uint32_t> ParseHex(std::string_view s, size_t maxDigits) {
     n = n * 16 + static_cast<uint32_t>(d);
   }
   return n;
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // UTF-16LE bytes to UTF-8; nullopt for an odd length or a broken surrogate pair.
