@@ -13,7 +13,9 @@ if [ "${1:-runtime}" = windows ]; then
   # The 32-bit Wine for the i686 build (its loader prelinked: far quicker to
   # start under an emulator), from the i386 architecture.
   packages+=(wine32:i386 wine32-preloader:i386)
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  # grep on the whole output, not at a pipe's end: under pipefail a writer cut
+  # off by grep -q's early exit would fail the test.
+  if ! grep -qx i386 <<<"$(dpkg --print-foreign-architectures)"; then
     "${sudo_cmd[@]}" dpkg --add-architecture i386
     update=1
   fi
@@ -41,7 +43,7 @@ fi
 
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  grep -q 'install ok installed' <<<"$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" || missing+=("$p")
 done
 export DEBIAN_FRONTEND=noninteractive
 if [ ${#missing[@]} -gt 0 ] || [ "$update" = 1 ]; then

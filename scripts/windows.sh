@@ -71,7 +71,9 @@ sudo_cmd=()
 # KELUNORD_I386_EMULATOR=1 uses the emulator on a machine that needs none.
 i386_runner=native
 setup_i386() {
-  if [ "${KELUNORD_I386_EMULATOR:-0}" != 1 ] && /lib/ld-linux.so.2 --version 2>/dev/null | grep -q '^ld.so'; then
+  # grep on the whole output, not at a pipe's end: under pipefail a writer cut
+  # off by grep -q's early exit would fail the test.
+  if [ "${KELUNORD_I386_EMULATOR:-0}" != 1 ] && grep -q '^ld.so' <<<"$(/lib/ld-linux.so.2 --version 2>/dev/null)"; then
     return
   fi
   local qemu="$root/qemu/qemu-i386"
@@ -95,7 +97,8 @@ setup_i386() {
     '\xff\xff\xff\xff\xff\xfe\xfe\xfc\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff' "$qemu" |
     "${sudo_cmd[@]}" tee "$misc/register" >/dev/null
   binfmt="$misc/$name"
-  i386_runner="$("$qemu" --version | head -1)"
+  i386_runner="$("$qemu" --version)"
+  i386_runner="${i386_runner%%$'\n'*}"
 }
 
 # GoogleTest for one architecture, installed under $root/gtest-<arch>.

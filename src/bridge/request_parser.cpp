@@ -3,16 +3,12 @@
 #include <limits>
 
 #include "platform/case_insensitive.h"
+#include "platform/text_codes.h"
 
 namespace kelunord::bridge {
 namespace {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using platform::HexDigit;
 
 [[noreturn]] void Fail(std::string_view text) {
   throw ConversionError("'" + std::string(text) + "' is not a valid integer value");

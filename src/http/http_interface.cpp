@@ -9,14 +9,7 @@
 
 namespace kelunord::http {
 
-std::filesystem::path DefaultStoreDir() {
-  std::filesystem::path prefix = platform::PrefixDir();
-  if (prefix.empty()) {
-    const char* data = std::getenv("ProgramData");
-    prefix = std::filesystem::path(data ? data : ".") / "Kelunord" / "VuvAvirer";
-  }
-  return prefix / "http-keys";
-}
+std::filesystem::path DefaultStoreDir() { return platform::MachineDataDir() / "http-keys"; }
 
 namespace {
 

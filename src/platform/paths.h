@@ -15,6 +15,11 @@ std::filesystem::path PrefixDir();
 // The prefix when KELUNORD_PREFIX is not set (not created here).
 std::filesystem::path DefaultPrefixDir();
 
+// Where the program keeps the machine's own data (the HTTP key store): the
+// prefix on Linux; %ProgramData%\Kelunord\VuvAvirer on Windows (not created
+// here).
+std::filesystem::path MachineDataDir();
+
 // Maps a path as the program forms it to a path of this host.
 std::filesystem::path ToHostPath(const std::string& path);
 // The same host path as UTF-8 text, for messages (the path is the machine's text).

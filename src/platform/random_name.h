@@ -5,9 +5,13 @@
 
 namespace kelunord::platform {
 
-// `digits` lower-case hexadecimal digits from the system's random source
-// (getrandom; on Windows the system's cryptographic generator). Throws
-// std::runtime_error when the source fails.
+// `digits` lower-case hexadecimal digits from the system's random source.
+// Throws std::runtime_error when the source fails.
 std::string RandomHex(size_t digits);
+
+// Fills the buffer from the system's random source (getrandom; on Windows
+// the system's cryptographic generator). Throws std::runtime_error when the
+// source fails.
+void FillRandom(unsigned char* data, size_t size);
 
 }  // namespace kelunord::platform

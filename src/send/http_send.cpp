@@ -52,6 +52,33 @@ std::string Unreachable(const std::string& url, httplib::Error error, int timeou
          ". Is the monitor running? Is HttpPort set to this port (kelunord-monitor --settings)?";
 }
 
+// An answer with the call's outcome (an object with a text statusLine), as a
+// send prints it: the status line and the return values on out, in the bytes
+// a command file carries; a settlement or unread return values on err.
+int PrintAnswer(const nlohmann::json& answer, std::ostream& out, std::ostream& err) {
+  const auto isText = [&](const char* name) { return answer.contains(name) && answer[name].is_string(); };
+  if (answer.contains("settled") && answer["settled"].is_object()) {
+    // A person settled the key after looking at the printer.
+    err << "kelunord-send: settled as done by " << answer["settled"].value("by", "?") << " at "
+        << answer["settled"].value("at", "?") << "; status and return values not available\n";
+    return kExitSuccess;
+  }
+  const std::string line = answer["statusLine"].get<std::string>();
+  out << line << "\n";
+  if (answer.contains("return") && answer["return"].is_array())
+    for (const auto& l : answer["return"])
+      if (l.is_string()) {
+        auto bytes = platform::Utf8ToWindows1252(l.get<std::string>());
+        out << (bytes ? *bytes : l.get<std::string>()) << "\n";
+      }
+  out.flush();
+  // The request ran: its status decides, also when its return values could not be read.
+  if (isText("return_error"))
+    err << "kelunord-send: the request ran, but its return values were not read: "
+        << answer["return_error"].get<std::string>() << "\n";
+  return IsSuccessReply(line) ? kExitSuccess : kExitFailure;
+}
+
 // What to do about a refused or missing token.
 std::string TokenHint(bool tokenGiven) {
   return tokenGiven ? "The token given was refused: give the monitor's HttpToken in KELUNORD_HTTP_TOKEN or with "
@@ -122,24 +149,7 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
     if (exit == kExitUnknown) explainUnknown();
     return exit;
   }
-  if (reply.contains("settled") && reply["settled"].is_object()) {
-    // A person settled the key after looking at the printer.
-    err << "kelunord-send: settled as done by " << reply["settled"].value("by", "?") << " at "
-        << reply["settled"].value("at", "?") << "; status and return values not available\n";
-    return kExitSuccess;
-  }
-  const std::string line = reply["statusLine"].get<std::string>();
-  out << line << "\n";
-  for (const auto& l : reply["return"]) {
-    auto bytes = platform::Utf8ToWindows1252(l.get<std::string>());
-    out << (bytes ? *bytes : l.get<std::string>()) << "\n";
-  }
-  out.flush();
-  // The request ran: its status decides, also when its return values could not be read.
-  if (isText("return_error"))
-    err << "kelunord-send: the request ran, but its return values were not read: "
-        << reply["return_error"].get<std::string>() << "\n";
-  return IsSuccessReply(line) ? kExitSuccess : kExitFailure;
+  return PrintAnswer(reply, out, err);
 }
 
 namespace {
@@ -198,22 +208,7 @@ int RunKeyState(const HttpSendOptions& http, std::ostream& out, std::ostream& er
     err << "kelunord-send: done, answered with HTTP " << doc.value("code", 0) << "\n";
     return kExitFailure;
   }
-  if (answer.contains("settled") && answer["settled"].is_object()) {
-    err << "kelunord-send: settled as done by " << answer["settled"].value("by", "?") << " at "
-        << answer["settled"].value("at", "?") << "; status and return values not available\n";
-    return kExitSuccess;
-  }
-  const std::string line = answer["statusLine"].get<std::string>();
-  out << line << "\n";
-  if (answer.contains("return") && answer["return"].is_array())
-    for (const auto& l : answer["return"])
-      if (l.is_string()) {
-        auto bytes = platform::Utf8ToWindows1252(l.get<std::string>());
-        out << (bytes ? *bytes : l.get<std::string>()) << "\n";
-      }
-  if (answer.contains("return_error") && answer["return_error"].is_string())
-    err << "kelunord-send: " << answer["return_error"].get<std::string>() << "\n";
-  return IsSuccessReply(line) ? kExitSuccess : kExitFailure;
+  return PrintAnswer(answer, out, err);
 }
 
 }  // namespace kelunord::send

@@ -44,8 +44,10 @@ ran_sc() {  # ran_sc REGEX: the installer ran sc.exe with arguments matching REG
   return 1
 }
 check "service running after a silent install with /SERVICE" wait_state RUNNING
-check "service starts the program with --service" bash -c \
-  "'$wine' reg query '$service_key' /v ImagePath </dev/null 2>/dev/null | tr -d '\r' | grep -q 'KelunordServico.kelunord-monitor.com\" --service'"
+# The checks grep captured output: "... | grep -q" fails spuriously under
+# pipefail (the writer, cut off by grep's early exit, fails the pipe).
+check "service starts the program with --service" grep -q 'KelunordServico.kelunord-monitor.com" --service' \
+  <<<"$("$wine" reg query "$service_key" /v ImagePath </dev/null 2>/dev/null | tr -d '\r')"
 check "restart actions set for a crash" ran_sc "failure $service reset= [0-9]+ actions= restart/[0-9]+(/restart/[0-9]+)*"
 check "restart also after a failure the service reports" ran_sc "failureflag $service 1"
 check "event log source registered" regkey "$eventlog_key"
@@ -70,7 +72,7 @@ check "closing driver keys written on stop" test "$(ini_key retorno),$(ini_key C
 run "$dir/uninstall.exe" /S /PURGE
 for _ in $(seq 300); do [ ! -e "$dir/uninstall.exe" ] && break; sleep 0.2; done
 sleep 1
-check "service removed by the uninstaller" bash -c "! '$wine' sc query $service </dev/null 2>/dev/null | grep -q STATE"
+check "service removed by the uninstaller" bash -c '! grep -q STATE' <<<"$("$wine" sc query "$service" </dev/null 2>/dev/null)"
 check "event log source removed" bash -c "! '$wine' reg query '$eventlog_key' </dev/null >/dev/null 2>&1"
 check "program removed" test ! -e "$dir/kelunord-monitor.exe"
 

@@ -15,25 +15,18 @@
 
 #include "platform/case_insensitive.h"
 #include "platform/paths.h"
+#include "platform/posix/unique_fd.h"
 
 namespace kelunord::platform {
 namespace fs = std::filesystem;
 
 namespace {
 
+using posix::Fd;
+
 std::string ErrnoText(const std::string& what, const fs::path& p) {
   return what + " " + p.string() + ": " + std::strerror(errno);
 }
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
 
 // Reads to the end, refusing more than limit bytes (the file may grow while read).
 std::string ReadAll(int fd, const fs::path& p, size_t limit) {

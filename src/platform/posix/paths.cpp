@@ -18,6 +18,8 @@ fs::path DefaultPrefixDir() {
   return fs::path(home && *home ? home : "/tmp") / ".local/share/kelunord-monitor";
 }
 
+fs::path MachineDataDir() { return PrefixDir(); }
+
 fs::path PrefixDir() {
   fs::path prefix;
   if (const char* p = std::getenv("KELUNORD_PREFIX"); p && *p) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace kelunord::platform {
@@ -25,6 +26,11 @@ fs::path ExecutableDir() {
 }
 
 fs::path DefaultPrefixDir() { return {}; }
+
+fs::path MachineDataDir() {
+  const char* data = std::getenv("ProgramData");
+  return fs::path(data ? data : ".") / "Kelunord" / "VuvAvirer";
+}
 
 fs::path ActivityLogDir() { return ExecutableDir(); }
 

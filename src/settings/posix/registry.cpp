@@ -16,6 +16,7 @@
 #include "platform/case_insensitive.h"
 #include "platform/own_place.h"
 #include "platform/paths.h"
+#include "platform/posix/unique_fd.h"
 #include "settings/posix/autostart_entry.h"
 #include "settings/posix/reg_document.h"
 #include "settings/startup_command.h"
@@ -24,6 +25,7 @@ namespace kelunord::settings {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::posix::Fd;
 using posix::RegDocument;
 
 constexpr std::string_view kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -41,16 +43,6 @@ bool IsRunKey(RootKey root, const std::string& key) {
 std::string SystemError(const std::string& what, const fs::path& p) {
   return what + " " + p.string() + ": " + std::strerror(errno);
 }
-
-struct Fd {
-  int fd;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
 
 // The whole file; nullopt when it does not exist. Throws RegistryError.
 std::optional<std::string> ReadWhole(const fs::path& p) {

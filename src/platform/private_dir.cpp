@@ -1,14 +1,12 @@
 #include "platform/private_dir.h"
 
-#include <cstdlib>
-
 #include "platform/own_place.h"
+#include "platform/paths.h"
 
 namespace kelunord::platform {
 
 std::filesystem::path PrivateDataDir(const std::string& name) {
-  const char* data = std::getenv("ProgramData");
-  const std::filesystem::path dir = std::filesystem::path(data ? data : ".") / "Kelunord" / "VuvAvirer" / name;
+  const std::filesystem::path dir = MachineDataDir() / name;
   EnsureOwnPrivateDir(dir);
   return dir;
 }
