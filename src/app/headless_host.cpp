@@ -14,6 +14,7 @@
 #include "http/http_interface.h"
 #include "http/keys/offline_keys.h"
 #include "platform/event_wait.h"
+#include "app/driver_load.h"
 #include "app/exit_status.h"
 #include "app/service_notify.h"
 #include "platform/machine_text.h"
@@ -113,14 +114,8 @@ void HandDriverBack() {
 }  // namespace
 
 int RunHeadless(const Options& options) {
-  std::unique_ptr<driver::DriverLibrary> library;
-  try {
-    library = std::make_unique<driver::DriverLibrary>(options.driver.empty() ? driver::DefaultDriverPath()
-                                                                             : options.driver);
-  } catch (const std::exception& e) {
-    std::cerr << "kelunord-monitor: " << e.what() << "\n";
-    return 1;
-  }
+  const std::unique_ptr<driver::DriverLibrary> library = LoadDriverLibrary(options.driver);
+  if (!library) return 1;
   const driver::DriverApi& api = library->Api();
   bridge::CommandBridge bridge(api, bridge::ActivityLog());
   settings::TStatus status;

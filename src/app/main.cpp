@@ -1,9 +1,13 @@
-// kelunord-monitor: the windows where a display is present, else the headless host.
+// kelunord-monitor: the windows where a display is present, else the headless
+// host. Here the program is put together: the driver library and the real
+// settings store, INI file and HTTP interface, handed to the windows.
 #include <iostream>
 
+#include "app/driver_load.h"
 #include "app/headless_host.h"
 #include "app/options.h"
 #include "app/own_places.h"
+#include "app/program_deps.h"
 #include "app/settings_cli.h"
 #include "bridge/activity_log.h"
 #include "platform/console_text.h"
@@ -20,6 +24,21 @@
 #ifdef KELUNORD_WITH_WINUI
 #include "winui/gui_entry.h"
 #endif
+
+namespace {
+
+// The windows on the program's own dependencies. The driver library is
+// loaded once the windows can show why it did not load, and lives until they
+// are gone.
+template <class Gui>
+[[maybe_unused]] int RunWindows(Gui& gui, const kelunord::app::Options& options) {
+  const auto library =
+      kelunord::app::LoadDriverLibrary(options.driver, [&gui](const std::string& why) { gui.ShowFailure(why); });
+  if (!library) return 1;
+  return gui.Run(kelunord::app::ProgramDeps(library->Api()), !options.noWatch);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace kelunord::app;
@@ -53,12 +72,16 @@ int main(int argc, char** argv) {
   if (options.service) return RunAsService(options);
 #endif
 #ifdef KELUNORD_WITH_GUI
-  if (!options.headless && kelunord::platform::DisplayAvailable())
-    return kelunord::ui::RunGui(argc, argv, options.driver, !options.noWatch);
+  if (!options.headless && kelunord::platform::DisplayAvailable()) {
+    kelunord::ui::GuiEntry gui(argc, argv);
+    return RunWindows(gui, options);
+  }
 #endif
 #ifdef KELUNORD_WITH_WINUI
-  if (!options.headless && kelunord::platform::DisplayAvailable())
-    return kelunord::winui::RunGui(options.driver, !options.noWatch);
+  if (!options.headless && kelunord::platform::DisplayAvailable()) {
+    kelunord::winui::GuiEntry gui;
+    return RunWindows(gui, options);
+  }
 #endif
   return RunHeadless(options);
 }

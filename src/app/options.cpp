@@ -1,9 +1,9 @@
 #include "app/options.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "app/settings_cli.h"
+#include "platform/text_columns.h"
 
 namespace kelunord::app {
 namespace {
@@ -80,25 +80,8 @@ std::string UsageText() {
       "the watch directory, calling the driver library and answering with Status.txt;\n"
       "with HttpPort set, also requests over HTTP.\n"
       "\n";
-  // NAME, then its text from column 18 on, wrapped at 79 columns.
-  auto column = [](const std::string& name, std::string_view words) {
-    constexpr size_t kColumn = 18, kWidth = 79;
-    std::string out, line = "  " + name;
-    line.resize(std::max(line.size() + 1, kColumn), ' ');
-    while (!words.empty()) {
-      const size_t space = words.find(' ');
-      const std::string_view word = words.substr(0, space);
-      if (line.size() > kColumn && line.size() + word.size() > kWidth) {
-        line.back() = '\n';
-        out += line;
-        line.assign(kColumn, ' ');
-      }
-      line += std::string(word) + " ";
-      words = space == std::string_view::npos ? std::string_view() : words.substr(space + 1);
-    }
-    line.pop_back();
-    return out + line + "\n";
-  };
+  // NAME, then its text from column 18 on.
+  auto column = [](const std::string& name, std::string_view words) { return platform::ColumnEntry(name, words, 18); };
   for (const OptionRow& row : kOptions)
     text += column(std::string(row.name) + (row.value ? std::string(" ") + row.value : ""), row.help);
   text += "\nSettings (--set Name=value, shown by --settings):\n";

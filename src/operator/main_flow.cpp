@@ -58,7 +58,7 @@ void MainFlow::CreateSequence() {
     httpFailure = e.what();
   }
   AddTrayIcon();
-  if (status_.AutoStart) ImgSTARTClick();
+  if (status_.AutoStart) Start();
   // Without a notification area the window stays on screen in its place.
   if (status_.ExeMode != 1 || !trayShown_ || !httpFailure.empty()) view_.ShowWindow();
   if (httpFailure.empty()) return;
@@ -113,7 +113,7 @@ void MainFlow::FormDestroy() {
 
 // ---- run control ----
 
-void MainFlow::ImgSTARTClick() {
+void MainFlow::Start() {
   view_.ShowRunLook(RunLook::Running);
   SetTrayState(RunLook::Running);
   Message refusal = PortMessage(status_.COM);
@@ -129,10 +129,10 @@ void MainFlow::ImgSTARTClick() {
     refusal = WatchDirectoryMissingMessage(e);  // not there, and could not be made
   }
   Ask(refusal);
-  ImgSTOPClick();
+  Stop();
 }
 
-void MainFlow::ImgSTOPClick() {
+void MainFlow::Stop() {
   view_.ShowRunLook(RunLook::Stopped);
   SetTrayState(RunLook::Stopped);
   control_.Stop();  // timer off, then the port closed
@@ -152,24 +152,24 @@ bool MainFlow::HttpRequestWaiting() {
 
 // ---- the flows around the dialogs that need the printer ----
 
-void MainFlow::LbConfiguracoesClick() {
+void MainFlow::EditSettings() {
   SettingsView* dialog = dialogs_.settings;
   if (!dialog) return;
   const bool wasRunning = Running();
-  ImgSTOPClick();
+  Stop();
   dialog->Fill(ControlsFrom(status_));
   if (Modal([dialog] { return dialog->ShowModal(); })) {
     CopyBack(dialog->Read(), status_);
     // A failure ends the flow here: its text is shown and the bridge stays stopped.
     if (!Guarded([this] { deps_.settings.applyConfirmed(status_, bridge_.Flags().logEnabled, *deps_.api); })) return;
   }
-  if (wasRunning) ImgSTARTClick();
+  if (wasRunning) Start();
 }
 
-void MainFlow::LbTestarImpressoraClick() {
+void MainFlow::TestPrinter() {
   if (!dialogs_.printerTest) return;
   const bool wasRunning = Running();
-  ImgSTOPClick();
+  Stop();
   // The test opens the printer's port: it runs only while the watch
   // directory is this monitor's, as serving needs it to be, so that it never
   // competes with another monitor (the service) for the printer.
@@ -178,20 +178,20 @@ void MainFlow::LbTestarImpressoraClick() {
     held = std::make_unique<platform::DirectoryLock>(status_.Path);
   } catch (const platform::DirectoryLocked&) {
     Ask(PrinterServedMessage(status_.Path));
-    if (wasRunning) ImgSTARTClick();
+    if (wasRunning) Start();
     return;
   } catch (const platform::FileOpenError&) {
     // No directory (or no lock file to be had there): nobody serves it.
   }
   Modal([this] { dialogs_.printerTest->ShowModal(); });
   held.reset();
-  if (wasRunning) ImgSTARTClick();
+  if (wasRunning) Start();
 }
 
 // ---- the other windows, help and links ----
 
 // The help system may answer with a message box of its own.
-void MainFlow::LbAjudaClick() {
+void MainFlow::ShowHelp() {
   if (!dialogs_.help) return;
   Modal([this] {
     dialogs_.help->ShowTopic(kHelpTopic);
@@ -199,31 +199,31 @@ void MainFlow::LbAjudaClick() {
   });
 }
 
-void MainFlow::LbSobreClick() {
+void MainFlow::ShowAbout() {
   if (dialogs_.about) Modal([this] { dialogs_.about->ShowModal(); });
 }
 
-void MainFlow::Hep1Click() {
+void MainFlow::ShowShortcuts() {
   if (dialogs_.shortcuts) Modal([this] { dialogs_.shortcuts->ShowModal(); });
 }
 
-void MainFlow::LbSairClick() { view_.CloseWindow(); }
+void MainFlow::Close() { view_.CloseWindow(); }
 
-void MainFlow::LbSiteKelunordClick(const std::string& caption) {
+void MainFlow::OpenSite(const std::string& caption) {
   if (dialogs_.shell) dialogs_.shell->Open(SiteLink(caption));
 }
 
 void MainFlow::Perform(Action action) {
   if (action != Action::None && ModalOpen()) return view_.ModalToFront();
   switch (action) {
-    case Action::ShortcutList: return Hep1Click();
-    case Action::Start: return ImgSTARTClick();
-    case Action::Stop: return ImgSTOPClick();
-    case Action::About: return LbSobreClick();
-    case Action::Settings: return LbConfiguracoesClick();
-    case Action::PrinterTest: return LbTestarImpressoraClick();
-    case Action::Help: return LbAjudaClick();
-    case Action::Close: return LbSairClick();
+    case Action::ShortcutList: return ShowShortcuts();
+    case Action::Start: return Start();
+    case Action::Stop: return Stop();
+    case Action::About: return ShowAbout();
+    case Action::Settings: return EditSettings();
+    case Action::PrinterTest: return TestPrinter();
+    case Action::Help: return ShowHelp();
+    case Action::Close: return Close();
     case Action::None: return;
   }
 }

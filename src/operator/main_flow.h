@@ -6,7 +6,7 @@
 // The toolkit creates its views, the flow with them and the polling timer,
 // attaches the dialogs, then calls FormCreate once. It routes the window's
 // events here: the controls, menu items and keys of menus.h to Perform, the
-// timer's tick to TimerSearchFileTimer, a close request to FormClose (close
+// web-address label to OpenSite, the timer's tick to TimerSearchFileTimer, a close request to FormClose (close
 // only when it returns true), a minimize to HidesOnMinimize (true: hide
 // instead), the tray icon's mouse to TrayMouse, a notification area that
 // appears (or a restarted taskbar) to NotificationAreaAppeared.
@@ -55,16 +55,11 @@ class MainFlow {
   // whatever the ExeMode.
   void FormCreate();
 
+  // What a control, a tray menu item or a key asks for (menus.h). While a
+  // dialog or message box of the flow's is open, only brings it forward.
   void Perform(Action action);
-  void ImgSTARTClick();
-  void ImgSTOPClick();
-  void LbConfiguracoesClick();
-  void LbTestarImpressoraClick();
-  void LbAjudaClick();
-  void LbSobreClick();
-  void Hep1Click();
-  void LbSairClick();
-  void LbSiteKelunordClick(const std::string& caption);
+  // The web-address label: its caption is the address.
+  void OpenSite(const std::string& caption);
   void TimerSearchFileTimer();
   // The HTTP queue's handle (ready while a request waits), for a host that
   // wakes on it between ticks; -1 without an HTTP interface.
@@ -95,6 +90,16 @@ class MainFlow {
   bool ModalOpen() const { return modalDepth_ > 0; }
 
  private:
+  // The actions.
+  void Start();
+  void Stop();
+  void EditSettings();
+  void TestPrinter();
+  void ShowHelp();
+  void ShowAbout();
+  void ShowShortcuts();
+  void Close();
+
   void CreateSequence();
   // The HTTP interface when HttpPort is set, as the run control's companion.
   void StartHttp();

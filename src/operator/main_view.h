@@ -1,33 +1,6 @@
 #pragma once
 // The views the main window's flow drives. A toolkit implements them; the
 // flow (main_flow.h) decides what they show and when.
-//
-//  MainView (a MessageView): the main window itself.
-//    ShowRunLook(look)  Running: the Stop button in front and "Running"
-//                       shown; Stopped: the Start button and "Stopped".
-//    CentreWindow()     moves the (maybe never shown) window to the middle of
-//                       the desktop, so boxes owned by it appear there.
-//    ShowWindow()       shows it (start-up, and when the start-up failed).
-//    RestoreWindow()    tray double click: shows it, un-minimized, in front.
-//    HideWindow()       hides it (tray only).
-//    CloseWindow()      asks the toolkit to close it; the toolkit's close
-//                       request then comes back to MainFlow::FormClose.
-//    EndApplication()   the close was confirmed: leave the message loop.
-//    ModalToFront()     a dialog or message box the flow opened is still
-//                       open: brings the front one forward (over its owner,
-//                       un-minimized), its default button focused again.
-//  TrayView: the notification-area icon.
-//    Add(look)          puts the icon up; true when a notification area shows
-//                       it now (false: none yet; the toolkit calls
-//                       MainFlow::NotificationAreaAppeared when one comes).
-//    Modify(look)       new icon and tip.  Remove()  takes it down.
-//    OpenMenu()         the pop-up menu (menus.h) at the cursor, the main
-//                       window made the foreground window first.
-//  HelpView: hands a topic or an index keyword to the help system.
-//  ShellView: opens a web address, a "mailto:" address or a file with the
-//    desktop's handler for it (result not examined).
-//  ModalDialog: shows a dialog modally and returns when it is closed (the
-//    printer test, the about box, the shortcut list).
 #include <string>
 
 #include "operator/message_view.h"
@@ -41,27 +14,47 @@ struct TrayLook {
   std::string tip;                  // UTF-8, at most 63 bytes
 };
 
+// The main window itself.
 class MainView : public MessageView {
  public:
+  // Running: the Stop button in front and "Running" shown; Stopped: the
+  // Start button and "Stopped".
   virtual void ShowRunLook(RunLook look) = 0;
+  // Moves the (maybe never shown) window to the middle of the desktop, so
+  // that boxes owned by it appear there.
   virtual void CentreWindow() = 0;
+  // Start-up, and a start-up that failed.
   virtual void ShowWindow() = 0;
+  // The tray's double click: shown, un-minimized, in front.
   virtual void RestoreWindow() = 0;
+  // Tray only.
   virtual void HideWindow() = 0;
+  // Asks the toolkit to close it; the toolkit's close request then comes back
+  // to MainFlow::FormClose.
   virtual void CloseWindow() = 0;
+  // The close was confirmed: leave the message loop.
   virtual void EndApplication() = 0;
+  // A dialog or message box the flow opened is still open: brings the front
+  // one forward (over its owner, un-minimized), its default button focused again.
   virtual void ModalToFront() = 0;
 };
 
+// The notification-area icon.
 class TrayView {
  public:
   virtual ~TrayView() = default;
+  // Puts the icon up; true when a notification area shows it now (false: none
+  // yet; the toolkit calls MainFlow::NotificationAreaAppeared when one comes).
   virtual bool Add(const TrayLook& look) = 0;
+  // New icon and tip.
   virtual void Modify(const TrayLook& look) = 0;
   virtual void Remove() = 0;
+  // The pop-up menu (menus.h) at the cursor, the main window made the
+  // foreground window first.
   virtual void OpenMenu() = 0;
 };
 
+// Hands a topic or an index keyword to the help system.
 class HelpView {
  public:
   virtual ~HelpView() = default;
@@ -69,12 +62,16 @@ class HelpView {
   virtual void ShowKeyword(const std::string& keyword) = 0;
 };
 
+// Opens a web address, a "mailto:" address or a file with the desktop's
+// handler for it (result not examined).
 class ShellView {
  public:
   virtual ~ShellView() = default;
   virtual void Open(const std::string& target) = 0;
 };
 
+// Shows a dialog modally and returns when it is closed (the printer test, the
+// about box, the shortcut list).
 class ModalDialog {
  public:
   virtual ~ModalDialog() = default;

@@ -5,8 +5,9 @@
 // TrayMenuItems: the tray's pop-up menu in order (object name, caption,
 // action, image of the window's image list or -1); the caption "-" is a
 // separator. ShortcutKeys: the hidden main menu's items and their keys F1 to
-// F8, with the text the shortcut list shows for each. ControlActions: the clickable pictures and labels. HoverTargets: which
-// text label lights up when the pointer is over a control.
+// F8, with the text the shortcut list shows for each. ControlActions: the
+// clickable pictures and labels. HoverTargets: which text label lights up
+// when the pointer is over a control.
 #include <span>
 #include <string>
 

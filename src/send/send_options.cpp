@@ -1,6 +1,6 @@
 #include "send/send_options.h"
 
-#include <algorithm>
+#include "platform/text_columns.h"
 
 namespace kelunord::send {
 namespace {
@@ -48,27 +48,10 @@ const SendOptionRow* FindSendOption(std::string_view name) {
 }
 
 std::string OptionLines(OptionGroup group) {
-  constexpr size_t kColumn = 17, kWidth = 79;
   std::string text;
-  for (const SendOptionRow& row : kOptions) {
-    if (row.group != group) continue;
-    std::string line = "  " + std::string(row.name) + (row.value ? std::string(" ") + row.value : "");
-    line.resize(std::max(line.size() + 1, kColumn), ' ');
-    std::string_view words = row.help;
-    while (!words.empty()) {
-      const size_t space = words.find(' ');
-      const std::string_view word = words.substr(0, space);
-      if (line.size() > kColumn && line.size() + word.size() > kWidth) {
-        line.back() = '\n';
-        text += line;
-        line.assign(kColumn, ' ');
-      }
-      line += std::string(word) + " ";
-      words = space == std::string_view::npos ? std::string_view() : words.substr(space + 1);
-    }
-    line.pop_back();
-    text += line + "\n";
-  }
+  for (const SendOptionRow& row : kOptions)
+    if (row.group == group)
+      text += platform::ColumnEntry(std::string(row.name) + (row.value ? std::string(" ") + row.value : ""), row.help, 17);
   return text;
 }
 

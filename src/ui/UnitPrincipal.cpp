@@ -99,7 +99,7 @@ void TFormPrincipal::ApplyLooks() {
 // The controls, the tray menu's items and the hidden main menu's keys, each
 // wired to the action the flows' tables give it.
 void TFormPrincipal::ConnectHandlers() {
-  auto perform = [this](op::Action action) { return [this, action] { Guarded([=, this] { flow_->Perform(action); }); }; };
+  auto perform = [this](op::Action action) { return [this, action] { Perform(action); }; };
   auto item = [&](const char* name, op::Action action) {
     if (auto* a = findChild<QAction*>(QString::fromLatin1(name))) connect(a, &QAction::triggered, this, perform(action));
   };
@@ -108,7 +108,8 @@ void TFormPrincipal::ConnectHandlers() {
       connect(label, &TClickLabel::clicked, this, perform(c.action));
   for (const op::MenuItem& m : op::TrayMenuItems()) item(m.name, m.action);
   for (const op::ShortcutKey& k : op::ShortcutKeys()) item(k.name, k.action);
-  connect(ui_->LbSiteKelunord, &TClickLabel::clicked, this, [this] { Guarded([this] { LbSiteKelunordClick(); }); });
+  connect(ui_->LbSiteKelunord, &TClickLabel::clicked, this,
+          [this] { Guarded([this] { flow_->OpenSite(ui_->LbSiteKelunord->text().toStdString()); }); });
 
   // Hover looks: a text label lights up itself; an icon lights up its label.
   for (const op::HoverTarget& h : op::HoverTargets()) {
@@ -204,15 +205,10 @@ void TFormPrincipal::FormCreate() {
   if (const intptr_t handle = flow_->HttpWaitHandle(); handle != -1)
     httpWake_ = new QtQueueWake(handle, [this] { return flow_->HttpRequestWaiting(); }, this);
 }
-void TFormPrincipal::ImgSTARTClick() { flow_->ImgSTARTClick(); }
-void TFormPrincipal::ImgSTOPClick() { flow_->ImgSTOPClick(); }
-void TFormPrincipal::LbConfiguracoesClick() { flow_->LbConfiguracoesClick(); }
-void TFormPrincipal::LbTestarImpressoraClick() { flow_->LbTestarImpressoraClick(); }
-void TFormPrincipal::LbAjudaClick() { flow_->LbAjudaClick(); }
-void TFormPrincipal::LbSobreClick() { flow_->LbSobreClick(); }
-void TFormPrincipal::Hep1Click() { flow_->Hep1Click(); }
-void TFormPrincipal::LbSairClick() { flow_->LbSairClick(); }
-void TFormPrincipal::LbSiteKelunordClick() { flow_->LbSiteKelunordClick(ui_->LbSiteKelunord->text().toStdString()); }
+
+void TFormPrincipal::Perform(op::Action action) {
+  Guarded([=, this] { flow_->Perform(action); });
+}
 
 void TFormPrincipal::TimerSearchFileTimer() {
   if (wake_) wake_->Follow();  // the Path may have changed, or its directory come back

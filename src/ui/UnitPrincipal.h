@@ -75,16 +75,11 @@ class TFormPrincipal : public QMainWindow, public op::MainView, public op::HelpV
   // The close was confirmed and its duties done: the application ends.
   void ApplicationEnding();
 
- public slots:
-  void ImgSTARTClick();
-  void ImgSTOPClick();
-  void LbConfiguracoesClick();
-  void LbTestarImpressoraClick();
-  void LbAjudaClick();
-  void LbSobreClick();
-  void Hep1Click();
-  void LbSairClick();
-  void LbSiteKelunordClick();
+ public:
+  // What a control, a tray menu item or a key asks for; a failure that leaves
+  // the flow goes to the default error box.
+  void Perform(op::Action action);
+  // The polling timer's tick (and a command file's wake): a job cycle.
   void TimerSearchFileTimer();
 
  protected:

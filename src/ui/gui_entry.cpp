@@ -2,11 +2,8 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <cstdio>
-#include <exception>
-#include <memory>
+#include <utility>
 
-#include "driver/UnitDeclaracoes.h"
 #include "ui/UnitPrincipal.h"
 #include "ui/application_forms.h"
 #include "ui/form_helpers.h"
@@ -15,8 +12,7 @@
 
 namespace kelunord::ui {
 
-int RunGui(int argc, char** argv, const std::string& driverPath, bool fileWake) {
-  QApplication app(argc, argv);
+GuiEntry::GuiEntry(int& argc, char** argv) : app_(std::make_unique<QApplication>(argc, argv)) {
   InitUiResources();
   QApplication::setApplicationName(QStringLiteral("Kelunord MONITOR"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/app_icon.png")));
@@ -24,20 +20,17 @@ int RunGui(int argc, char** argv, const std::string& driverPath, bool fileWake) 
   // only through the main window's confirmed close.
   QApplication::setQuitOnLastWindowClosed(false);
   HelpSystem::Application().SetHelpFile(QString::fromUtf8(kHelpFile));
+}
 
-  std::unique_ptr<driver::DriverLibrary> library;
-  try {
-    library = std::make_unique<driver::DriverLibrary>(driverPath.empty() ? driver::DefaultDriverPath() : driverPath);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kelunord-monitor: %s\n", e.what());
-    shell::ShowFailure(nullptr, QString::fromUtf8(e.what()));
-    return 1;
-  }
+GuiEntry::~GuiEntry() = default;
 
-  PrincipalDeps deps = ProgramPrincipalDeps(library->Api());
-  deps.fileWake = fileWake;
-  ApplicationForms forms(std::move(deps));
-  QObject::connect(&forms.FormPrincipal(), &TFormPrincipal::ApplicationEnding, &app, &QCoreApplication::quit,
+void GuiEntry::ShowFailure(const std::string& text) { shell::ShowFailure(nullptr, QString::fromUtf8(text)); }
+
+int GuiEntry::Run(op::OperatorDeps deps, bool fileWake) {
+  PrincipalDeps principal = DesktopDeps(std::move(deps));
+  principal.fileWake = fileWake;
+  ApplicationForms forms(std::move(principal));
+  QObject::connect(&forms.FormPrincipal(), &TFormPrincipal::ApplicationEnding, app_.get(), &QCoreApplication::quit,
                    Qt::QueuedConnection);
   forms.FormPrincipal().FormCreate();
   return QApplication::exec();

@@ -1,18 +1,18 @@
 #include "ui/principal_deps.h"
 
 #include <QSystemTrayIcon>
+#include <utility>
 
-#include "app/program_deps.h"
 #include "ui/dbus_tray.h"
 
 namespace kelunord::ui {
 
-PrincipalDeps ProgramPrincipalDeps(const driver::DriverApi& api) {
-  PrincipalDeps deps;
-  static_cast<op::OperatorDeps&>(deps) = app::ProgramDeps(api);
-  deps.trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
-  deps.trayActivationOpens = &DBusTrayInUse;
-  return deps;
+PrincipalDeps DesktopDeps(op::OperatorDeps deps) {
+  PrincipalDeps principal;
+  static_cast<op::OperatorDeps&>(principal) = std::move(deps);
+  principal.trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
+  principal.trayActivationOpens = &DBusTrayInUse;
+  return principal;
 }
 
 }  // namespace kelunord::ui

@@ -1,8 +1,8 @@
 #pragma once
 // What the main window needs from outside the windows: the operator flows'
 // own needs (driver library, settings store, driver INI file), and whether
-// the desktop has a notification area. The program passes the real ones;
-// tests pass their own.
+// the desktop has a notification area. The program hands the operator
+// flows' real ones (DesktopDeps adds the desktop's own); tests pass theirs.
 #include <functional>
 
 #include "operator/operator_deps.h"
@@ -19,8 +19,7 @@ struct PrincipalDeps : op::OperatorDeps {
   bool fileWake = false;
 };
 
-// The program's own: the loaded driver library, the registry-backed settings
-// store, the driver INI file in the system directory, the log beside the program.
-PrincipalDeps ProgramPrincipalDeps(const driver::DriverApi& api);
+// `deps` on this desktop: its notification area, and whether it is a D-Bus one.
+PrincipalDeps DesktopDeps(op::OperatorDeps deps);
 
 }  // namespace kelunord::ui

@@ -2,13 +2,9 @@
 
 #include <commctrl.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
-#include <system_error>
-#include <vector>
+#include <utility>
 
-#include "app/program_deps.h"
 #include "operator/menus.h"
 #include "operator/texts.h"
 #include "winui/ansi_text.h"
@@ -23,16 +19,7 @@ using namespace principal;
 
 namespace {
 
-// A handle of the HandleWaker turned ready; wParam: its slot.
-constexpr UINT kWake = WM_APP + 2;
-constexpr size_t kFileSlot = 0, kHttpSlot = 1;
-
 const char* const kWindowClass = "TFormPrincipal";
-
-// Commands of the tray menu's items and of the shortcut keys: a base plus the
-// row of the flow's table.
-constexpr int kMenuCommandBase = ID_TRAY_MENU_BASE;
-constexpr int kKeyCommandBase = ID_SHORTCUT_BASE;
 
 bool SameName(const char* a, const char* b) { return std::string_view(a) == b; }
 
@@ -54,23 +41,6 @@ int HoverLabelId(const char* name) {
 
 bool Clickable(const Child& c) { return c.id == IDC_LbSiteKelunord || ClickAction(c.name) != op::Action::None; }
 
-// A small icon on the menu's colour, for a menu item's picture.
-HBITMAP MenuImage(int iconId) {
-  const int size = GetSystemMetrics(SM_CXSMICON);
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  RECT r{0, 0, size, size};
-  FillRect(dc, &r, GetSysColorBrush(COLOR_MENU));
-  HICON icon = static_cast<HICON>(LoadImageA(Instance(), MAKEINTRESOURCEA(iconId), IMAGE_ICON, size, size, LR_SHARED));
-  DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
-  return bitmap;
-}
-
 // The button Enter presses in a dialog or message box: the one the dialog
 // names, else the one drawn as the default; null when none is usable.
 HWND DefaultButton(HWND dialog) {
@@ -87,23 +57,8 @@ HWND DefaultButton(HWND dialog) {
 
 }  // namespace
 
-UINT WinPollTimer::Interval() {
-  static const UINT interval = [] {
-    const char* env = std::getenv("KELUNORD_TEST_POLL_MS");
-    const long ms = env ? std::strtol(env, nullptr, 10) : 0;
-    return ms > 0 ? static_cast<UINT>(ms) : static_cast<UINT>(bridge::kPollIntervalMs);
-  }();
-  return interval;
-}
-
-void WinPollTimer::SetEnabled(bool enabled) {
-  enabled_ = enabled;
-  if (enabled) SetTimer(window_, kId, Interval(), nullptr);
-  else KillTimer(window_, kId);
-}
-
-TFormPrincipal::TFormPrincipal(const driver::DriverApi& api, bool fileWake)
-    : autoTeste_(api, app::ProgramDeps(api).ini.write), fileWakeWanted_(fileWake) {
+TFormPrincipal::TFormPrincipal(PrincipalDeps deps)
+    : autoTeste_(*deps.api, deps.ini.write), fileWakeWanted_(deps.fileWake) {
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &TFormPrincipal::WndProc;
@@ -121,12 +76,11 @@ TFormPrincipal::TFormPrincipal(const driver::DriverApi& api, bool fileWake)
   CreateWindowExA(0, kWindowClass, op::kProgramTitle, style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
                   r.bottom - r.top, nullptr, nullptr, Instance(), this);
   timer_.Attach(hwnd_);
-  CreateMenus();
   taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
   auto icon = [](int id) {
     return static_cast<HICON>(LoadImageA(Instance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, LR_SHARED));
   };
-  tray_ = std::make_unique<TTrayIcon>(hwnd_, popupMenu_, icon(IDI_STOPPED), icon(IDI_RUNNING));
+  tray_ = std::make_unique<TTrayIcon>(hwnd_, menus_.Popup(), icon(IDI_STOPPED), icon(IDI_RUNNING));
   help_.SetOwner(hwnd_);
   shell_.SetOwner(hwnd_);
   configuracoes_.SetOwner(hwnd_);
@@ -134,53 +88,14 @@ TFormPrincipal::TFormPrincipal(const driver::DriverApi& api, bool fileWake)
   about_.SetOwner(hwnd_);
   smartHelp_.SetOwner(hwnd_);
 
-  flow_ = std::make_unique<op::MainFlow>(app::ProgramDeps(api), *this, *tray_, timer_);
+  flow_ = std::make_unique<op::MainFlow>(std::move(deps), *this, *tray_, timer_);
   flow_->Attach({&configuracoes_, &autoTeste_, &about_, &smartHelp_, &help_, &shell_});
 }
 
 TFormPrincipal::~TFormPrincipal() {
   if (hwnd_) DestroyWindow(hwnd_);
-  DestroyMenu(popupMenu_);
-  DestroyAcceleratorTable(shortcuts_);
-  for (HBITMAP b : {menuExitImage_, backdrop_, startImage_, stopImage_})
+  for (HBITMAP b : {backdrop_, startImage_, stopImage_})
     if (b) DeleteObject(b);
-}
-
-// The tray menu and the shortcut keys, from the flow's tables.
-void TFormPrincipal::CreateMenus() {
-  popupMenu_ = CreatePopupMenu();
-  // The exit item's picture takes the check mark's column, as nothing is
-  // checked: the items' texts are measured and drawn at the same place, so
-  // the longest is not cut short.
-  MENUINFO style{};
-  style.cbSize = sizeof style;
-  style.fMask = MIM_STYLE;
-  style.dwStyle = MNS_CHECKORBMP;
-  SetMenuInfo(popupMenu_, &style);
-  const auto items = op::TrayMenuItems();
-  for (size_t i = 0; i < items.size(); ++i) {
-    const op::MenuItem& item = items[i];
-    if (SameName(item.caption, "-")) {
-      AppendMenuA(popupMenu_, MF_SEPARATOR, 0, nullptr);
-      continue;
-    }
-    const UINT id = kMenuCommandBase + static_cast<UINT>(i);
-    AppendMenuA(popupMenu_, MF_STRING, id, Ansi(item.caption).c_str());
-    if (item.image == op::kImageExit) {
-      menuExitImage_ = MenuImage(IDI_MENU_EXIT);
-      MENUITEMINFOA info{};
-      info.cbSize = sizeof info;
-      info.fMask = MIIM_BITMAP;
-      info.hbmpItem = menuExitImage_;
-      SetMenuItemInfoA(popupMenu_, id, FALSE, &info);
-    }
-  }
-  std::vector<ACCEL> keys;
-  const auto shortcuts = op::ShortcutKeys();
-  for (size_t i = 0; i < shortcuts.size(); ++i)
-    keys.push_back({FVIRTKEY, static_cast<WORD>(VK_F1 + shortcuts[i].functionKey - 1),
-                    static_cast<WORD>(kKeyCommandBase + i)});
-  shortcuts_ = CreateAcceleratorTableA(keys.data(), static_cast<int>(keys.size()));
 }
 
 // ---- the window and its children ----
@@ -231,54 +146,9 @@ LRESULT CALLBACK TFormPrincipal::ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARA
   return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
-bool TFormPrincipal::TranslateShortcut(MSG& msg) {
-  if (!hwnd_ || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
-  return TranslateAcceleratorA(hwnd_, shortcuts_, &msg) != 0;
-}
-
 void TFormPrincipal::FormCreate() {
   flow_->FormCreate();
-  // The directory's change notification and the HTTP queue wake the loop;
-  // the window's timer stays as the fallback (a file system that sends no
-  // events, a wake the system refused).
-  try {
-    if (fileWakeWanted_) {
-      fileWake_ = std::make_unique<bridge::CommandFileWake>();
-      fileWake_->Follow(flow_->Status().Path);
-    }
-  } catch (const std::system_error& e) {
-    std::fprintf(stderr, "kelunord-monitor: no file-system wake (%s); polling only\n", e.what());
-    fileWake_.reset();
-  }
-  const intptr_t http = flow_->HttpWaitHandle();
-  if (!fileWake_ && http == -1) return;
-  try {
-    waker_ = std::make_unique<HandleWaker>(hwnd_, kWake);
-  } catch (const std::system_error& e) {
-    std::fprintf(stderr, "kelunord-monitor: no wake (%s); polling only\n", e.what());
-    return;
-  }
-  if (fileWake_) waker_->Watch(kFileSlot, reinterpret_cast<HANDLE>(fileWake_->WaitHandle()));
-  if (http != -1) waker_->Watch(kHttpSlot, reinterpret_cast<HANDLE>(http));
-}
-
-void TFormPrincipal::JobCycle() {
-  if (fileWake_) fileWake_->Follow(flow_->Status().Path);  // a changed Path, or its directory back
-  flow_->TimerSearchFileTimer();
-  if (waker_) waker_->Rearm(kHttpSlot);  // the cycle served the queue
-}
-
-void TFormPrincipal::Woken(size_t slot) {
-  if (!waker_) return;
-  if (slot == kFileSlot && fileWake_) {
-    const bool appeared = fileWake_->Take(flow_->Status().Path);
-    waker_->Rearm(kFileSlot);
-    // Stopped, or inside a cycle (a message box's loop): the next tick looks.
-    if (appeared && flow_->Running()) JobCycle();
-  } else if (slot == kHttpSlot) {
-    // Not now: the next cycle serves the queue, and rearms.
-    if (flow_->HttpRequestWaiting()) waker_->Rearm(kHttpSlot);
-  }
+  wakes_.Start(hwnd_, *flow_, fileWakeWanted_);
 }
 
 LRESULT TFormPrincipal::Handle(UINT msg, WPARAM wp, LPARAM lp) {
@@ -321,10 +191,10 @@ LRESULT TFormPrincipal::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       Command(LOWORD(wp));
       return 0;
     case WM_TIMER:
-      if (wp == WinPollTimer::kId) JobCycle();
+      if (wp == WinPollTimer::kId) wakes_.JobCycle(*flow_);
       return 0;
-    case kWake:
-      Woken(static_cast<size_t>(wp));
+    case JobWakes::kMessage:
+      wakes_.Woken(static_cast<size_t>(wp), *flow_);
       return 0;
     case WM_SYSCOMMAND:
       // In the tray-only mode minimizing hides the window.
@@ -342,7 +212,7 @@ LRESULT TFormPrincipal::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       if (flow_->FormClose()) DestroyWindow(hwnd_);
       return 0;
     case WM_DESTROY:  // FormDestroy
-      if (waker_) waker_->Stop();
+      wakes_.Stop();
       flow_->FormDestroy();
       KillTimer(hwnd_, WinPollTimer::kId);
       hwnd_ = nullptr;
@@ -379,16 +249,11 @@ void TFormPrincipal::ModalToFront() {
 // A click on a child, a tray menu item or a shortcut key.
 void TFormPrincipal::Command(int id) {
   if (id == IDC_LbSiteKelunord) {
-    flow_->LbSiteKelunordClick(WindowText(GetDlgItem(hwnd_, id)));
+    flow_->OpenSite(WindowText(GetDlgItem(hwnd_, id)));
     return;
   }
   if (const Child* c = FindChild(id)) return flow_->Perform(ClickAction(c->name));
-  const auto items = op::TrayMenuItems();
-  if (id >= kMenuCommandBase && id < kMenuCommandBase + static_cast<int>(items.size()))
-    return flow_->Perform(items[static_cast<size_t>(id - kMenuCommandBase)].action);
-  const auto keys = op::ShortcutKeys();
-  if (id >= kKeyCommandBase && id < kKeyCommandBase + static_cast<int>(keys.size()))
-    return flow_->Perform(keys[static_cast<size_t>(id - kKeyCommandBase)].action);
+  flow_->Perform(PrincipalMenus::CommandAction(id));
 }
 
 // ---- op::MainView ----

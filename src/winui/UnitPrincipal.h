@@ -1,42 +1,28 @@
 #pragma once
 // TFormPrincipal on Windows: the main window with its artwork, the tray icon
 // and its menu, the shortcut keys F1 to F8, and the polling timer. It is the
-// main flow's view; the flow (operator/main_flow.h) decides what happens.
+// main flow's view; the flow (operator/main_flow.h) decides what happens, on
+// the dependencies the window is given.
 #include <windows.h>
 
 #include <memory>
 
-#include "bridge/command_file_wake.h"
 #include "operator/double_click.h"
 #include "operator/main_flow.h"
 #include "winui/UnitAbout.h"
 #include "winui/UnitConfiguracoes.h"
 #include "winui/UnitInformacoes.h"
-#include "winui/handle_waker.h"
 #include "winui/help_view.h"
+#include "winui/principal_deps.h"
+#include "winui/principal_menus.h"
+#include "winui/principal_wakes.h"
 #include "winui/tray_icon.h"
 
 namespace kelunord::winui {
 
-// TimerSearchFile: a window timer of the main window.
-class WinPollTimer : public bridge::PollTimer {
- public:
-  void Attach(HWND window) { window_ = window; }
-  void SetEnabled(bool enabled) override;
-  bool Enabled() const override { return enabled_; }
-  static constexpr UINT_PTR kId = 1;
-  // The interval: the bridge's, or KELUNORD_TEST_POLL_MS for the tests that
-  // prove the wakes with the ticks out of the way.
-  static UINT Interval();
-
- private:
-  HWND window_ = nullptr;
-  bool enabled_ = false;
-};
-
 class TFormPrincipal : public op::MainView {
  public:
-  TFormPrincipal(const driver::DriverApi& api, bool fileWake);
+  explicit TFormPrincipal(PrincipalDeps deps);
   ~TFormPrincipal() override;
   TFormPrincipal(const TFormPrincipal&) = delete;
   TFormPrincipal& operator=(const TFormPrincipal&) = delete;
@@ -45,7 +31,8 @@ class TFormPrincipal : public op::MainView {
   void FormCreate();
   HWND Handle() const { return hwnd_; }
   // The shortcut keys, while a key message is meant for the main window.
-  bool TranslateShortcut(MSG& msg);
+  bool TranslateShortcut(MSG& msg) { return menus_.TranslateShortcut(hwnd_, msg); }
+  bool Running() const { return flow_->Running(); }
 
   // op::MainView
   op::MessageAnswer ShowMessage(const op::Message& message) override;
@@ -63,21 +50,14 @@ class TFormPrincipal : public op::MainView {
   static LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref);
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
   void CreateChildren();
-  void CreateMenus();
   void ComposeBackdrop();
   void DrawChild(const DRAWITEMSTRUCT& item);
   void SetHover(int labelId);
   void Command(int id);
-  // The job cycle, from a tick or a wake.
-  void JobCycle();
-  // A waited handle turned ready (kWake's slot).
-  void Woken(size_t slot);
 
   HWND hwnd_ = nullptr;
   WinPollTimer timer_;
-  HACCEL shortcuts_ = nullptr;
-  HMENU popupMenu_ = nullptr;
-  HBITMAP menuExitImage_ = nullptr;
+  PrincipalMenus menus_;
   HBITMAP backdrop_ = nullptr;
   HBITMAP startImage_ = nullptr;
   HBITMAP stopImage_ = nullptr;
@@ -93,8 +73,7 @@ class TFormPrincipal : public op::MainView {
   TFormSmartHelp smartHelp_;
   std::unique_ptr<op::MainFlow> flow_;
   bool fileWakeWanted_;
-  std::unique_ptr<bridge::CommandFileWake> fileWake_;
-  std::unique_ptr<HandleWaker> waker_;  // last: its thread ends before what it waits on goes
+  JobWakes wakes_;  // last: its thread ends before what it waits on goes
 };
 
 }  // namespace kelunord::winui

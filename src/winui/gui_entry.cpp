@@ -4,32 +4,28 @@
 
 #include <commctrl.h>
 
-#include <cstdio>
-#include <exception>
-#include <memory>
+#include <utility>
 
-#include "driver/UnitDeclaracoes.h"
+#include "operator/message_view.h"
 #include "winui/UnitPrincipal.h"
 #include "winui/win_shell.h"
 
 namespace kelunord::winui {
 
-int RunGui(const std::string& driverPath, bool fileWake) {
+GuiEntry::GuiEntry() {
   DWORD processes[2];
   if (GetConsoleProcessList(processes, 2) == 1) FreeConsole();
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
+}
 
-  std::unique_ptr<driver::DriverLibrary> library;
-  try {
-    library = std::make_unique<driver::DriverLibrary>(driverPath.empty() ? driver::DefaultDriverPath() : driverPath);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kelunord-monitor: %s\n", e.what());
-    ShowMessageBox(nullptr, op::FailureMessage(e.what()));
-    return 1;
-  }
+void GuiEntry::ShowFailure(const std::string& text) { ShowMessageBox(nullptr, op::FailureMessage(text)); }
 
-  TFormPrincipal principal(library->Api(), fileWake);
+int GuiEntry::Run(op::OperatorDeps deps, bool fileWake) {
+  PrincipalDeps principalDeps;
+  static_cast<op::OperatorDeps&>(principalDeps) = std::move(deps);
+  principalDeps.fileWake = fileWake;
+  TFormPrincipal principal(std::move(principalDeps));
   principal.FormCreate();
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/private_dir.h"
 #include "platform/text_1252.h"
+#include "platform/text_columns.h"
 #include "temp_dir.h"
 
 namespace kelunord::platform {
@@ -464,6 +465,26 @@ TEST(Text1252, BothWays) {
     }
   }
   EXPECT_EQ(Windows1252ToUtf8("\xC9\x81", Unassigned::AsReplacement), "É\xEF\xBF\xBD");
+}
+
+// --help entries: the text beside the name from the column on, wrapped at
+// spaces within the width, a word longer than the width kept whole.
+TEST(ColumnEntry, WrapsTheTextBesideTheName) {
+  const struct {
+    const char* name;
+    const char* text;
+    const char* entry;
+  } cases[] = {
+      {"-a", "one two", "  -a      one two\n"},
+      {"--long-name", "x", "  --long-name x\n"},  // past the column: one space
+      {"-a", "aaaa bbbb cccc ddddd eeee", "  -a      aaaa bbbb cccc ddddd\n          eeee\n"},  // 30 columns
+      {"-a", "aaaa bbbb cccc dddddd", "  -a      aaaa bbbb cccc\n          dddddd\n"},         // not 31
+      {"-a", "abcdefghijklmnopqrstuvwxyz ok", "  -a      abcdefghijklmnopqrstuvwxyz\n          ok\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ColumnEntry(c.name, c.text, 10, 30), c.entry);
+  }
 }
 
 }  // namespace

@@ -82,14 +82,14 @@ TEST(RunControl, StartAndStopSwitchLooksAndPort) {
   OperatorWorld w;
   w.stored.COM = "COM4";
   w.Up(2, false);
-  w.flow.ImgSTARTClick();
+  w.flow.Perform(Action::Start);
   EXPECT_TRUE(w.flow.Running());
-  w.flow.ImgSTARTClick();  // Start while running opens the port again
-  w.flow.ImgSTOPClick();
+  w.flow.Perform(Action::Start);  // Start while running opens the port again
+  w.flow.Perform(Action::Stop);
   EXPECT_FALSE(w.flow.Running());
-  w.flow.ImgSTOPClick();  // Stop while stopped closes the port again
+  w.flow.Perform(Action::Stop);  // Stop while stopped closes the port again
   w.driver.results[driver::DriverFnId::Kelunord_FI_AbrePortaSerial] = 0;
-  w.flow.ImgSTARTClick();  // the running look comes before the port; a failure returns to Stopped
+  w.flow.Perform(Action::Start);  // the running look comes before the port; a failure returns to Stopped
   EXPECT_FALSE(w.flow.Running());
   EXPECT_EQ(w.journal, kStart + kStart + kStop + kStop + kStart + kPortMessage + kStop);
 }
@@ -130,15 +130,15 @@ TEST(RunControl, AMissingWatchDirectoryIsMadeOrRefusedAndSaid) {
   const std::string made = w.stored.Path + "/pdv", parentless = w.stored.Path + "/loja/pdv";
   w.stored.Path = made;
   w.Up(2, false);
-  w.flow.ImgSTARTClick();
+  w.flow.Perform(Action::Start);
   EXPECT_TRUE(w.flow.Running());
   EXPECT_TRUE(std::filesystem::is_directory(made));
   EXPECT_EQ(w.journal, kStart + Journal{"box information [Information] O diretório monitorado não existia e foi "
                                         "criado: \"" + made + "\" (" + made + ")."});
-  w.flow.ImgSTOPClick();
+  w.flow.Perform(Action::Stop);
   w.flow.Status().Path = parentless;
   w.journal.clear();
-  w.flow.ImgSTARTClick();
+  w.flow.Perform(Action::Start);
   EXPECT_FALSE(w.flow.Running());
   EXPECT_FALSE(std::filesystem::exists(parentless));
   EXPECT_EQ(w.journal, Lines({"look Running", "tray Running [Kelunord MONITOR - Running]"}) +
@@ -155,15 +155,15 @@ TEST(RunControl, DirectoryServedByAnotherMonitor) {
   first.Up(2, true);
   second.stored.Path = first.stored.Path;
   second.Up(2, false);
-  second.flow.ImgSTARTClick();
+  second.flow.Perform(Action::Start);
   EXPECT_FALSE(second.flow.Running());
   EXPECT_EQ(second.journal, Lines({"look Running", "tray Running [Kelunord MONITOR - Running]"}) +
                                 Journal{"box error [Error] Outro Kelunord MONITOR já atende o diretório \"" +
                                         first.stored.Path + "\""} +
                                 kStop);
-  first.flow.ImgSTOPClick();  // the directory is let go
+  first.flow.Perform(Action::Stop);  // the directory is let go
   second.journal.clear();
-  second.flow.ImgSTARTClick();
+  second.flow.Perform(Action::Start);
   EXPECT_TRUE(second.flow.Running());
   EXPECT_EQ(second.journal, kStart);
 }
@@ -308,7 +308,7 @@ TEST(Menus, KeysAndTrayMenuReachEveryAction) {
 TEST(Links, CaptionsAreTheAddresses) {
   OperatorWorld w;
   w.Up(2, false);
-  w.flow.LbSiteKelunordClick("https://outra.example/x");
+  w.flow.OpenSite("https://outra.example/x");
   EXPECT_EQ(w.journal, Lines({"open https://outra.example/x"}));
   EXPECT_EQ(op::MailLink(" suporte@kelunord.example"), "mailto: suporte@kelunord.example");
 }

@@ -91,7 +91,7 @@ op::OperatorDeps OperatorWorld::Deps() {
 void OperatorWorld::Up(int exeMode, bool running) {
   stored.ExeMode = exeMode;
   flow.FormCreate();
-  if (running) flow.ImgSTARTClick();
+  if (running) flow.Perform(op::Action::Start);
   journal.clear();
 }
 

@@ -158,7 +158,7 @@ TEST(PrinterTest, FlowRestartsOnlyWhenRunning) {
     w.Up(2, running);
     bool stoppedInside = false;
     w.printerTest.whileOpen = [&] { stoppedInside = !w.flow.Running(); };
-    w.flow.LbTestarImpressoraClick();
+    w.flow.Perform(op::Action::PrinterTest);
     EXPECT_TRUE(stoppedInside);
     EXPECT_EQ(w.flow.Running(), running);
   }
@@ -176,7 +176,7 @@ TEST(PrinterTest, NotRunWhileAnotherMonitorServes) {
   serving.Up(2, true);
   tray.stored.Path = serving.stored.Path;
   tray.Up(2, false);
-  tray.flow.LbTestarImpressoraClick();
+  tray.flow.Perform(op::Action::PrinterTest);
   EXPECT_EQ(tray.journal,
             Lines({"look Stopped", "tray Stopped [Kelunord MONITOR - Stopped]", "FechaPortaSerial"}) +
                 Journal{"box information [Kelunord MONITOR] Outro Kelunord MONITOR (ou o serviço) atende a impressora "
@@ -184,17 +184,17 @@ TEST(PrinterTest, NotRunWhileAnotherMonitorServes) {
                         "\".\nO teste não foi executado, para não disputar a impressora com ele. Para testá-la por "
                         "aqui, pare o outro monitor antes."});
 
-  serving.flow.ImgSTOPClick();
+  serving.flow.Perform(op::Action::Stop);
   bool otherStarted = true;
   tray.printerTest.whileOpen = [&] {
-    serving.flow.ImgSTARTClick();
+    serving.flow.Perform(op::Action::Start);
     otherStarted = serving.flow.Running();
   };
   tray.journal.clear();
-  tray.flow.LbTestarImpressoraClick();
+  tray.flow.Perform(op::Action::PrinterTest);
   EXPECT_FALSE(otherStarted);
   EXPECT_NE(std::find(tray.journal.begin(), tray.journal.end(), "printer test"), tray.journal.end());
-  serving.flow.ImgSTARTClick();  // the test over, the directory is free again
+  serving.flow.Perform(op::Action::Start);  // the test over, the directory is free again
   EXPECT_TRUE(serving.flow.Running());
 }
 

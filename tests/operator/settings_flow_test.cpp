@@ -50,7 +50,7 @@ TEST_P(SettingsFlow, StopsAppliesAndRestartsOnlyWhenItRan) {
     w.driver.results[driver::DriverFnId::Kelunord_FI_AbrePortaSerial] = c.restartResult;
     return c.ok;
   };
-  w.flow.LbConfiguracoesClick();
+  w.flow.Perform(op::Action::Settings);
   EXPECT_TRUE(stoppedInside);
   EXPECT_EQ(w.journal, kOpened + WithPath(c.afterDialog, w.watch.str()));
   EXPECT_EQ(w.flow.Running(), c.runningAfter);

@@ -227,10 +227,10 @@ void PrincipalTest::startAndStopLooks() {
   Click(Child(&m, "ImgSTOP"));
   VerifyLook(m, false);
   QVERIFY(!timer->Enabled());
-  m.ImgSTOPClick();  // Stop while stopped closes the port again
+  m.Perform(op::Action::Stop);  // Stop while stopped closes the port again
   VerifyLook(m, false);
-  m.ImgSTARTClick();
-  m.ImgSTARTClick();  // Start while running opens the port again
+  m.Perform(op::Action::Start);
+  m.Perform(op::Action::Start);  // Start while running opens the port again
   VerifyLook(m, true);
   QCOMPARE(w_->JournalFrom(mark),
            Strings({"Kelunord_FI_AbrePortaSerial", "Kelunord_FI_FechaPortaSerial", "Kelunord_FI_FechaPortaSerial",
@@ -267,7 +267,7 @@ void PrincipalTest::doubleClickIsOneClick() {
   w_->stored.ExeMode = 2;
   w_->Start();
   ui::TFormPrincipal& m = w_->Main();
-  if (first == QLatin1String("ImgSTOP")) m.ImgSTARTClick();
+  if (first == QLatin1String("ImgSTOP")) m.Perform(op::Action::Start);
   const size_t mark = w_->journal.size();
   static ulong clock = 1000000;  // apart from the other tests' clicks
   clock += 10000;
@@ -297,7 +297,7 @@ void PrincipalTest::startWithPortFailure() {
     if (id == driver::DriverFnId::Kelunord_FI_AbrePortaSerial) runningLookWhileAsked = m.Tray().RunningLook();
   };
   const size_t mark = w_->journal.size();
-  m.ImgSTARTClick();
+  m.Perform(op::Action::Start);
   QVERIFY(runningLookWhileAsked);  // the running look comes before the port opens
   QCOMPARE(w_->boxes.size(), size_t(1));
   QCOMPARE(w_->boxes[0].icon, BoxIcon::Error);
@@ -381,7 +381,7 @@ void PrincipalTest::flowsRestartOnlyWhenRunning() {
   w_->stored.COM = "COM2";
   w_->Start();
   ui::TFormPrincipal& m = w_->Main();
-  if (wasRunning) m.ImgSTARTClick();
+  if (wasRunning) m.Perform(op::Action::Start);
   bool stoppedDuringDialog = false;
   QString shown;
   auto ran = w_->WhenModal([&](QWidget* d) {
@@ -392,8 +392,8 @@ void PrincipalTest::flowsRestartOnlyWhenRunning() {
     else static_cast<QDialog*>(d)->reject();
   });
   const size_t mark = w_->journal.size();
-  if (dialog == "TFormConfiguracoes") m.LbConfiguracoesClick();
-  else m.LbTestarImpressoraClick();
+  if (dialog == "TFormConfiguracoes") m.Perform(op::Action::Settings);
+  else m.Perform(op::Action::PrinterTest);
   QVERIFY(*ran);
   QCOMPARE(shown, dialog);
   QVERIFY(stoppedDuringDialog);
@@ -470,7 +470,7 @@ void PrincipalTest::keysF1ToF8() {
   ui::TFormPrincipal& m = w_->Main();
   QApplication::setActiveWindow(&m);
   QVERIFY(QTest::qWaitForWindowActive(&m));
-  if (effect == "stop") m.ImgSTARTClick();
+  if (effect == "stop") m.Perform(op::Action::Start);
   QString shown;
   bool runningInDialog = false;
   auto ran = w_->WhenModal([&](QWidget* d) {
@@ -478,7 +478,7 @@ void PrincipalTest::keysF1ToF8() {
     runningInDialog = m.Running();
     static_cast<QDialog*>(d)->reject();
   });
-  if (effect == "TFromAbout" || effect == "TFormSmartHelp") m.ImgSTARTClick();
+  if (effect == "TFromAbout" || effect == "TFormSmartHelp") m.Perform(op::Action::Start);
   QTest::keyClick(&m, Qt::Key(key));
 
   if (effect.startsWith('T')) {
@@ -673,13 +673,13 @@ void PrincipalTest::aboutBoxAndShortcutList() {
     Click(Child(d, "lblEmail"));
     keys(d);
   });
-  m.LbSobreClick();
+  m.Perform(op::Action::About);
   auto shortcuts = w_->WhenModal([&](QWidget* d) {
     texts << d->windowTitle();
     for (int i = 1; i <= 8; ++i) texts << Child<QLabel>(d, QByteArray("Label" + QByteArray::number(i)).constData())->text();
     keys(d);
   });
-  m.Hep1Click();
+  m.Perform(op::Action::ShortcutList);
   QVERIFY(*about && *shortcuts);
   QCOMPARE(openAfterEsc, std::vector<bool>({true, true}));
   QCOMPARE(closedByEnter, std::vector<bool>({true, true}));
@@ -731,7 +731,7 @@ void PrincipalTest::openDialogComesForward() {
 void PrincipalTest::help() {
   w_->stored.ExeMode = 2;
   w_->Start();
-  w_->Main().LbAjudaClick();
+  w_->Main().Perform(op::Action::Help);
   QCOMPARE(w_->help.size(), size_t(2));
   const QString file = QDir::current().filePath(QStringLiteral("ZAROVI32.chm"));
   QCOMPARE(w_->help[0].kind, ui::HelpRequest::Kind::Topic);

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/program_deps.h"
 #include "driver/driver_ini.h"
 #include "platform/ini_file.h"
 #include "settings/settings_store.h"
@@ -51,7 +52,7 @@ class SettingsFlowTest : public QObject {
   ui::TFormPrincipal& Up(bool running) {
     w_->stored.ExeMode = 2;
     w_->Start();
-    if (running) w_->Main().ImgSTARTClick();
+    if (running) w_->Main().Perform(op::Action::Start);
     return w_->Main();
   }
 
@@ -95,7 +96,7 @@ void SettingsFlowTest::fillsFromTheRecord() {
     seen = Read(d);
     Child<QPushButton>(d, "BtnCancelar")->click();
   });
-  m.LbConfiguracoesClick();
+  m.Perform(op::Action::Settings);
   QVERIFY(*ran);
   QCOMPARE(seen.inicializa, flags);
   QCOMPARE(seen.autoExecutar, flags);
@@ -142,7 +143,7 @@ void SettingsFlowTest::okCopiesSavesAndWrites() {
     Child<QComboBox>(d, "cbPorta")->setCurrentText(porta);
     Child<QPushButton>(d, "BtnOK")->click();
   });
-  m.LbConfiguracoesClick();
+  m.Perform(op::Action::Settings);
   QVERIFY(*ran);
   QCOMPARE(w_->JournalFrom(mark), expected);
   QCOMPARE(m.Running(), wasRunning);
@@ -177,7 +178,7 @@ void SettingsFlowTest::closingWithoutOkChangesNothing() {
     else if (how == "Esc") QTest::keyClick(d, Qt::Key_Escape);
     else d->close();
   });
-  m.LbConfiguracoesClick();
+  m.Perform(op::Action::Settings);
   QVERIFY(*ran);
   std::vector<std::string> expected = Strings({"Kelunord_FI_FechaPortaSerial"});
   if (wasRunning) expected.push_back("Kelunord_FI_AbrePortaSerial");
@@ -212,7 +213,7 @@ void SettingsFlowTest::failureStopsTheFlow() {
     Child<QComboBox>(d, "cbPorta")->setCurrentText("COM5");
     Child<QPushButton>(d, "BtnOK")->click();
   });
-  m.LbConfiguracoesClick();
+  m.Perform(op::Action::Settings);
   QVERIFY(*ran);
   written.insert(written.begin(), "Kelunord_FI_FechaPortaSerial");
   QCOMPARE(w_->JournalFrom(mark), written);  // no reload, no restart
@@ -269,14 +270,14 @@ void SettingsFlowTest::typedPortIsNotAListEntry() {
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     if (d->isVisible()) Child<QPushButton>(d, "BtnOK")->click();
   });
-  m.LbConfiguracoesClick();
+  m.Perform(op::Action::Settings);
   auto reopened = w_->WhenModal([&](QWidget* d) {
     auto* box = Child<QComboBox>(d, "cbPorta");
     shownNextTime = box->currentText();
     for (int i = 0; i < box->count(); ++i) ports << box->itemText(i);
     Child<QPushButton>(d, "BtnCancelar")->click();
   });
-  m.LbConfiguracoesClick();
+  m.Perform(op::Action::Settings);
   QVERIFY(*typed && *reopened);
   QCOMPARE(m.Status().COM, std::string("/dev/ttyUSB0"));
   QCOMPARE(shownNextTime, QStringLiteral("/dev/ttyUSB0"));
@@ -286,7 +287,7 @@ void SettingsFlowTest::typedPortIsNotAListEntry() {
 // The program's own settings store and driver INI writer, on the test's prefix.
 void SettingsFlowTest::realStoreAndDriverIni() {
   w_->UseDeps([&] {
-    ui::PrincipalDeps deps = ui::ProgramPrincipalDeps(w_->driver.Api());
+    ui::PrincipalDeps deps = ui::DesktopDeps(app::ProgramDeps(w_->driver.Api()));
     deps.log = bridge::ActivityLog((w_->dir() / "KelunordMonitor.log").string());
     deps.trayAvailable = [] { return true; };
     return deps;
@@ -306,7 +307,7 @@ void SettingsFlowTest::realStoreAndDriverIni() {
     Child<QRadioButton>(d, "rbJanela")->setChecked(true);
     Child<QPushButton>(d, "BtnOK")->click();
   });
-  m.LbConfiguracoesClick();
+  m.Perform(op::Action::Settings);
   QVERIFY(*ran);
   QVERIFY(w_->boxes.empty());
   QCOMPARE(platform::ReadProfileString(ini, "sistema", "Path").value_or("?"), watch);
@@ -320,7 +321,7 @@ void SettingsFlowTest::realStoreAndDriverIni() {
 
   // A confirmed close puts both start-up keys back to "0".
   w_->answers = {ui::BoxAnswer::Yes};
-  m.LbSairClick();
+  m.Perform(op::Action::Close);
   QCOMPARE(platform::ReadProfileString(ini, "sistema", "retorno").value_or("?"), std::string("0"));
   QCOMPARE(platform::ReadProfileString(ini, "sistema", "ConfigRede").value_or("?"), std::string("0"));
 }
