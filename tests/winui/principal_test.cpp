@@ -1,7 +1,7 @@
 // The Win32 main window on the dependencies a test gives it: a recording
 // driver, the settings store and the driver INI file recorded, no HTTP
-// interface. The start-up reaches them, the keys and the tray menu's items
-// reach the flow, and the window's timer serves a command file with the
+// interface. The start-up reaches them, the keys and the clicks reach the
+// flow, and the window's timer serves a command file with the
 // recording driver.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "operator/menus.h"
 #include "recording_driver.h"
 #include "recording_settings.h"
 #include "temp_dir.h"
@@ -85,16 +84,17 @@ TEST_F(WinPrincipal, StartsUpOnTheGivenDependencies) {
   EXPECT_TRUE(Shown(window, IDC_LbRunning));
 }
 
-// The tray menu's commands, by the row of the flow's table that holds the action.
-WPARAM TrayMenuCommand(op::Action action) {
-  const auto items = op::TrayMenuItems();
-  for (size_t i = 0; i < items.size(); ++i)
-    if (items[i].action == action) return ID_TRAY_MENU_BASE + i;
-  ADD_FAILURE() << "no tray menu item for the action";
-  return 0;
+// A click on a child of the window, as the child reports it. Two clicks
+// within the double-click time are one: each waits that long first.
+void Click(HWND main, int id) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 100));
+  PostMessageA(main, WM_COMMAND, MAKEWPARAM(id, STN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, id)));
 }
 
-TEST_F(WinPrincipal, KeysAndTrayMenuReachTheFlow) {
+// The shortcut keys (through the program's accelerator table) and the Start
+// and Stop pictures reach the flow. (The tray menu's items all open a window
+// of their own; the program's end-to-end tests drive those.)
+TEST_F(WinPrincipal, KeysAndClicksReachTheFlow) {
   winui::TFormPrincipal window(Deps());
   window.FormCreate();
   const HWND main = window.Handle();
@@ -107,10 +107,8 @@ TEST_F(WinPrincipal, KeysAndTrayMenuReachTheFlow) {
   const Step steps[] = {
       {"F3", [&] { PostMessageA(main, WM_KEYDOWN, VK_F3, 0); }, false, "Kelunord_FI_FechaPortaSerial"},
       {"F2", [&] { PostMessageA(main, WM_KEYDOWN, VK_F2, 0); }, true, "Kelunord_FI_AbrePortaSerial"},
-      {"tray Stop", [&] { PostMessageA(main, WM_COMMAND, TrayMenuCommand(op::Action::Stop), 0); }, false,
-       "Kelunord_FI_FechaPortaSerial"},
-      {"tray Start", [&] { PostMessageA(main, WM_COMMAND, TrayMenuCommand(op::Action::Start), 0); }, true,
-       "Kelunord_FI_AbrePortaSerial"},
+      {"click on STOP", [&] { Click(main, IDC_ImgSTOP); }, false, "Kelunord_FI_FechaPortaSerial"},
+      {"click on START", [&] { Click(main, IDC_ImgSTART); }, true, "Kelunord_FI_AbrePortaSerial"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
