@@ -471,6 +471,35 @@ TEST(HttpApi, AStartSweepRemovesInterruptedWritesAndACutLine) {
   EXPECT_EQ(store.Size(), 3u);
 }
 
+// The log keeps zeros ahead of its end, so that a flush need not commit the
+// file's length. After a crash a block of them may lie before a line that
+// reached the disk without the lines before it (a block of the page cache
+// written back before a crash): nothing from there on was ever flushed, so
+// no call was made for it.
+TEST(HttpApi, TheLogEndsAtItsFirstZeroByte) {
+  kelunord::testing::TempDir dir;
+  const auto keys = dir.path() / "keys";
+  std::filesystem::create_directories(keys);
+  const std::string started = R"(,"body":"b","created":)" + std::to_string(std::time(nullptr)) + R"(,"state":"started"})";
+  std::ofstream(keys / "keys.log", std::ios::binary)
+      << R"({"key":"caiu")" << started << "\n"
+      << std::string(4096, '\0') << R"(,"code":200,"reply":"{}"})" << "\n"  // a line's tail, its head never written
+      << R"({"key":"fantasma")" << started << "\n"
+      << std::string(4096, '\0');
+  {
+    IdempotencyStore store(keys);
+    EXPECT_EQ(store.Lookup("caiu", "b").state, IdempotencyStore::State::Unknown);
+    EXPECT_EQ(store.Lookup("fantasma", "b").state, IdempotencyStore::State::Fresh);
+    store.MarkStarted("fantasma", "b", 45);
+    store.MakeDurable("fantasma");
+  }
+  // Written over the zeros, in the room the log keeps: read back after a restart.
+  EXPECT_NE(kelunord::testing::ReadFile(keys / "keys.log").find('\0'), std::string::npos);
+  IdempotencyStore restarted(keys);
+  EXPECT_EQ(restarted.Lookup("fantasma", "b").state, IdempotencyStore::State::Unknown);
+  EXPECT_EQ(restarted.Size(), 2u);
+}
+
 #ifndef _WIN32
 TEST(HttpApi, AFullDiskRefusesAKeyedRequestAndLeavesNoTemporaryNorPathBehind) {
   kelunord::testing::SmallTmpfs disk(64 * 1024);

@@ -64,7 +64,9 @@ KeyLog::KeyLog(const std::filesystem::path& dir, const LineVisitor& visit) : pat
     std::ifstream in(path_, std::ios::binary);
     std::string text;
     while (std::getline(in, text)) {
-      if (in.eof()) break;  // no newline: cut short
+      // No newline: cut short. A zero byte: the log's room ahead of its end,
+      // or a tail that never reached the disk whole (see append_log.h).
+      if (in.eof() || text.find('\0') != std::string::npos) break;
       const uint64_t length = text.size() + 1;
       visit(ParseKeyLine(text), complete, length);
       complete += length;
