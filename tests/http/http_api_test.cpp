@@ -471,6 +471,35 @@ TEST(HttpApi, AStartSweepRemovesInterruptedWritesAndACutLine) {
   EXPECT_EQ(store.Size(), 3u);
 }
 
+// The log keeps zeros ahead of its end, so that a flush need not commit the
+// file's length. After a crash a block of them may lie before a line that
+// reached the disk without the lines before it (a block of the page cache
+// written back before a crash): nothing from there on was ever flushed, so
+// no call was made for it.
+TEST(HttpApi, TheLogEndsAtItsFirstZeroByte) {
+  kelunord::testing::TempDir dir;
+  const auto keys = dir.path() / "keys";
+  std::filesystem::create_directories(keys);
+  const std::string started = R"(,"body":"b","created":)" + std::to_string(std::time(nullptr)) + R"(,"state":"started"})";
+  std::ofstream(keys / "keys.log", std::ios::binary)
+      << R"({"key":"caiu")" << started << "\n"
+      << std::string(4096, '\0') << R"(,"code":200,"reply":"{}"})" << "\n"  // a line's tail, its head never written
+      << R"({"key":"fantasma")" << started << "\n"
+      << std::string(4096, '\0');
+  {
+    IdempotencyStore store(keys);
+    EXPECT_EQ(store.Lookup("caiu", "b").state, IdempotencyStore::State::Unknown);
+    EXPECT_EQ(store.Lookup("fantasma", "b").state, IdempotencyStore::State::Fresh);
+    store.MarkStarted("fantasma", "b", 45);
+    store.MakeDurable("fantasma");
+  }
+  // Written over the zeros, in the room the log keeps: read back after a restart.
+  EXPECT_NE(kelunord::testing::ReadFile(keys / "keys.log").find('\0'), std::string::npos);
+  IdempotencyStore restarted(keys);
+  EXPECT_EQ(restarted.Lookup("fantasma", "b").state, IdempotencyStore::State::Unknown);
+  EXPECT_EQ(restarted.Size(), 2u);
+}
+
 #ifndef _WIN32
 TEST(HttpApi, AFullDiskRefusesAKeyedRequestAndLeavesNoTemporaryNorPathBehind) {
   kelunord::testing::SmallTmpfs disk(64 * 1024);
@@ -511,7 +540,7 @@ TEST(HttpApi, AFullDiskRefusesAKeyedRequestAndLeavesNoTemporaryNorPathBehind) {
 }
 #endif
 
-TEST(HttpApi, KeysAreLookedUpAnsweredAsTheDraftSaysAndSettledByAPersonWithTheToken) {
+TEST(HttpApi, KeysAreLookedUpAnsweredAndSettledByAPersonWithTheToken) {
   const std::string sale = R"({"number": 45})";
   // Two keys whose first request died in the call, as a restart finds them.
   kelunord::testing::TempDir keys;
@@ -626,6 +655,18 @@ void WriteCutOffReading(const std::filesystem::path& dir, const std::string& bod
       << "\n";
 }
 
+// The printer's witnesses as the tests fake them: `read` gives what they
+// read, the status line is 6,0,0, and activity lines go to `activity` when given.
+WitnessHooks Witnesses(std::function<std::string(int32_t)> read, std::vector<std::string>* activity = nullptr) {
+  return {std::move(read), [] { return std::string("6,0,0"); },
+          [activity](const std::string& line) {
+            if (activity) activity->push_back(line);
+          }};
+}
+WitnessHooks Witnesses(const json& reading) {
+  return Witnesses([reading](int32_t) { return reading.dump(); });
+}
+
 TEST(HttpApi, ARetryOfAnUnknownKeyIsSettledByThePrintersWitnesses) {
   const std::string reading = R"({"number": 45})";
   struct Row {
@@ -644,8 +685,7 @@ TEST(HttpApi, ARetryOfAnUnknownKeyIsSettledByThePrintersWitnesses) {
     WriteCutOffReading(keys.path(), reading);
     World w({}, {}, keys.path());
     std::vector<std::string> activity;
-    w.api->SetWitnessHooks({[&](int32_t) { return row.now.dump(); }, [] { return std::string("6,0,0"); },
-                            [&](const std::string& line) { activity.push_back(line); }});
+    w.api->SetWitnessHooks(Witnesses([&](int32_t) { return row.now.dump(); }, &activity));
     BridgeThread bridge(w.queue);
     ApiResponse r = w.Post(reading, "caiu");
     EXPECT_EQ(r.code, row.code) << row.now << r.body;
@@ -675,8 +715,7 @@ TEST(HttpApi, ARetryBeforeTheBridgeRunsIsNotRunAndSettledOnceItRuns) {
   kelunord::testing::TempDir keys;
   WriteCutOffReading(keys.path(), reading);
   World w({}, {}, keys.path());
-  w.api->SetWitnessHooks({[](int32_t) { return json{{"coo", 11}, {"open", 0}}.dump(); },
-                          [] { return std::string("6,0,0"); }, [](const std::string&) {}});
+  w.api->SetWitnessHooks(Witnesses(json{{"coo", 11}, {"open", 0}}));
   ApiResponse early = w.Post(reading, "caiu");
   EXPECT_EQ(early.code, 503) << early.body;
   BridgeThread bridge(w.queue);
@@ -707,11 +746,10 @@ TEST(HttpApi, AKeyIsJudgedByItsWitnessesOnlyWhileItsCallIsTheLatest) {
     {
       World w({}, {}, keys.path());
       bool printerReads = false;  // unreadable at first: the retry finds the outcome unknown
-      w.api->SetWitnessHooks({[&](int32_t) {
-                                if (!printerReads) throw std::runtime_error("impressora desligada");
-                                return moved.dump();
-                              },
-                              [] { return std::string("6,0,0"); }, [](const std::string&) {}});
+      w.api->SetWitnessHooks(Witnesses([&](int32_t) {
+        if (!printerReads) throw std::runtime_error("impressora desligada");
+        return moved.dump();
+      }));
       BridgeThread bridge(w.queue);
       EXPECT_EQ(w.Post(reading, "caiu").code, 424);
       row.between(w);
@@ -723,8 +761,7 @@ TEST(HttpApi, AKeyIsJudgedByItsWitnessesOnlyWhileItsCallIsTheLatest) {
     }
     // A restart keeps the order: the key is still not judged.
     World again({}, {}, keys.path());
-    again.api->SetWitnessHooks({[&](int32_t) { return moved.dump(); }, [] { return std::string("6,0,0"); },
-                                [](const std::string&) {}});
+    again.api->SetWitnessHooks(Witnesses(moved));
     again.api->SettleUnknownKeys();
     BridgeThread bridge(again.queue);
     EXPECT_EQ(again.Post(reading, "caiu").code, 424);
@@ -739,8 +776,7 @@ TEST(HttpApi, ALookupNeverWaitsForTheBridge) {
   kelunord::testing::TempDir keys;
   WriteCutOffReading(keys.path(), reading);
   World w({}, {}, keys.path());
-  w.api->SetWitnessHooks({[](int32_t) { return json{{"coo", 11}, {"open", 0}}.dump(); },
-                          [] { return std::string("6,0,0"); }, [](const std::string&) {}});
+  w.api->SetWitnessHooks(Witnesses(json{{"coo", 11}, {"open", 0}}));
   w.queue.SetAccepting(true);  // a busy bridge: nothing runs the queue yet
   json state = json::parse(w.api->Handle(Req("GET", "/v1/requests/caiu")).body);
   EXPECT_EQ(state["state"], "unknown");
@@ -758,11 +794,10 @@ TEST(HttpApi, ALookupNeverWaitsForTheBridge) {
 TEST(HttpApi, TheWitnessesAreReadBeforeTheCallAndKeptWithTheKey) {
   World w;
   std::vector<std::string> order;
-  w.api->SetWitnessHooks({[&](int32_t number) {
-                            order.push_back("read " + std::to_string(number));
-                            return json{{"coo", 7}, {"open", 0}}.dump();
-                          },
-                          [] { return std::string("6,0,0"); }, [](const std::string&) {}});
+  w.api->SetWitnessHooks(Witnesses([&](int32_t number) {
+    order.push_back("read " + std::to_string(number));
+    return json{{"coo", 7}, {"open", 0}}.dump();
+  }));
   w.during = [&] { order.push_back("call"); };
   BridgeThread bridge(w.queue);
   EXPECT_EQ(w.Post(R"({"number": 45})", "x").code, 200);

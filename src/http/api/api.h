@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "bridge/bridge_metrics.h"
-#include "http/handoff/bridge_call.h"
-#include "http/keys/idempotency_store.h"
 #include "http/api/key_settlement.h"
+#include "http/handoff/bridge_call.h"
+#include "http/handoff/request_queue.h"
+#include "http/keys/idempotency_store.h"
+#include "http/keys/key_claim.h"
+#include "http/listener/refusal_counters.h"
 #include "http/pages/event_stream.h"
 #include "http/pages/live_feed.h"
 #include "http/pages/live_status.h"
-#include "http/listener/refusal_counters.h"
 #include "http/pages/request_log.h"
-#include "http/handoff/request_queue.h"
 #include "settings/http_settings.h"
 
 namespace kelunord::http {
@@ -79,24 +80,8 @@ class Api {
   void SettleUnknownKeys();
 
  private:
+  // api.cpp: the door (origin, token, session) and the routes.
   ApiResponse Route(const ApiRequest& request);
-  ApiResponse PostRequest(const ApiRequest& request);
-  ApiResponse OutcomeUnknown(const std::string& key);
-  ApiResponse KeyStateResponse(const std::string& key);
-  ApiResponse SettleKey(const std::string& key, const ApiRequest& request);
-  ApiResponse RunOnBridge(const BridgeRequest& call, const ApiRequest& request, const std::string& digest,
-                          bool witnessed);
-  // Settles an unknown key by its witnesses when they may tell (on the
-  // bridge's thread). wait: until it ran (true when the key is no longer
-  // unknown); otherwise only queued (true when it was).
-  bool Resolve(const std::string& key, bool wait);
-  std::string StatusJson() const;
- public:
-  // One update of the live status page; tape: nullptr when unchanged since the viewer's last update.
-  std::string LiveStatusJson(const Tape* tape) const;
-  RequestLog& Log() { return log_; }
-
- private:
   bool Authorised(const ApiRequest& request) const;
   bool OriginAllowed(const std::string& origin) const;
   // The status page's own calls with its sign-in cookie: reads only, never
@@ -104,6 +89,34 @@ class Api {
   bool SessionAuthorised(const ApiRequest& request) const;
   // POST v1/session: the sign-in form's token.
   ApiResponse SignIn(const ApiRequest& request);
+
+  // api_status.cpp: what GET /v1/status and the live status page show,
+  // gathered once for both.
+  LiveFacts GatherFacts() const;
+  std::string StatusJson() const;
+  // One update of the live status page; tape: nullptr when unchanged since the viewer's last update.
+  std::string LiveStatusJson(const Tape* tape) const;
+
+  // keyed_requests.cpp: POST /v1/requests, with or without a key, and the
+  // keys' own routes.
+  ApiResponse PostRequest(const ApiRequest& request);
+  // The key looked up and, when new, claimed; an unknown outcome the
+  // printer's witnesses can tell is settled first.
+  KeyClaim ClaimKey(const std::string& name, const std::string& bodyDigest, int32_t number);
+  // The answer to a key the store knows already (a replay, a conflict, an
+  // unknown outcome): the request does not run.
+  ApiResponse KnownKeyResponse(const std::string& name, const IdempotencyStore::Claim& found);
+  ApiResponse RunOnBridge(const BridgeRequest& call, KeyClaim key, bool witnessed);
+  // On the bridge's thread: the call with the key's start before it.
+  ApiResponse RunCall(const BridgeRequest& call, KeyClaim& key, bool witnessed,
+                      std::chrono::steady_clock::time_point submitted);
+  ApiResponse OutcomeUnknown(const std::string& key, const IdempotencyStore::Claim& found);
+  ApiResponse KeyStateResponse(const std::string& key);
+  ApiResponse SettleKey(const std::string& key, const ApiRequest& request);
+  // Settles an unknown key by its witnesses when they may tell (on the
+  // bridge's thread). wait: until it ran (true when it ran); otherwise only
+  // queued (true when it was).
+  bool Resolve(const std::string& key, bool wait);
 
   const settings::HttpSettings settings_;
   const std::vector<std::string> origins_;

@@ -6,6 +6,7 @@
 #include "bridge/command_table.h"
 #include "bridge/witness_table.h"
 #include "driver/UnitDeclaracoes.h"
+#include "http/api/iso_time.h"
 #include "http/api/outcome_json.h"
 
 namespace kelunord::http {

@@ -2,18 +2,13 @@
 
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "platform/durable_file.h"
 #include "platform/private_dir.h"
 #include "settings/token_digest.h"
 
 namespace kelunord::http {
 namespace {
-
-using nlohmann::json;
-
 
 constexpr uint64_t kRewriteSlack = 1 << 20;  // dead bytes tolerated before a rewrite
 
@@ -21,28 +16,9 @@ int64_t SystemNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// Named by the key's digest: the key itself never reaches a path or an index.
-std::string NameOf(const std::string& key) { return settings::Sha256Hex(key); }
-
-std::string StartLine(const std::string& key, const std::string& body, int32_t number, int64_t created,
-                      const std::string& witness, uint64_t call) {
-  json line{{"key", key}, {"body", body}, {"number", number}, {"created", created}, {"state", "started"}};
-  if (!witness.empty()) line["witness"] = json::parse(witness, nullptr, false);
-  if (call) line["call"] = call;
-  return line.dump() + "\n";
-}
-
-// The latest call noted when no key's start line says it: a call of anyone
-// else, or, at the head of a rewritten log, where the count stood.
-std::string CallLine(uint64_t call) { return json{{"state", "call"}, {"call", call}}.dump() + "\n"; }
-
-std::string DoneLine(const std::string& key, const std::string& body, int32_t number, int64_t created,
-                     const RecordedReply& reply) {
-  return json{{"key", key},     {"body", body},       {"number", number},     {"created", created},
-              {"state", "done"}, {"code", reply.code}, {"reply", reply.body}}
-             .dump() +
-         "\n";
-}
+// The store is indexed by the key's digest: the key itself never reaches a
+// path or an index.
+std::string KeyDigest(const std::string& key) { return settings::Sha256Hex(key); }
 
 }  // namespace
 
@@ -79,49 +55,13 @@ void IdempotencyStore::Load() {
   for (const auto& entry : std::filesystem::directory_iterator(dir_, ec))
     if (entry.path().extension() == ".tmp") std::filesystem::remove(entry.path(), ec);  // a rewrite never finished
 
-  const std::filesystem::path path = dir_ / kKeyLogName;
   const int64_t now = now_();
-  uint64_t complete = 0;  // end of the last complete line
-  {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    uint64_t offset = 0;
-    while (std::getline(in, line)) {
-      if (in.eof()) break;  // no newline: cut short
-      const uint64_t length = line.size() + 1;
-      json record = json::parse(line, nullptr, false);
-      if (record.is_object() && record.contains("call") && record["call"].is_number_unsigned())
-        lastCall_ = std::max(lastCall_, record["call"].get<uint64_t>());
-      if (record.is_object() && record.contains("key") && record["key"].is_string()) {
-        const std::string key = record["key"].get<std::string>();
-        const std::string name = NameOf(key);
-        const std::string state = record.value("state", "");
-        if (auto it = entries_.find(name); it != entries_.end()) Forget(it);
-        if (state == "started" || state == "done") {
-          Entry e;
-          e.key = key;
-          e.body = record.value("body", "");
-          e.number = record.value("number", -1);
-          e.created = record.value("created", now);
-          e.phase = state == "done" ? Entry::Phase::Done : Entry::Phase::Started;
-          if (record.contains("witness") && record["witness"].is_object()) e.witness = record["witness"].dump();
-          if (record.contains("call") && record["call"].is_number_unsigned()) e.call = record["call"].get<uint64_t>();
-          e.offset = offset;
-          e.length = length;
-          liveBytes_ += length;
-          (e.phase == Entry::Phase::Done ? byAge_ : unknown_).emplace(e.created, name);
-          entries_.emplace(name, std::move(e));
-        }
-      }
-      offset += length;
-      complete = offset;
-    }
-  }
-  log_ = std::make_unique<platform::AppendLog>(path, complete);
-  durableUpTo_ = complete;
+  log_ = std::make_unique<KeyLog>(
+      dir_, [&](const KeyLine& line, uint64_t offset, uint64_t length) { LoadLine(line, offset, length, now); });
   // The latest call may be a key's whose outcome is unknown: the next call
   // of anyone else is noted before it runs.
-  for (const auto& [created, name] : unknown_) afterKeyedCall_ = afterKeyedCall_ || Judgeable(entries_.at(name));
+  for (const auto& [created, digest] : unknown_)
+    afterKeyedCall_ = afterKeyedCall_ || Judgeable(entries_.at(digest));
   const auto older = TakeOverRecordFiles(now);
   DropExpired(now);
   try {
@@ -133,6 +73,27 @@ void IdempotencyStore::Load() {
   for (const auto& file : older) std::filesystem::remove(file, ec);
 }
 
+void IdempotencyStore::LoadLine(const KeyLine& line, uint64_t offset, uint64_t length, int64_t now) {
+  lastCall_ = std::max(lastCall_, line.call);
+  if (line.key.empty()) return;
+  const std::string digest = KeyDigest(line.key);
+  if (auto it = entries_.find(digest); it != entries_.end()) Forget(it);
+  if (line.kind != KeyLine::Kind::Started && line.kind != KeyLine::Kind::Done) return;  // released
+  Entry e;
+  e.key = line.key;
+  e.body = line.body;
+  e.number = line.number;
+  e.created = line.hasCreated ? line.created : now;
+  e.phase = line.kind == KeyLine::Kind::Done ? Entry::Phase::Done : Entry::Phase::Started;
+  e.witness = line.witness;
+  e.call = line.call;
+  e.offset = offset;
+  e.length = length;
+  liveBytes_ += length;
+  (e.phase == Entry::Phase::Done ? byAge_ : unknown_).emplace(e.created, digest);
+  entries_.emplace(digest, std::move(e));
+}
+
 // Earlier versions kept a file <digest>.json per key: their keys join the
 // log (whose rewrite makes them durable before the files go).
 std::vector<std::filesystem::path> IdempotencyStore::TakeOverRecordFiles(int64_t now) {
@@ -141,25 +102,22 @@ std::vector<std::filesystem::path> IdempotencyStore::TakeOverRecordFiles(int64_t
   for (const auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
     if (entry.path().extension() != ".json") continue;
     std::ifstream in(entry.path(), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    json record = json::parse(text, nullptr, false);
+    const KeyLine record = ParseKeyLine(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     // An unreadable one stays where it is, for a person to look at.
-    if (!record.is_object() || !record.contains("key") || !record["key"].is_string()) continue;
+    if (record.key.empty()) continue;
     files.push_back(entry.path());
-    const std::string key = record["key"].get<std::string>();
-    const std::string name = NameOf(key);
-    if (entries_.count(name)) continue;
+    const std::string digest = KeyDigest(record.key);
+    if (entries_.count(digest)) continue;
     Entry e;
-    e.key = key;
-    e.body = record.value("body", "");
-    e.created = record.value("created", now);
-    const bool done = record.value("state", "") == "done";
+    e.key = record.key;
+    e.body = record.body;
+    e.created = record.hasCreated ? record.created : now;
+    const bool done = record.kind == KeyLine::Kind::Done;
     e.phase = done ? Entry::Phase::Done : Entry::Phase::Started;
-    Append(name, e,
-           done ? DoneLine(key, e.body, e.number, e.created, {record.value("code", 500), record.value("reply", "")})
-                : StartLine(key, e.body, e.number, e.created, "", 0));
-    (done ? byAge_ : unknown_).emplace(e.created, name);
-    entries_.emplace(name, std::move(e));
+    Append(e, done ? DoneLine(e.key, e.body, e.number, e.created, record.reply)
+                   : StartLine(e.key, e.body, e.number, e.created, "", 0));
+    (done ? byAge_ : unknown_).emplace(e.created, digest);
+    entries_.emplace(digest, std::move(e));
   }
   return files;
 }
@@ -169,36 +127,18 @@ void IdempotencyStore::Rewrite() {
   // Where the count of calls stood: a key's call stays the latest only if it was.
   std::string text = lastCall_ ? CallLine(lastCall_) : std::string();
   std::map<std::string, std::pair<uint64_t, uint64_t>> placed;
-  for (const auto& [name, e] : entries_) {
+  for (const auto& [digest, e] : entries_) {
     if (e.phase == Entry::Phase::Claimed) continue;
     std::string line = log_->ReadAt(e.offset, e.length);
-    placed[name] = {text.size(), line.size()};
+    placed[digest] = {text.size(), line.size()};
     text += line;
   }
-  const std::filesystem::path path = dir_ / kKeyLogName;
-  // The old log is closed while the new one takes its name (Windows renames
-  // over no open file), and reopened as it was should that fail.
-  const uint64_t oldSize = log_->Size();
-  log_.reset();
-  try {
-    platform::WriteFileDurably(path, text);
-  } catch (const std::system_error&) {
-    // Failed before the rename (the old log is whole), or after it (only
-    // the directory's flush: the new log is in place). The new log is never
-    // longer than the old one, and of the same length only with the same lines.
-    std::error_code ec;
-    if (std::filesystem::file_size(path, ec) != text.size() || ec) {
-      log_ = std::make_unique<platform::AppendLog>(path, oldSize);
-      throw;
-    }
-  }
-  log_ = std::make_unique<platform::AppendLog>(path, text.size());
-  for (auto& [name, where] : placed) {
-    entries_[name].offset = where.first;
-    entries_[name].length = where.second;
+  log_->Replace(text);
+  for (auto& [digest, where] : placed) {
+    entries_[digest].offset = where.first;
+    entries_[digest].length = where.second;
   }
   liveBytes_ = text.size();
-  durableUpTo_ = text.size();
   rewriteAfter_ = std::max<uint64_t>(liveBytes_, kRewriteSlack);
 }
 
@@ -206,42 +146,45 @@ void IdempotencyStore::Rewrite() {
 // rewrite leaves the old log in use and is tried again after as many dead
 // bytes more.
 void IdempotencyStore::MaybeRewrite() {
-  if (!log_ || log_->Size() - liveBytes_ <= rewriteAfter_) return;
+  if (!log_->Open() || log_->Size() - liveBytes_ <= rewriteAfter_) return;
   try {
     Rewrite();
   } catch (const std::system_error&) {
-    if (!log_) throw;  // the new log is in place but cannot be opened: nothing more can be written
+    if (!log_->Open()) throw;  // the new log is in place but cannot be opened: nothing more can be written
     rewriteAfter_ = log_->Size() - liveBytes_ + std::max<uint64_t>(liveBytes_, kRewriteSlack);
   }
 }
 
-void IdempotencyStore::Append(const std::string& name, Entry& entry, const std::string& line) {
-  if (!log_) throw std::system_error(std::make_error_code(std::errc::io_error), "log");
+void IdempotencyStore::Append(Entry& entry, const std::string& line) {
   const uint64_t offset = log_->Append(line);
   if (entry.phase != Entry::Phase::Claimed) liveBytes_ -= entry.length;
   entry.offset = offset;
   entry.length = line.size();
   liveBytes_ += line.size();
-  (void)name;
 }
 
 void IdempotencyStore::DropExpired(int64_t now) {
   // Unknown keys are not in byAge_: they stay until a person settles them.
   for (auto it = byAge_.begin(); it != byAge_.end() && now - it->first >= limits_.lifetime.count();) {
-    const std::string name = it->second;
+    const std::string digest = it->second;
     ++it;
-    auto e = entries_.find(name);
+    auto e = entries_.find(digest);
     if (e->second.inFlight) continue;  // its request still runs
     Forget(e);
   }
 }
 
-void IdempotencyStore::Forget(std::map<std::string, Entry>::iterator it) {
+void IdempotencyStore::Forget(Entries::iterator it) {
   const Entry& e = it->second;
   if (e.phase != Entry::Phase::Claimed) liveBytes_ -= e.length;
   byAge_.erase({e.created, it->first});
   unknown_.erase({e.created, it->first});
   entries_.erase(it);
+}
+
+IdempotencyStore::Entries::iterator IdempotencyStore::Find(const std::string& key) {
+  auto it = entries_.find(KeyDigest(key));
+  return it != entries_.end() && it->second.key == key ? it : entries_.end();
 }
 
 bool IdempotencyStore::Judgeable(const Entry& entry) const {
@@ -251,9 +194,7 @@ bool IdempotencyStore::Judgeable(const Entry& entry) const {
 
 RecordedReply IdempotencyStore::ReplyOf(const Entry& entry) const {
   if (entry.pending) return *entry.pending;
-  json record = json::parse(log_ ? log_->ReadAt(entry.offset, entry.length) : std::string(), nullptr, false);
-  if (!record.is_object()) return {500, ""};
-  return {record.value("code", 500), record.value("reply", "")};
+  return ParseKeyLine(log_->ReadAt(entry.offset, entry.length)).reply;
 }
 
 IdempotencyStore::Claim IdempotencyStore::Lookup(const std::string& key, const std::string& bodyDigest,
@@ -261,102 +202,105 @@ IdempotencyStore::Claim IdempotencyStore::Lookup(const std::string& key, const s
   std::lock_guard lock(mutex_);
   const int64_t now = now_();
   DropExpired(now);
-  const std::string name = NameOf(key);
-  auto it = entries_.find(name);
-  if (it != entries_.end() && it->second.key == key) {
+  Claim claim;
+  if (auto it = Find(key); it != entries_.end()) {
     const Entry& e = it->second;
-    if (e.inFlight) return {State::Busy, {}};
-    if (e.body != bodyDigest) return {State::OtherBody, {}};
-    if (e.phase != Entry::Phase::Done) return {State::Unknown, {}};
-    return {State::Recorded, ReplyOf(e)};
+    if (e.inFlight) {
+      claim.state = State::Busy;
+    } else if (e.body != bodyDigest) {
+      claim.state = State::OtherBody;
+    } else if (e.phase != Entry::Phase::Done) {
+      claim.state = State::Unknown;
+      claim.number = e.number;
+      claim.created = e.created;
+      claim.judgeable = Judgeable(e);
+    } else {
+      claim.state = State::Recorded;
+      claim.reply = ReplyOf(e);
+    }
+    return claim;
   }
-  if (entries_.size() >= limits_.maxRecords) return {State::Full, {}};
+  if (entries_.size() >= limits_.maxRecords) {
+    claim.state = State::Full;
+    return claim;
+  }
+  const std::string digest = KeyDigest(key);
   Entry e;
   e.key = key;
   e.body = bodyDigest;
   e.number = number;
   e.created = now;
   e.inFlight = true;
-  byAge_.emplace(now, name);
-  entries_[name] = std::move(e);
-  return {State::Fresh, {}};
+  byAge_.emplace(now, digest);
+  entries_[digest] = std::move(e);
+  return claim;
 }
 
 void IdempotencyStore::MarkStarted(const std::string& key, const std::string& bodyDigest, int32_t number,
                                    const std::string& witness) {
   std::lock_guard lock(mutex_);
-  const std::string name = NameOf(key);
-  Entry& e = entries_.at(name);
+  const std::string digest = KeyDigest(key);
+  Entry& e = entries_.at(digest);
   e.number = number;
   e.witness = witness;
-  Append(name, e, StartLine(key, bodyDigest, number, e.created, witness, lastCall_ + 1));
+  Append(e, StartLine(key, bodyDigest, number, e.created, witness, lastCall_ + 1));
   e.call = ++lastCall_;
   e.phase = Entry::Phase::Started;
   afterKeyedCall_ = true;
-  ownCall_ = name;
+  ownCall_ = digest;
 }
 
 void IdempotencyStore::BeforePrinterCall() {
   std::lock_guard lock(mutex_);
   if (!ownCall_.empty() || !afterKeyedCall_) return;
-  if (!log_) throw std::system_error(std::make_error_code(std::errc::io_error), "log");
   log_->Append(CallLine(lastCall_ + 1));
-  const uint64_t end = log_->Size();
   log_->Flush();
-  ++flushes_;
-  durableUpTo_ = end;
   ++lastCall_;
   afterKeyedCall_ = false;
 }
 
 void IdempotencyStore::MakeDurable(const std::string& key) {
   std::lock_guard lock(mutex_);
-  const Entry& e = entries_.at(NameOf(key));
-  if (durableUpTo_ >= e.offset + e.length) return;  // a flush for another key took it along
-  const uint64_t end = log_->Size();
-  log_->Flush();
-  ++flushes_;
-  durableUpTo_ = end;
+  const Entry& e = entries_.at(KeyDigest(key));
+  log_->MakeDurable(e.offset + e.length);
 }
 
 void IdempotencyStore::Answer(const std::string& key, const RecordedReply& reply) {
   std::lock_guard lock(mutex_);
-  const std::string name = NameOf(key);
-  Entry& e = entries_.at(name);
+  const std::string digest = KeyDigest(key);
+  Entry& e = entries_.at(digest);
   e.inFlight = false;
   e.phase = Entry::Phase::Done;
   e.pending = reply;
-  if (ownCall_ == name) ownCall_.clear();
+  if (ownCall_ == digest) ownCall_.clear();
 }
 
 void IdempotencyStore::Record(const std::string& key) {
   std::lock_guard lock(mutex_);
-  const std::string name = NameOf(key);
-  auto it = entries_.find(name);
+  auto it = Find(key);
   if (it == entries_.end() || !it->second.pending) return;  // expired meanwhile
   Entry& e = it->second;
-  Append(name, e, DoneLine(key, e.body, e.number, e.created, *e.pending));
+  Append(e, DoneLine(key, e.body, e.number, e.created, *e.pending));
   e.pending.reset();
   MaybeRewrite();
 }
 
 void IdempotencyStore::Release(const std::string& key) {
   std::lock_guard lock(mutex_);
-  const std::string name = NameOf(key);
-  auto it = entries_.find(name);
+  auto it = Find(key);
   if (it == entries_.end() || !it->second.inFlight) return;
-  if (ownCall_ == name) ownCall_.clear();
+  if (ownCall_ == it->first) ownCall_.clear();
   Entry& e = it->second;
   if (e.phase == Entry::Phase::Started) {
     // Its start line may be in the log: the request never ran, and a retry
     // must not find it unknown. Should this line be lost, the key only
     // stays unknown.
     try {
-      Append(name, e, json{{"key", key}, {"state", "released"}}.dump() + "\n");
+      Append(e, ReleasedLine(key));
     } catch (const std::system_error&) {
       e.inFlight = false;
-      byAge_.erase({e.created, name});
-      unknown_.emplace(e.created, name);
+      byAge_.erase({e.created, it->first});
+      unknown_.emplace(e.created, it->first);
       return;
     }
   }
@@ -366,8 +310,8 @@ void IdempotencyStore::Release(const std::string& key) {
 IdempotencyStore::KeyState IdempotencyStore::Inspect(const std::string& key) {
   std::lock_guard lock(mutex_);
   DropExpired(now_());
-  auto it = entries_.find(NameOf(key));
-  if (it == entries_.end() || it->second.key != key) return {};
+  auto it = Find(key);
+  if (it == entries_.end()) return {};
   const Entry& e = it->second;
   KeyState state;
   state.number = e.number;
@@ -389,25 +333,22 @@ IdempotencyStore::KeyState::Phase IdempotencyStore::Settle(const std::string& ke
                                                            const RecordedReply& reply) {
   std::lock_guard lock(mutex_);
   DropExpired(now_());
-  const std::string name = NameOf(key);
-  auto it = entries_.find(name);
-  if (it == entries_.end() || it->second.key != key) return KeyState::Phase::Unseen;
+  auto it = Find(key);
+  if (it == entries_.end()) return KeyState::Phase::Unseen;
   Entry& e = it->second;
   if (e.inFlight) return KeyState::Phase::Running;
   if (e.phase == Entry::Phase::Done) return KeyState::Phase::Done;
   if (done) {
-    Append(name, e, DoneLine(key, e.body, e.number, e.created, reply));
+    Append(e, DoneLine(key, e.body, e.number, e.created, reply));
     e.phase = Entry::Phase::Done;
-    unknown_.erase({e.created, name});
-    byAge_.emplace(e.created, name);
+    unknown_.erase({e.created, it->first});
+    byAge_.emplace(e.created, it->first);
   } else {
-    Append(name, e, json{{"key", key}, {"state", "released"}}.dump() + "\n");
+    Append(e, ReleasedLine(key));
     Forget(it);
   }
   // A settlement is a person's decision: it is kept like a start.
   log_->Flush();
-  ++flushes_;
-  durableUpTo_ = log_->Size();
   return KeyState::Phase::Unknown;
 }
 
@@ -426,8 +367,8 @@ std::vector<std::string> IdempotencyStore::JudgeableKeys() {
   std::vector<std::string> keys;
   // Only a key that started the latest call can be judged; the index of
   // unknown keys is small next to the store, and this runs at Start.
-  for (const auto& [created, name] : unknown_)
-    if (const Entry& e = entries_.at(name); Judgeable(e)) keys.push_back(e.key);
+  for (const auto& [created, digest] : unknown_)
+    if (const Entry& e = entries_.at(digest); Judgeable(e)) keys.push_back(e.key);
   return keys;
 }
 
@@ -443,7 +384,7 @@ size_t IdempotencyStore::Size() {
 
 uint64_t IdempotencyStore::Flushes() {
   std::lock_guard lock(mutex_);
-  return flushes_;
+  return log_->Flushes();
 }
 
 }  // namespace kelunord::http

@@ -4,11 +4,9 @@
 // answer went out. A retry gets the recorded reply, and a key whose reply was
 // never recorded (the program died during the call) is never run again.
 //
-// The keys live in one append-only log (keys.log): a line per step of a key
-// (started, done, released). One flush before a call makes every line written
-// so far durable, so keyed requests that wait together share it, and a reply
-// line rides on the next flush. A line cut short by a crash was never flushed,
-// so its call was never made: it is dropped when the log is read. The log is
+// The keys live in one append-only log (key_log.h). One flush before a call
+// makes every line written so far durable, so keyed requests that wait
+// together share it, and a reply line rides on the next flush. The log is
 // rewritten with the live keys alone at start and when dead lines outweigh
 // them.
 //
@@ -20,6 +18,8 @@
 // its number is the latest: once another call came between, another client's
 // change could be taken for the key's, and the key waits for a person.
 // Keys whose outcome is unknown never expire: they wait for a person too.
+//
+// A request's own way through the store is KeyClaim's (key_claim.h).
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -34,12 +34,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/append_log.h"
+#include "http/keys/key_log.h"
 
 namespace kelunord::http {
 
 inline constexpr size_t kMaxKeyLength = 200;
-inline constexpr const char* kKeyLogName = "keys.log";
 inline constexpr std::chrono::hours kKeyLifetime{24};
 // About 4 KiB each at most: a bound of 50,000 keeps the store under 200 MiB
 // while leaving room for many busy days of keyed requests.
@@ -50,11 +49,6 @@ std::string WriteFailureText(const std::exception& error);
 
 // 1 to 200 printable ASCII characters.
 bool ValidIdempotencyKey(const std::string& key);
-
-struct RecordedReply {
-  int code = 0;
-  std::string body;
-};
 
 struct StoreLimits {
   std::chrono::seconds lifetime = std::chrono::duration_cast<std::chrono::seconds>(kKeyLifetime);
@@ -73,7 +67,7 @@ class IdempotencyStore {
   ~IdempotencyStore();
 
   enum class State {
-    Fresh,       // not known: claimed for this request, which must end with Record or Release
+    Fresh,       // not known: claimed for this request, which must end with Answer or Release
     Busy,        // another request with this key is in progress now
     Unknown,     // started earlier and never recorded: its outcome is unknown
     OtherBody,   // known with another request body
@@ -83,6 +77,11 @@ class IdempotencyStore {
   struct Claim {
     State state = State::Fresh;
     RecordedReply reply;
+    // Unknown: the command, when the key was taken, and whether the printer's
+    // witnesses may still judge it (see KeyState).
+    int32_t number = -1;
+    int64_t created = 0;
+    bool judgeable = false;
   };
 
   // bodyDigest identifies the request body (its SHA-256); number is the
@@ -164,15 +163,19 @@ class IdempotencyStore {
     uint64_t offset = 0;  // the key's latest line
     uint64_t length = 0;
   };
+  using Entries = std::map<std::string, Entry>;  // by the key's digest
 
   void Load();
+  void LoadLine(const KeyLine& line, uint64_t offset, uint64_t length, int64_t now);
   std::vector<std::filesystem::path> TakeOverRecordFiles(int64_t now);
   void Rewrite();
   void MaybeRewrite();
-  void Append(const std::string& name, Entry& entry, const std::string& line);
+  void Append(Entry& entry, const std::string& line);
   void DropExpired(int64_t now);
   // Removes the entry from the store and from its index.
-  void Forget(std::map<std::string, Entry>::iterator it);
+  void Forget(Entries::iterator it);
+  // The key's entry, or end() when the store does not hold this key.
+  Entries::iterator Find(const std::string& key);
   bool Judgeable(const Entry& entry) const;
   RecordedReply ReplyOf(const Entry& entry) const;
 
@@ -180,20 +183,18 @@ class IdempotencyStore {
   const StoreLimits limits_;
   const Clock now_;
   std::mutex mutex_;
-  std::unique_ptr<platform::AppendLog> log_;
-  std::map<std::string, Entry> entries_;  // by the key's digest: every key held or claimed
+  std::unique_ptr<KeyLog> log_;
+  Entries entries_;  // every key held or claimed
   // Each entry is in one of the two: keys that expire (claimed, running,
   // done) and keys whose outcome is unknown, which wait for a person. By
-  // (created, digest), oldest first.
+  // (created, key digest), oldest first.
   std::set<std::pair<int64_t, std::string>> byAge_;
   std::set<std::pair<int64_t, std::string>> unknown_;
-  uint64_t lastCall_ = 0;       // the latest call noted in the log
+  uint64_t lastCall_ = 0;        // the latest call noted in the log
   bool afterKeyedCall_ = false;  // the latest call noted is a key's: the next other call is noted
-  std::string ownCall_;         // the key whose call runs now (its digest); empty when none
-  uint64_t liveBytes_ = 0;     // the latest lines of the keys held
-  uint64_t durableUpTo_ = 0;   // the log is flushed up to here
-  uint64_t rewriteAfter_ = 0;  // dead bytes that call for the next rewrite
-  uint64_t flushes_ = 0;
+  std::string ownCall_;          // the digest of the key whose call runs now; empty when none
+  uint64_t liveBytes_ = 0;       // the latest lines of the keys held
+  uint64_t rewriteAfter_ = 0;    // dead bytes that call for the next rewrite
 };
 
 }  // namespace kelunord::http

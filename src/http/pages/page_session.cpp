@@ -8,23 +8,17 @@
 namespace kelunord::http {
 namespace {
 
-std::string Bytes(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
-
 // HMAC-SHA256 (RFC 2104) of the text, keyed by the token's digest.
 std::string Mac(const std::string& key, const std::string& text) {
   constexpr size_t kBlock = 64;
-  std::string k = key.size() > kBlock ? Bytes(settings::Sha256Hex(key)) : key;
+  std::string k = key.size() > kBlock ? settings::Sha256(key) : key;
   k.resize(kBlock, '\0');
   std::string inner(kBlock, '\0'), outer(kBlock, '\0');
   for (size_t i = 0; i < kBlock; ++i) {
     inner[i] = static_cast<char>(k[i] ^ 0x36);
     outer[i] = static_cast<char>(k[i] ^ 0x5c);
   }
-  return settings::Sha256Hex(outer + Bytes(settings::Sha256Hex(inner + text)));
+  return settings::Sha256Hex(outer + settings::Sha256(inner + text));
 }
 
 std::string Value(const std::string& tokenDigest, int64_t expires) {

@@ -71,7 +71,4 @@ class RequestLog {
 // "021002000") says that the printer refused the command.
 bool PrinterRefused(std::string_view statusLine);
 
-// "2026-01-31T12:34:56Z"
-std::string IsoTime(std::chrono::system_clock::time_point t);
-
 }  // namespace kelunord::http

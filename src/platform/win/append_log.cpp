@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <system_error>
 
 namespace kelunord::platform {
@@ -26,9 +27,21 @@ OVERLAPPED At(uint64_t offset) {
   return o;
 }
 
+// All of the bytes at `offset`; false with GetLastError() set when not.
+bool WriteAllAt(HANDLE file, const char* bytes, size_t length, uint64_t offset) {
+  size_t done = 0;
+  while (done < length) {
+    OVERLAPPED at = At(offset + done);
+    DWORD written = 0;
+    if (!WriteFile(file, bytes + done, static_cast<DWORD>(length - done), &written, &at) || written == 0) return false;
+    done += written;
+  }
+  return true;
+}
+
 }  // namespace
 
-AppendLog::AppendLog(const std::filesystem::path& path, uint64_t size) : size_(size) {
+AppendLog::AppendLog(const std::filesystem::path& path, uint64_t size) : size_(size), end_(size) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -39,25 +52,49 @@ AppendLog::AppendLog(const std::filesystem::path& path, uint64_t size) : size_(s
     Fail("SetEndOfFile", error);
   }
   handle_ = reinterpret_cast<intptr_t>(file);
+  // The zeros and the file's new length on the disk now, not with a record.
+  if (Reserve(size_) && !FlushFileBuffers(file)) {
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    Fail("FlushFileBuffers", error);
+  }
 }
 
 AppendLog::~AppendLog() { CloseHandle(Handle(handle_)); }
 
+bool AppendLog::Reserve(uint64_t end) {
+  const uint64_t target = (end / kAppendLogRoom + 1) * kAppendLogRoom;
+  // Written, not only allocated: NTFS would otherwise move the file's valid
+  // length with every record.
+  static const std::string kZeros(64 * 1024, '\0');
+  bool ok = true;
+  for (uint64_t at = end_; ok && at < target;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kZeros.size(), target - at));
+    ok = WriteAllAt(Handle(handle_), kZeros.data(), n, at);
+    at += n;
+  }
+  if (!ok) {
+    // What was written goes back; records are appended to a growing file for
+    // a while, and the zeros are tried again later.
+    CutAt(Handle(handle_), end_);
+    retryAt_ = size_ + kAppendLogRoom;
+    return false;
+  }
+  end_ = target;
+  return true;
+}
+
 uint64_t AppendLog::Append(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    OVERLAPPED at = At(size_ + done);
-    DWORD written = 0;
-    if (!WriteFile(Handle(handle_), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written, &at) ||
-        written == 0) {
-      const DWORD error = GetLastError();
-      CutAt(Handle(handle_), size_);  // a part of a record must not run into the next one
-      Fail("WriteFile", error);
-    }
-    done += written;
+  if (size_ + bytes.size() > end_ && size_ >= retryAt_) Reserve(size_ + bytes.size());
+  if (!WriteAllAt(Handle(handle_), bytes.data(), bytes.size(), size_)) {
+    const DWORD error = GetLastError();
+    CutAt(Handle(handle_), size_);  // a part of a record must not run into the next one
+    end_ = size_;
+    Fail("WriteFile", error);
   }
   const uint64_t offset = size_;
   size_ += bytes.size();
+  end_ = std::max(end_, size_);
   return offset;
 }
 
