@@ -184,12 +184,19 @@ ApiResponse Api::SignIn(const ApiRequest& request) {
   return r;
 }
 
+namespace {
+
+// The page's own form posts carry its origin, which is this server's.
+bool CrossOrigin(const std::string& origin, const std::string& host) {
+  const bool sameOrigin = !host.empty() && (origin == "http://" + host || origin == "https://" + host);
+  return !origin.empty() && !sameOrigin;
+}
+
+}  // namespace
+
 ApiResponse Api::Handle(const ApiRequest& request) {
   ApiResponse response;
-  // The page's own form posts carry its origin, which is this server's.
-  const bool sameOrigin = !request.host.empty() &&
-                          (request.origin == "http://" + request.host || request.origin == "https://" + request.host);
-  const bool crossOrigin = !request.origin.empty() && !sameOrigin;
+  const bool crossOrigin = CrossOrigin(request.origin, request.host);
   bool counted = true;
   if (crossOrigin && !OriginAllowed(request.origin)) {
     // A page of another site may send a form that needs no preflight; it is
@@ -220,12 +227,17 @@ ApiResponse Api::Handle(const ApiRequest& request) {
   } else {
     response = Route(request);
   }
+  if (response.later) return response;  // finished when it is given
+  return Finish(request.origin, request.host, counted, std::move(response));
+}
+
+ApiResponse Api::Finish(const std::string& origin, const std::string& host, bool counted, ApiResponse response) {
   if (counted && response.code >= 400 && response.code != 409 && response.code != 422 && response.code != 424) {
     log_.AddRefused();
     if (metrics_) metrics_->CountRefusal(RefusalOf(response.code));
   }
-  if (crossOrigin && OriginAllowed(request.origin)) {
-    response.headers.emplace_back("Access-Control-Allow-Origin", request.origin);
+  if (CrossOrigin(origin, host) && OriginAllowed(origin)) {
+    response.headers.emplace_back("Access-Control-Allow-Origin", origin);
     // Without this a page's script cannot see that a keyed retry was a replay.
     response.headers.emplace_back("Access-Control-Expose-Headers", "Idempotent-Replayed");
     response.headers.emplace_back("Vary", "Origin");
@@ -345,13 +357,21 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
                              bool witnessed) {
   const bool keyed = request.hasIdempotencyKey;
   const std::string key = request.idempotencyKey;
+  // The answer is given once: to this thread, which waits for it, or through
+  // the request's answerLater, finished there.
   auto done = std::make_shared<std::promise<ApiResponse>>();
   auto answer = done->get_future();
-  const auto submitted = std::chrono::steady_clock::now();
-  auto job = [this, call, keyed, key, digest, witnessed, done, submitted](bool run) {
+  Answer give = [done](ApiResponse r) { done->set_value(std::move(r)); };
+  if (request.answerLater)
+    give = [this, origin = request.origin, host = request.host, later = request.answerLater](ApiResponse r) {
+      later(Finish(origin, host, true, std::move(r)));
+    };
+  BridgeRequest timed = call;
+  timed.queued = std::chrono::steady_clock::now();
+  auto job = [this, call = std::move(timed), keyed, key, digest, witnessed, give](bool run) {
     if (!run) {
       if (keyed) store_.Release(key);
-      done->set_value(ErrorResponse(503, "monitor parado"));
+      give(ErrorResponse(503, "monitor parado"));
       return;
     }
     if (keyed) {
@@ -371,22 +391,16 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
         store_.MakeDurable(key);  // on the disk before the driver is called
       } catch (const std::exception& e) {
         store_.Release(key);
-        done->set_value(ErrorResponse(
+        give(ErrorResponse(
             500, "não foi possível registrar a Idempotency-Key (" + WriteFailureText(e) + "); o pedido não foi executado"));
         return;
       }
     }
     ApiResponse response;
-    RequestEntry entry{std::chrono::system_clock::now(), Source::Http, call.number, {}, -1, false, 0};
-    const auto start = std::chrono::steady_clock::now();
     try {
+      // The bridge counts the request and tells the request log.
       BridgeOutcome outcome = executor_(call);
-      entry.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      entry.function = outcome.function;
-      entry.result = outcome.result;
-      entry.refused = outcome.ok && PrinterRefused(outcome.statusLine);
-      entry.ok = outcome.ok && !entry.refused;
-      response = JsonResponse(200, OutcomeJson(outcome, entry.ms));
+      response = JsonResponse(200, OutcomeJson(outcome, outcome.ms));
     } catch (const bridge::ParameterConversionError& e) {
       response = ErrorResponse(400, "o parâmetro P" + std::to_string(e.parameter) + " não é um inteiro");
     } catch (const bridge::ConversionError& e) {
@@ -397,14 +411,6 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
       // The executor throws only before the driver is called; its texts may name host paths.
       response = ErrorResponse(500, "pedido não executado");
     }
-    if (response.code == 200) log_.Add(entry);
-    if (metrics_) {
-      const auto result = response.code == 200 ? (entry.ok ? bridge::RequestResult::Ok : bridge::RequestResult::Failed)
-                          : response.code == 400 ? bridge::RequestResult::Rejected
-                                                 : bridge::RequestResult::Failed;
-      metrics_->CountRequest(bridge::Transport::Http, result,
-                             std::chrono::duration<double>(std::chrono::steady_clock::now() - submitted).count());
-    }
     // A 5xx from the bridge means the request did not run: a retry with this
     // key runs it. Any other answer is the key's from now on.
     const bool kept = response.code < 500;
@@ -412,7 +418,7 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
     if (keyed && kept) store_.Answer(key, {response.code, response.body});
     // The answer goes out before its line is written: a crash in between
     // leaves the outcome unknown, which is safe.
-    done->set_value(std::move(response));
+    give(std::move(response));
     if (keyed && kept) {
       try {
         store_.Record(key);
@@ -424,6 +430,7 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
   };
   switch (queue_.Submit(job)) {
     case RequestQueue::Admission::Queued:
+      if (request.answerLater) return LaterResponse();
       return answer.get();
     case RequestQueue::Admission::Stopped:
       if (keyed) store_.Release(key);
@@ -566,7 +573,7 @@ ApiResponse Api::SettleKey(const std::string& key, const ApiRequest& request) {
     case IdempotencyStore::KeyState::Phase::Done:
       return ErrorResponse(409, "esta chave já tem resultado");
   }
-  RequestEntry entry{now, Source::Http, number, "acerto manual: " + outcome + " por " + by, 0, outcome == "done", 0};
+  RequestEntry entry{now, bridge::Transport::Http, number, "acerto manual: " + outcome + " por " + by, 0, outcome == "done", 0};
   log_.AddSettlement(entry);
   return JsonResponse(200, json{{"key", key}, {"settled", settled}}.dump());
 }

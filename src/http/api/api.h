@@ -4,6 +4,7 @@
 // bridge's thread. The server adapter turns each HTTP request into an
 // ApiRequest and sends back the ApiResponse.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +29,10 @@ inline constexpr size_t kMaxBodyBytes = 64 * 1024;
 inline constexpr size_t kMaxParams = 15;
 inline constexpr size_t kMaxParamBytes = 4095;
 
+struct ApiResponse;
+// Where an answer given later goes; called once.
+using Answer = std::function<void(ApiResponse)>;
+
 struct ApiRequest {
   std::string method;  // "GET", "POST", ...
   std::string path;
@@ -39,6 +44,10 @@ struct ApiRequest {
   std::string fetchSite;       // Sec-Fetch-Site, which a browser sets and a page cannot; empty when absent
   bool hasIdempotencyKey = false;
   std::string idempotencyKey;
+  // Set: a request that waits for the bridge is answered through it, on the
+  // bridge's thread (or the thread that stops it), and Handle returns a
+  // response marked `later` at once. Unset: Handle waits for the answer.
+  Answer answerLater;
 };
 
 struct ApiResponse {
@@ -47,7 +56,14 @@ struct ApiResponse {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
   std::shared_ptr<EventStream> stream;  // set: after the head, the stream's pieces instead of the body
+  bool later = false;  // the answer goes to the request's answerLater
 };
+
+inline ApiResponse LaterResponse() {
+  ApiResponse r;
+  r.later = true;
+  return r;
+}
 
 // A JSON error reply: {"error": text}.
 ApiResponse ErrorResponse(int code, const std::string& text);
@@ -80,6 +96,8 @@ class Api {
 
  private:
   ApiResponse Route(const ApiRequest& request);
+  // The refusal counts and the CORS headers of an answer.
+  ApiResponse Finish(const std::string& origin, const std::string& host, bool counted, ApiResponse response);
   ApiResponse PostRequest(const ApiRequest& request);
   ApiResponse OutcomeUnknown(const std::string& key);
   ApiResponse KeyStateResponse(const std::string& key);
