@@ -359,13 +359,17 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& reques
   const std::string key = request.idempotencyKey;
   // The answer is given once: to this thread, which waits for it, or through
   // the request's answerLater, finished there.
-  auto done = std::make_shared<std::promise<ApiResponse>>();
-  auto answer = done->get_future();
-  Answer give = [done](ApiResponse r) { done->set_value(std::move(r)); };
-  if (request.answerLater)
+  std::future<ApiResponse> answer;
+  Answer give;
+  if (request.answerLater) {
     give = [this, origin = request.origin, host = request.host, later = request.answerLater](ApiResponse r) {
       later(Finish(origin, host, true, std::move(r)));
     };
+  } else {
+    auto done = std::make_shared<std::promise<ApiResponse>>();
+    answer = done->get_future();
+    give = [done](ApiResponse r) { done->set_value(std::move(r)); };
+  }
   BridgeRequest timed = call;
   timed.queued = std::chrono::steady_clock::now();
   auto job = [this, call = std::move(timed), keyed, key, digest, witnessed, give](bool run) {
