@@ -8,6 +8,7 @@
 #include "bridge/file_reply.h"
 #include "bridge/legacy_translation.h"
 #include "bridge/request_parser.h"
+#include "bridge/status_table.h"
 #include "platform/files.h"
 
 namespace kelunord::bridge {
@@ -67,27 +68,17 @@ void CommandBridge::HandleLegacyRequest(const std::string& watchDir) { HandleReq
 
 void CommandBridge::HandleRequest(const std::string& watchDir, bool legacy) {
   quiet_ = false;
-  dispatched_.reset();
   const auto start = std::chrono::steady_clock::now();
-  bool taken = false;  // a request was read and taken out of the directory
   FileReplySink sink(*this, watchDir);
   try {
     SetReturnFileName(legacy ? "Retorno.tmp" : "Retorno.txt");
     flags_.legacyMode = legacy;
     std::string text = ReadCommandFile(watchDir, legacy ? kLegacyCommandFile : kCurrentCommandFile,
                                        legacy ? legacy_ : current_, sink);
-    taken = !text.empty();
-    if (taken) RunRequest(std::move(text), legacy, sink);
+    if (!text.empty()) RunRequest(std::move(text), legacy, sink, start);  // taken out of the directory: reported
   } catch (const std::exception&) {
     if (!quiet_) metrics_.CountFailure(legacy ? LogCode::Cod002 : LogCode::Cod003);
     Log(legacy ? logtext::kCod002 : logtext::kCod003);  // the request is dropped; the client finds no reply
-  }
-  if (taken) {
-    const RequestResult result = !dispatched_                       ? RequestResult::Rejected
-                                 : *dispatched_ == driver::kSuccess ? RequestResult::Ok
-                                                                    : RequestResult::Failed;
-    metrics_.CountRequest(legacy ? Transport::Legacy : Transport::File, result,
-                          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   quiet_ = false;
 }
@@ -98,15 +89,48 @@ void CommandBridge::SetReturnFileName(const std::string& name) {
   api_.Kelunord_FI_SetReturnFileName(returnFileName_.data());
 }
 
-void CommandBridge::RunRequest(std::string text, bool legacy, ReplySink& sink) {
-  flags_.legacyMode = legacy;
-  cmd_.ClearParams();
+RequestReport CommandBridge::RunRequest(std::string text, bool legacy, ReplySink& sink,
+                                        std::chrono::steady_clock::time_point since) {
   if (legacy) text = text.size() <= 2 ? std::string() : text.substr(2);  // the two framing characters
-  const int fieldCount = ParseRequest(text, cmd_);
-  if (legacy)
-    TranslateLegacy(*this, sink, fieldCount);
-  else
-    Dispatch(sink);
+  return Run(legacy ? Transport::Legacy : Transport::File, legacy,
+             [&text](TComando& cmd) { return ParseRequest(text, cmd); }, sink, since);
+}
+
+RequestReport CommandBridge::Run(Transport transport, bool legacy, const Fill& fill, ReplySink& sink,
+                                 std::chrono::steady_clock::time_point since) {
+  const auto start = std::chrono::steady_clock::now();
+  flags_.legacyMode = legacy;
+  dispatched_.reset();
+  cmd_.ClearParams();
+  RequestReport report;
+  report.transport = transport;
+  // Counted and told whether it ran or threw: every request once.
+  auto tell = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    report.ms = std::chrono::duration<double, std::milli>(now - start).count();
+    report.dispatched = dispatched_.has_value();
+    report.number = cmd_.Numero;
+    if (dispatched_) {
+      report.driverResult = *dispatched_;
+      report.result = *dispatched_ == driver::kSuccess ? RequestResult::Ok : RequestResult::Failed;
+      report.refused = *dispatched_ == driver::kSuccess && status1_ == kStatusRefused;
+      if (const CommandRow* row = FindCommandRow(cmd_.Numero)) report.function = row->name;
+    }
+    metrics_.CountRequest(transport, report.result, std::chrono::duration<double>(now - since).count());
+    if (observer_) observer_(report);
+  };
+  try {
+    const int fieldCount = fill(cmd_);
+    if (legacy)
+      TranslateLegacy(*this, sink, fieldCount);
+    else
+      Dispatch(sink);
+  } catch (...) {
+    tell();
+    throw;
+  }
+  tell();
+  return report;
 }
 
 std::string CommandBridge::ReadCommandFile(const std::string& watchDir, const char* name, CommandFileState& state,
@@ -205,15 +229,18 @@ DispatchResult CommandBridge::Execute() {
   if (row->function == driver::DriverFnId::Kelunord_FI_HabilitaDesabilitaRetornoEstendidoMFD)
     flags_.extendedStatus = cmd_.Param(1) == "1";  // whole text: "01" or " 1" clear it
   r.result = row->invoke(api_, cmd_);
-  if (r.result == driver::kSuccess) {
-    // The query's own result is ignored: the values are reported as it left them.
-    auto& v = r.values;
-    if (flags_.extendedStatus)
-      api_.Kelunord_FI_RetornoImpressoraMFD(&v[0], &v[1], &v[2], &v[3]);
-    else
-      api_.Kelunord_FI_RetornoImpressora(&v[0], &v[1], &v[2]);
-  }
+  if (r.result == driver::kSuccess) r.values = QueryStatus();
   return r;
+}
+
+std::array<int32_t, 4> CommandBridge::QueryStatus() const {
+  // The query's own result is ignored: the values are reported as it left them.
+  std::array<int32_t, 4> v{};
+  if (flags_.extendedStatus && api_.Kelunord_FI_RetornoImpressoraMFD)
+    api_.Kelunord_FI_RetornoImpressoraMFD(&v[0], &v[1], &v[2], &v[3]);
+  else if (api_.Kelunord_FI_RetornoImpressora)
+    api_.Kelunord_FI_RetornoImpressora(&v[0], &v[1], &v[2]);
+  return v;
 }
 
 int32_t CommandBridge::Dispatch(ReplySink& sink) {
@@ -222,12 +249,12 @@ int32_t CommandBridge::Dispatch(ReplySink& sink) {
   const DispatchResult r = Execute();
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   dispatched_ = r.result;  // a number with no function counts as a failure, as its answer says
+  status1_ = r.values[0];
   if (FindCommandRow(cmd_.Numero)) metrics_.CountDriverCall(r.result, ms / 1000, r.values, flags_.extendedStatus ? 4 : 3);
   // A legacy client reads retorno.txt as soon as Status.txt appears, so the
   // return values are in place before the status that announces them.
   if (r.result == driver::kSuccess && flags_.legacyMode) sink.LegacyReturn();
   sink.Status(StatusLine(r.result, flags_.legacyMode, flags_.extendedStatus, r.values), &r);
-  if (observer_) observer_({flags_.legacyMode, cmd_.Numero, r.result, ms, r.values[0]});
   return r.result;
 }
 

@@ -13,6 +13,7 @@
 #include "bridge/bridge_metrics.h"
 #include "bridge/repeat_filter.h"
 #include "bridge/reply_sink.h"
+#include "bridge/request_report.h"
 #include "driver/UnitDeclaracoes.h"
 
 namespace kelunord::bridge {
@@ -49,16 +50,6 @@ std::string StatusLine(int32_t result, bool legacyMode, bool extendedStatus,
 // with nothing between them, every "," removed.
 std::string LegacyReturnText(const std::string& tmpBytes);
 
-// One dispatched request, for whoever follows the bridge's work (the HTTP
-// interface's status page).
-struct DispatchRecord {
-  bool legacy = false;
-  int32_t number = 0;  // the command number called (after a legacy translation)
-  int32_t result = -1;
-  double ms = 0;       // the driver call and the status query
-  int32_t status1 = 0;  // the printer's status value 1 after a call with result 1 (6 taken, 21 refused)
-};
-
 class CommandBridge {
  public:
   using Clock = RepeatFilter::Clock;
@@ -80,11 +71,22 @@ class CommandBridge {
   // so a driver that keeps the pointer reads a live name.
   void SetReturnFileName(const std::string& name);
 
-  // Parses one request text (a legacy one with its two framing characters),
-  // translates a legacy request and dispatches it, answering into sink. Sets
-  // the legacy mode flag. Throws when the request fails (a number that does
-  // not convert, a refused legacy request, a reply that cannot be given).
-  void RunRequest(std::string text, bool legacy, ReplySink& sink);
+  // Puts a request into the command (`fill` sets it and gives its field
+  // count), translates a legacy one and dispatches it, answering into sink;
+  // then counts it and tells the observer, once, whichever transport brought
+  // it and whether it threw. `since`: when the request reached the bridge,
+  // for its round trip. Throws when the request fails (a number that does not
+  // convert, a refused legacy request, a reply that cannot be given).
+  using Fill = std::function<int(TComando&)>;
+  RequestReport Run(Transport transport, bool legacy, const Fill& fill, ReplySink& sink,
+                    std::chrono::steady_clock::time_point since);
+  // Run for one command-file text (a legacy one with its two framing characters).
+  RequestReport RunRequest(std::string text, bool legacy, ReplySink& sink,
+                           std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now());
+
+  // The printer's status values now (four with the extended status, else
+  // three and a 0); the query's own result is ignored.
+  std::array<int32_t, 4> QueryStatus() const;
 
   // Calls the row of the command number and queries the status after a
   // success; writes nothing. No row: result -1 and no call. Throws when an
@@ -102,8 +104,8 @@ class CommandBridge {
     if (flags_.logEnabled && !quiet_) log_.Write(line);
   }
   void SetClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
-  // Told of every request dispatched, after its answer; runs on the bridge's thread.
-  void SetDispatchObserver(std::function<void(const DispatchRecord&)> observer) { observer_ = std::move(observer); }
+  // Told of every request run (see Run); on the bridge's thread.
+  void SetRequestObserver(RequestObserver observer) { observer_ = std::move(observer); }
   // Runs before every command-table function reaches the driver; a throw
   // keeps the call from being made (the request then fails as unrun).
   void SetBeforeCall(std::function<void()> hook) { beforeCall_ = std::move(hook); }
@@ -137,10 +139,11 @@ class CommandBridge {
   std::array<char, 261> returnFileName_{};
   CommandFileState current_, legacy_;
   std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
-  std::function<void(const DispatchRecord&)> observer_;
+  RequestObserver observer_;
   std::function<void()> beforeCall_;
   BridgeMetrics metrics_;
   std::optional<int32_t> dispatched_;  // the result of the request in progress, once answered
+  int32_t status1_ = 0;                // status value 1 after its last call
 };
 
 // Path of a bridge file: the directory text as stored, a backslash, the name.

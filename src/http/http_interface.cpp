@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "bridge/command_table.h"
-#include "bridge/status_table.h"
 #include "http/handoff/bridge_executor.h"
 #include "platform/paths.h"
 
@@ -36,19 +34,11 @@ HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::Com
                              const std::string& watchDir, const std::filesystem::path& storeDir)
     : bridge_(bridge),
       watchDir_(watchDir),
-      executor_(BridgeExecutor(bridge)),
       store_(storeDir, StoreLimitsFromEnvironment()),
-      api_(settings, queue_, store_, log_, [this](const BridgeRequest& r) { return RunHttpRequest(r); }) {
+      api_(settings, queue_, store_, log_, BridgeExecutor(bridge)) {
   if (std::string why = settings::HttpRefusal(settings); !why.empty()) throw HttpRefused(why);
-  // File requests are counted here; HTTP ones by the interface itself.
-  bridge_.SetDispatchObserver([this](const bridge::DispatchRecord& d) {
-    if (inHttpRequest_) return;
-    const bridge::CommandRow* row = bridge::FindCommandRow(d.number);
-    const bool refused = d.result == driver::kSuccess && d.status1 == bridge::kStatusRefused;
-    log_.Add({std::chrono::system_clock::now(), d.legacy ? Source::Legacy : Source::File, d.number,
-              row ? std::string(row->name) : std::string(), d.result, d.result == driver::kSuccess && !refused,
-              d.ms, refused});
-  });
+  // Every request the bridge runs, from a file or from here, once.
+  bridge_.SetRequestObserver([this](const bridge::RequestReport& r) { log_.Add(r); });
   api_.SetMetrics(&bridge_.Metrics());
   api_.SetWitnessHooks(BridgeWitnessHooks(bridge_));
   // Every call to the printer takes its place in the keys' order.
@@ -61,20 +51,8 @@ HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::Com
 HttpInterface::~HttpInterface() {
   queue_.SetAccepting(false);
   server_.reset();
-  bridge_.SetDispatchObserver(nullptr);
+  bridge_.SetRequestObserver(nullptr);
   bridge_.SetBeforeCall(nullptr);
-}
-
-BridgeOutcome HttpInterface::RunHttpRequest(const BridgeRequest& request) {
-  inHttpRequest_ = true;
-  try {
-    BridgeOutcome outcome = executor_(request);
-    inHttpRequest_ = false;
-    return outcome;
-  } catch (...) {
-    inHttpRequest_ = false;
-    throw;
-  }
 }
 
 void HttpInterface::RunStateChanged(bool running) {

@@ -58,12 +58,8 @@ class HttpInterface : public bridge::CycleCompanion {
   const RefusalCounters& Refusals() const { return server_->Refusals(); }
 
  private:
-  BridgeOutcome RunHttpRequest(const BridgeRequest& request);
-
   bridge::CommandBridge& bridge_;
   const std::string& watchDir_;
-  Executor executor_;
-  bool inHttpRequest_ = false;  // bridge's thread only
   RequestQueue queue_;
   IdempotencyStore store_;
   RequestLog log_;

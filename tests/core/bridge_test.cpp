@@ -167,6 +167,59 @@ TEST_F(BridgeTest, LegacyReturnRewriteFailureIsCod004AndStatusStays) {
   EXPECT_EQ(log.substr(log.size() - 36), "Erro ao gravar arquivo ...: COD004\r\n");
 }
 
+// Whatever brings a request, the observer hears of it once, with its
+// transport: a legacy request that calls the driver twice is one request, an
+// HTTP one (answered into a sink of its own) is not a file's, and one that
+// throws is told before the throw goes on.
+TEST_F(BridgeTest, EveryRequestIsReportedOnceWithItsTransport) {
+  std::vector<RequestReport> reports;
+  bridge.SetRequestObserver([&](const RequestReport& r) { reports.push_back(r); });
+  WriteFile(W("Zarovi32.cmd"), "45|");
+  bridge.ProcessCommandFiles(dir.str());
+  WriteFile(W("Rerivu.cmd"), "\x02" "173|A|B|");  // two payment forms: two calls
+  bridge.ProcessCommandFiles(dir.str());
+  struct KeptSink : ReplySink {
+    void Reserve() override {}
+    void LegacyReturn() override {}
+    void Status(const std::string& l, const DispatchResult*) override { line = l; }
+    std::string line;
+  } sink;
+  const auto fill = [](int32_t number, std::string p1) {
+    return [number, p1](TComando& cmd) {
+      cmd.Numero = number;
+      cmd.P[0] = p1;
+      return 1;
+    };
+  };
+  bridge.Run(Transport::Http, false, fill(45, ""), sink, std::chrono::steady_clock::now());
+  EXPECT_EQ(sink.line, "6,0,0");
+  EXPECT_ANY_THROW(bridge.Run(Transport::Http, false, fill(25, "x"), sink, std::chrono::steady_clock::now()));
+
+  const struct {
+    Transport transport;
+    RequestResult result;
+    bool dispatched;
+    const char* function;
+  } expected[] = {
+      {Transport::File, RequestResult::Ok, true, "Kelunord_FI_LeituraX"},
+      {Transport::Legacy, RequestResult::Ok, true, "Kelunord_FI_ProgramaFormaPagamentoMFD"},
+      {Transport::Http, RequestResult::Ok, true, "Kelunord_FI_LeituraX"},
+      {Transport::Http, RequestResult::Rejected, false, ""},  // P1 is no integer: nothing called
+  };
+  ASSERT_EQ(reports.size(), std::size(expected));
+  for (size_t i = 0; i < reports.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(reports[i].transport, expected[i].transport);
+    EXPECT_EQ(reports[i].result, expected[i].result);
+    EXPECT_EQ(reports[i].dispatched, expected[i].dispatched);
+    EXPECT_EQ(reports[i].function, expected[i].function);
+  }
+  const MetricsSnapshot m = bridge.Metrics().Snapshot();
+  EXPECT_EQ(m.requests[size_t(Transport::Http)][size_t(RequestResult::Ok)], 1u);
+  EXPECT_EQ(m.requests[size_t(Transport::Http)][size_t(RequestResult::Rejected)], 1u);
+  EXPECT_EQ(m.requests[size_t(Transport::Legacy)][size_t(RequestResult::Ok)], 1u);
+}
+
 TEST_F(BridgeTest, MetricsCountRequestsByTransportAndResultAndFailuresByLogCode) {
   bridge.Flags().logEnabled = false;  // counted all the same
   drv.status = {6, 0, 2, 0};          // paper out

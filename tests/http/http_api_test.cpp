@@ -87,6 +87,11 @@ struct World {
         o.returnLines.clear();
         o.returnError = returnError;
       }
+      // What the bridge tells of every request it runs.
+      bridge::RequestReport report{bridge::Transport::Http, o.ok ? bridge::RequestResult::Ok : bridge::RequestResult::Failed,
+                                   true, r.number, o.function, o.result};
+      log.Add(report);
+      if (metrics) metrics->CountRequest(report.transport, report.result, 0);
       return o;
     });
   }
@@ -106,6 +111,7 @@ struct World {
   std::atomic<int> calls{0};
   BridgeRequest last;
   std::function<void()> during;  // runs inside each driver call
+  bridge::BridgeMetrics* metrics = nullptr;  // the bridge's counters, when a test reads them
   std::string returnLine = "L\xE1";  // Windows-1252 á
   std::string returnError;           // the return file of each call could not be read
 };
@@ -838,6 +844,7 @@ TEST(HttpApi, EveryDescribedEndpointIsServedAndTheMetricsCount) {
   World w;
   bridge::BridgeMetrics metrics;
   w.api->SetMetrics(&metrics);
+  w.metrics = &metrics;
   w.api->EnableLiveFeed();
   BridgeThread bridge(w.queue);
   const ApiResponse doc = w.api->Handle(Req("GET", "/v1/openapi.json"));

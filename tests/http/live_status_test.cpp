@@ -111,10 +111,10 @@ TEST(LiveFeed, EveryViewerGetsTheNewestUpdateAndTheTapeOnlyWhenItChanged) {
   };
   EXPECT_EQ(viewer->Next(), "event: status\ndata: {\"tape\":0}\n\n");  // a new viewer gets the tape
   EXPECT_EQ(viewer->Next(), "");                                              // nothing new
-  log.Add({std::chrono::system_clock::now(), Source::Http, 45, "Kelunord_FI_LeituraX", 1, true, 1.0});
+  log.Add({std::chrono::system_clock::now(), bridge::Transport::Http, 45, "Kelunord_FI_LeituraX", 1, true, 1.0});
   EXPECT_EQ(next(1), "event: status\ndata: {\"no\":1}\n\n");  // the tape unchanged: left out
   ++tapeVersion;
-  log.Add({std::chrono::system_clock::now(), Source::Http, 45, "Kelunord_FI_LeituraX", 1, true, 1.0});
+  log.Add({std::chrono::system_clock::now(), bridge::Transport::Http, 45, "Kelunord_FI_LeituraX", 1, true, 1.0});
   EXPECT_EQ(next(2), "event: status\ndata: {\"tape\":2}\n\n");
   log.Touch();  // something else on the page changed: an update without the tape
   EXPECT_EQ(next(3), "event: status\ndata: {\"no\":2}\n\n");

@@ -77,12 +77,19 @@ ApiResponse Api::SignIn(const ApiRequest& request) {
   return r;
 }
 
+namespace {
+
+// The page's own form posts carry its origin, which is this server's.
+bool CrossOrigin(const std::string& origin, const std::string& host) {
+  const bool sameOrigin = !host.empty() && (origin == "http://" + host || origin == "https://" + host);
+  return !origin.empty() && !sameOrigin;
+}
+
+}  // namespace
+
 ApiResponse Api::Handle(const ApiRequest& request) {
   ApiResponse response;
-  // The page's own form posts carry its origin, which is this server's.
-  const bool sameOrigin = !request.host.empty() &&
-                          (request.origin == "http://" + request.host || request.origin == "https://" + request.host);
-  const bool crossOrigin = !request.origin.empty() && !sameOrigin;
+  const bool crossOrigin = CrossOrigin(request.origin, request.host);
   bool counted = true;
   if (crossOrigin && !OriginAllowed(request.origin)) {
     // A page of another site may send a form that needs no preflight; it is
@@ -113,12 +120,17 @@ ApiResponse Api::Handle(const ApiRequest& request) {
   } else {
     response = Route(request);
   }
+  if (response.later) return response;  // finished when it is given
+  return Finish(request.origin, request.host, counted, std::move(response));
+}
+
+ApiResponse Api::Finish(const std::string& origin, const std::string& host, bool counted, ApiResponse response) {
   if (counted && response.code >= 400 && response.code != 409 && response.code != 422 && response.code != 424) {
     log_.AddRefused();
     if (metrics_) metrics_->CountRefusal(RefusalOf(response.code));
   }
-  if (crossOrigin && OriginAllowed(request.origin)) {
-    response.headers.emplace_back("Access-Control-Allow-Origin", request.origin);
+  if (CrossOrigin(origin, host) && OriginAllowed(origin)) {
+    response.headers.emplace_back("Access-Control-Allow-Origin", origin);
     // Without this a page's script cannot see that a keyed retry was a replay.
     response.headers.emplace_back("Access-Control-Expose-Headers", "Idempotent-Replayed");
     response.headers.emplace_back("Vary", "Origin");

@@ -4,6 +4,7 @@
 // bridge's thread. The server adapter turns each HTTP request into an
 // ApiRequest and sends back the ApiResponse.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +30,10 @@ inline constexpr size_t kMaxBodyBytes = 64 * 1024;
 inline constexpr size_t kMaxParams = 15;
 inline constexpr size_t kMaxParamBytes = 4095;
 
+struct ApiResponse;
+// Where an answer given later goes; called once.
+using Answer = std::function<void(ApiResponse)>;
+
 struct ApiRequest {
   std::string method;  // "GET", "POST", ...
   std::string path;
@@ -40,6 +45,10 @@ struct ApiRequest {
   std::string fetchSite;       // Sec-Fetch-Site, which a browser sets and a page cannot; empty when absent
   bool hasIdempotencyKey = false;
   std::string idempotencyKey;
+  // Set: a request that waits for the bridge is answered through it, on the
+  // bridge's thread (or the thread that stops it), and Handle returns a
+  // response marked `later` at once. Unset: Handle waits for the answer.
+  Answer answerLater;
 };
 
 struct ApiResponse {
@@ -48,7 +57,14 @@ struct ApiResponse {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
   std::shared_ptr<EventStream> stream;  // set: after the head, the stream's pieces instead of the body
+  bool later = false;  // the answer goes to the request's answerLater
 };
+
+inline ApiResponse LaterResponse() {
+  ApiResponse r;
+  r.later = true;
+  return r;
+}
 
 // A JSON error reply: {"error": text}.
 ApiResponse ErrorResponse(int code, const std::string& text);
@@ -82,6 +98,8 @@ class Api {
  private:
   // api.cpp: the door (origin, token, session) and the routes.
   ApiResponse Route(const ApiRequest& request);
+  // The refusal counts and the CORS headers of an answer.
+  ApiResponse Finish(const std::string& origin, const std::string& host, bool counted, ApiResponse response);
   bool Authorised(const ApiRequest& request) const;
   bool OriginAllowed(const std::string& origin) const;
   // The status page's own calls with its sign-in cookie: reads only, never
@@ -106,10 +124,11 @@ class Api {
   // The answer to a key the store knows already (a replay, a conflict, an
   // unknown outcome): the request does not run.
   ApiResponse KnownKeyResponse(const std::string& name, const IdempotencyStore::Claim& found);
-  ApiResponse RunOnBridge(const BridgeRequest& call, KeyClaim key, bool witnessed);
+  // The call queued for the bridge's thread; answered to this thread, or
+  // later through the request's answerLater.
+  ApiResponse RunOnBridge(const BridgeRequest& call, const ApiRequest& request, KeyClaim key, bool witnessed);
   // On the bridge's thread: the call with the key's start before it.
-  ApiResponse RunCall(const BridgeRequest& call, KeyClaim& key, bool witnessed,
-                      std::chrono::steady_clock::time_point submitted);
+  ApiResponse RunCall(const BridgeRequest& call, KeyClaim& key, bool witnessed);
   ApiResponse OutcomeUnknown(const std::string& key, const IdempotencyStore::Claim& found);
   ApiResponse KeyStateResponse(const std::string& key);
   ApiResponse SettleKey(const std::string& key, const ApiRequest& request);

@@ -69,7 +69,7 @@ void KeySettlement::Settle(const std::string& key) {
                            " (comando " + std::to_string(state.number) + ", antes " + before.dump() + ", depois " +
                            after.dump() + ")";
   if (hooks_.log) hooks_.log(text);
-  if (log_) log_->AddSettlement({at, Source::Http, state.number, text, 0, done, 0});
+  if (log_) log_->AddSettlement({at, bridge::Transport::Http, state.number, text, 0, done, 0});
 }
 
 void KeySettlement::SettleAll() {

@@ -38,7 +38,7 @@ ApiResponse Api::PostRequest(const ApiRequest& request) {
   // A witnessed command's start line carries what the printer's witnesses
   // read just before the call: it is written on the bridge's thread then.
   const bool witnessed = request.hasIdempotencyKey && hooks_.read && !call.legacy && bridge::FindWitnessRow(call.number);
-  return RunOnBridge(call, std::move(key), witnessed);
+  return RunOnBridge(call, request, std::move(key), witnessed);
 }
 
 KeyClaim Api::ClaimKey(const std::string& name, const std::string& bodyDigest, int32_t number) {
@@ -78,23 +78,36 @@ ApiResponse Api::KnownKeyResponse(const std::string& name, const IdempotencyStor
   return ErrorResponse(500, "");
 }
 
-ApiResponse Api::RunOnBridge(const BridgeRequest& call, KeyClaim key, bool witnessed) {
-  auto done = std::make_shared<std::promise<ApiResponse>>();
-  auto answer = done->get_future();
-  const auto submitted = std::chrono::steady_clock::now();
+ApiResponse Api::RunOnBridge(const BridgeRequest& call, const ApiRequest& request, KeyClaim key, bool witnessed) {
+  // The answer is given once: to this thread, which waits for it, or through
+  // the request's answerLater, finished there.
+  std::future<ApiResponse> answer;
+  Answer give;
+  if (request.answerLater) {
+    give = [this, origin = request.origin, host = request.host, later = request.answerLater](ApiResponse r) {
+      later(Finish(origin, host, true, std::move(r)));
+    };
+  } else {
+    auto done = std::make_shared<std::promise<ApiResponse>>();
+    answer = done->get_future();
+    give = [done](ApiResponse r) { done->set_value(std::move(r)); };
+  }
+  BridgeRequest timed = call;
+  timed.queued = std::chrono::steady_clock::now();
   // The job owns the claim: one never run (refused, or dropped by a Stop)
   // lets its key go with it.
   auto claim = std::make_shared<KeyClaim>(std::move(key));
-  auto job = [this, call, claim, witnessed, done, submitted](bool run) {
+  auto job = [this, call = std::move(timed), claim, witnessed, give](bool run) {
     KeyClaim key = std::move(*claim);
-    ApiResponse response = run ? RunCall(call, key, witnessed, submitted) : ErrorResponse(503, "monitor parado");
+    ApiResponse response = run ? RunCall(call, key, witnessed) : ErrorResponse(503, "monitor parado");
     key.Answer(response.code, response.body);
-    done->set_value(std::move(response));
+    give(std::move(response));
     // The key's end writes the answer's line, after the answer went out: a
     // crash in between leaves the outcome unknown, which is safe.
   };
   switch (queue_.Submit(std::move(job))) {
     case RequestQueue::Admission::Queued:
+      if (request.answerLater) return LaterResponse();
       return answer.get();
     case RequestQueue::Admission::Stopped:
       return ErrorResponse(503, "monitor parado");
@@ -104,8 +117,7 @@ ApiResponse Api::RunOnBridge(const BridgeRequest& call, KeyClaim key, bool witne
   return ErrorResponse(500, "");
 }
 
-ApiResponse Api::RunCall(const BridgeRequest& call, KeyClaim& key, bool witnessed,
-                         std::chrono::steady_clock::time_point submitted) {
+ApiResponse Api::RunCall(const BridgeRequest& call, KeyClaim& key, bool witnessed) {
   try {
     // The start is written when the call starts, not while the request
     // waits: a crash before its turn leaves the key never run.
@@ -123,36 +135,20 @@ ApiResponse Api::RunCall(const BridgeRequest& call, KeyClaim& key, bool witnesse
     return ErrorResponse(
         500, "não foi possível registrar a Idempotency-Key (" + WriteFailureText(e) + "); o pedido não foi executado");
   }
-  ApiResponse response;
-  RequestEntry entry{std::chrono::system_clock::now(), Source::Http, call.number, {}, -1, false, 0};
-  const auto start = std::chrono::steady_clock::now();
   try {
+    // The bridge counts the request and tells the request log.
     BridgeOutcome outcome = executor_(call);
-    entry.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    entry.function = outcome.function;
-    entry.result = outcome.result;
-    entry.refused = outcome.ok && PrinterRefused(outcome.statusLine);
-    entry.ok = outcome.ok && !entry.refused;
-    response = JsonResponse(200, OutcomeJson(outcome, entry.ms));
+    return JsonResponse(200, OutcomeJson(outcome, outcome.ms));
   } catch (const bridge::ParameterConversionError& e) {
-    response = ErrorResponse(400, "o parâmetro P" + std::to_string(e.parameter) + " não é um inteiro");
+    return ErrorResponse(400, "o parâmetro P" + std::to_string(e.parameter) + " não é um inteiro");
   } catch (const bridge::ConversionError& e) {
-    response = ErrorResponse(400, "parâmetro inteiro inválido");
+    return ErrorResponse(400, "parâmetro inteiro inválido");
   } catch (const RequestNotRun& e) {
-    response = ErrorResponse(500, std::string("pedido não executado: ") + e.what());
+    return ErrorResponse(500, std::string("pedido não executado: ") + e.what());
   } catch (const std::exception&) {
     // The executor throws only before the driver is called; its texts may name host paths.
-    response = ErrorResponse(500, "pedido não executado");
+    return ErrorResponse(500, "pedido não executado");
   }
-  if (response.code == 200) log_.Add(entry);
-  if (metrics_) {
-    const auto result = response.code == 200 ? (entry.ok ? bridge::RequestResult::Ok : bridge::RequestResult::Failed)
-                        : response.code == 400 ? bridge::RequestResult::Rejected
-                                               : bridge::RequestResult::Failed;
-    metrics_->CountRequest(bridge::Transport::Http, result,
-                           std::chrono::duration<double>(std::chrono::steady_clock::now() - submitted).count());
-  }
-  return response;
 }
 
 // A retry of a key whose first request began and never finished. A 409
@@ -277,7 +273,7 @@ ApiResponse Api::SettleKey(const std::string& key, const ApiRequest& request) {
     case IdempotencyStore::KeyState::Phase::Done:
       return ErrorResponse(409, "esta chave já tem resultado");
   }
-  RequestEntry entry{now, Source::Http, number, "acerto manual: " + outcome + " por " + by, 0, outcome == "done", 0};
+  RequestEntry entry{now, bridge::Transport::Http, number, "acerto manual: " + outcome + " por " + by, 0, outcome == "done", 0};
   log_.AddSettlement(entry);
   return JsonResponse(200, json{{"key", key}, {"settled", settled}}.dump());
 }

@@ -2,6 +2,7 @@
 // One request as the HTTP interface hands it to the bridge, and what the
 // bridge answers: the same command table, conversions, legacy translation and
 // status shapes as a command file, with no reply files.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -14,6 +15,7 @@ struct BridgeRequest {
   int32_t number = 0;
   std::vector<std::string> params;  // P1.. in Windows-1252, at most 15; empty means absent
   bool legacy = false;              // the older numbering, translated as Rerivu.cmd is
+  std::chrono::steady_clock::time_point queued{};  // handed to the bridge's queue; unset: when it ran
 };
 
 struct BridgeOutcome {
@@ -23,6 +25,7 @@ struct BridgeOutcome {
   std::string statusLine;         // what Status.txt would hold, without CR LF
   std::vector<std::string> returnLines;  // the driver's return file for this request, Windows-1252
   std::string returnError;  // why the return file could not be read (the call ran all the same); empty when it was
+  double ms = 0;            // the bridge's work on the request
 };
 
 // The request was not run: the driver was never called. The text is
@@ -31,9 +34,10 @@ struct RequestNotRun : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Runs on the bridge's thread. Throws only when the driver was not called:
-// bridge::ConversionError when an integer parameter does not convert, other
-// exceptions when the request could not be run otherwise.
+// Runs on the bridge's thread, which counts the request and tells its
+// observer as it does a command file's. Throws only when the driver was not
+// called: bridge::ConversionError when an integer parameter does not
+// convert, other exceptions when the request could not be run otherwise.
 using Executor = std::function<BridgeOutcome(const BridgeRequest&)>;
 
 // The printer's witnesses of a keyed call (see bridge/witness_table.h), read

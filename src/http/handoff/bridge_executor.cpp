@@ -1,12 +1,12 @@
 #include "http/handoff/bridge_executor.h"
 
 #include <array>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "bridge/UnitComandos.h"
 #include "bridge/command_table.h"
-#include "bridge/legacy_translation.h"
 #include "bridge/reply_sink.h"
 #include "bridge/witness_table.h"
 #include "driver/driver_ini.h"
@@ -68,13 +68,23 @@ ReturnFile NewReturnFile() {
   return file;
 }
 
-// Keeps the answer instead of writing Status.txt.
+// Keeps the answer instead of writing Status.txt. Its room is a return file
+// of its own, named before the first driver call; the driver is not called
+// when none can be named.
 class HttpReplySink : public bridge::ReplySink {
  public:
-  explicit HttpReplySink(std::string returnPath) : returnPath_(std::move(returnPath)) {}
-  void Reserve() override {}
+  explicit HttpReplySink(bridge::CommandBridge& bridge) : bridge_(bridge) {}
+  ~HttpReplySink() override {
+    if (!file_.path.empty()) platform::DeleteFileAt(file_.path);
+  }
+  void Reserve() override {
+    if (!file_.path.empty()) return;
+    ReturnFile file = NewReturnFile();
+    bridge_.SetReturnFileName(file.name);
+    file_ = std::move(file);
+  }
   void LegacyReturn() override {
-    if (auto bytes = ReadReturnFile(returnPath_, returnError_)) {
+    if (auto bytes = ReadReturnFile(file_.path, returnError_)) {
       legacyReturn_ = bridge::LegacyReturnText(*bytes);
       legacyDone_ = true;
     }
@@ -85,6 +95,7 @@ class HttpReplySink : public bridge::ReplySink {
     ok_ = result && result->result == driver::kSuccess;
     if (result) called_ = true;
   }
+  const std::string& ReturnPath() const { return file_.path; }
 
   std::string line_;
   int32_t result_ = -1;
@@ -95,7 +106,8 @@ class HttpReplySink : public bridge::ReplySink {
   std::string returnError_;
 
  private:
-  std::string returnPath_;
+  bridge::CommandBridge& bridge_;
+  ReturnFile file_;
 };
 
 // The lines of a return file (CR LF or LF ends; none after the last line).
@@ -119,21 +131,17 @@ std::vector<std::string> Lines(const std::string& bytes) {
 
 Executor BridgeExecutor(bridge::CommandBridge& bridge) {
   return [&bridge](const BridgeRequest& request) {
-    const ReturnFile file = NewReturnFile();
-    const std::string& returnPath = file.path;
-    bridge.SetReturnFileName(file.name);
-    HttpReplySink sink(returnPath);
-    bridge::TComando& cmd = bridge.Comando();
-    bridge.Flags().legacyMode = request.legacy;
-    cmd.ClearParams();
-    cmd.Numero = request.number;
-    for (size_t i = 0; i < request.params.size() && i < bridge::kParsedParams; ++i) cmd.P[i] = request.params[i];
+    const auto start = std::chrono::steady_clock::now();
+    HttpReplySink sink(bridge);
+    auto fill = [&request](bridge::TComando& cmd) {
+      cmd.Numero = request.number;
+      for (size_t i = 0; i < request.params.size() && i < bridge::kParsedParams; ++i) cmd.P[i] = request.params[i];
+      return static_cast<int>(request.params.size());
+    };
     std::string afterCall;
     try {
-      if (request.legacy)
-        bridge::TranslateLegacy(bridge, sink, static_cast<int>(request.params.size()));
-      else
-        bridge.Dispatch(sink);
+      bridge.Run(bridge::Transport::Http, request.legacy, fill, sink,
+                 request.queued == std::chrono::steady_clock::time_point{} ? start : request.queued);
     } catch (const std::exception&) {
       if (!sink.called_) throw;  // nothing ran: the caller says why
       // A later step of a request that already called the driver: its outcome stands.
@@ -144,21 +152,22 @@ Executor BridgeExecutor(bridge::CommandBridge& bridge) {
     outcome.ok = sink.ok_;
     outcome.result = sink.result_;
     outcome.statusLine = sink.line_;
-    if (const bridge::CommandRow* row = bridge::FindCommandRow(cmd.Numero)) outcome.function = std::string(row->name);
+    if (const bridge::CommandRow* row = bridge::FindCommandRow(bridge.Comando().Numero))
+      outcome.function = std::string(row->name);
     if (request.legacy) {
       // One line with no line end; an empty one is no line at all.
       if (sink.legacyDone_ && !sink.legacyReturn_.empty()) outcome.returnLines = {sink.legacyReturn_};
       outcome.returnError = sink.returnError_;
     } else if (sink.called_) {
       std::string error;
-      if (auto bytes = ReadReturnFile(returnPath, error)) {
+      if (auto bytes = ReadReturnFile(sink.ReturnPath(), error)) {
         outcome.returnLines = Lines(*bytes);
       } else if (outcome.ok) {
         outcome.returnError = error;  // a failed call leaves no return file, as a file client finds none
       }
     }
     if (!afterCall.empty()) outcome.returnError = afterCall;
-    platform::DeleteFileAt(returnPath);
+    outcome.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return outcome;
   };
 }
@@ -187,15 +196,9 @@ WitnessHooks BridgeWitnessHooks(bridge::CommandBridge& bridge) {
   };
   hooks.statusLine = [&bridge, aimReturn] {
     const std::string path = aimReturn();
-    std::array<int32_t, 4> v{};
-    const bool extended = bridge.Flags().extendedStatus;
-    const driver::DriverApi& api = bridge.Api();
-    if (extended && api.Kelunord_FI_RetornoImpressoraMFD)
-      api.Kelunord_FI_RetornoImpressoraMFD(&v[0], &v[1], &v[2], &v[3]);
-    else if (api.Kelunord_FI_RetornoImpressora)
-      api.Kelunord_FI_RetornoImpressora(&v[0], &v[1], &v[2]);
+    const std::array<int32_t, 4> v = bridge.QueryStatus();
     platform::DeleteFileAt(path);
-    return bridge::StatusLine(driver::kSuccess, false, extended, v);
+    return bridge::StatusLine(driver::kSuccess, false, bridge.Flags().extendedStatus, v);
   };
   hooks.log = [&bridge](const std::string& line) { bridge.Log(line); };
   return hooks;

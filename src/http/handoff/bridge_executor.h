@@ -1,7 +1,8 @@
 #pragma once
-// Runs an HTTP request through the file bridge's own dispatcher: the same
-// command table, conversions, legacy translation and status shapes, with a
-// return file of its own and no reply files.
+// Runs an HTTP request through the bridge's one way in for requests (the
+// same command table, conversions, legacy translation, status shapes, counts
+// and observer as a command file's), with a return file of its own and no
+// reply files.
 #include <cstddef>
 #include <string>
 

@@ -27,11 +27,11 @@ bool ValidUtf8(std::string_view s) {
   return true;
 }
 
-const char* SourceWord(Source s) {
+const char* SourceWord(bridge::Transport s) {
   switch (s) {
-    case Source::File: return "arquivo";
-    case Source::Legacy: return "legado";
-    case Source::Http: return "HTTP";
+    case bridge::Transport::File: return "arquivo";
+    case bridge::Transport::Legacy: return "legado";
+    case bridge::Transport::Http: return "HTTP";
   }
   return "";
 }

@@ -4,30 +4,12 @@
 
 namespace kelunord::http {
 
-const char* SourceName(Source source) {
-  switch (source) {
-    case Source::File:
-      return "file";
-    case Source::Legacy:
-      return "legacy";
-    case Source::Http:
-      return "http";
-  }
-  return "";
-}
-
-bool PrinterRefused(std::string_view line) {
-  // Value 1: up to the first comma, or the first three digits of the legacy shape.
-  const size_t comma = line.find(',');
-  std::string_view first = comma != std::string_view::npos ? line.substr(0, comma) : line.substr(0, 3);
-  while (first.size() > 1 && first.front() == '0') first.remove_prefix(1);
-  return first == "21";
-}
-
 void RequestLog::Add(RequestEntry entry) {
   {
     std::lock_guard lock(mutex_);
-    (entry.source == Source::File ? counts_.file : entry.source == Source::Legacy ? counts_.legacy : counts_.http)++;
+    (entry.source == bridge::Transport::File     ? counts_.file
+   : entry.source == bridge::Transport::Legacy ? counts_.legacy
+                                               : counts_.http)++;
     (entry.ok ? counts_.ok : counts_.failed)++;
     if (entry.refused) counts_.printerRefused++;
     recent_.push_front(std::move(entry));
@@ -35,6 +17,12 @@ void RequestLog::Add(RequestEntry entry) {
     ++version_;
   }
   Changed();
+}
+
+void RequestLog::Add(const bridge::RequestReport& r) {
+  if (!r.dispatched) return;
+  Add({std::chrono::system_clock::now(), r.transport, r.number, r.function, r.driverResult,
+       r.result == bridge::RequestResult::Ok && !r.refused, r.ms, r.refused});
 }
 
 void RequestLog::AddSettlement(RequestEntry entry) {

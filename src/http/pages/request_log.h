@@ -8,19 +8,20 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "bridge/request_report.h"
 
 namespace kelunord::http {
 
 inline constexpr size_t kRecentRequests = 50;
 
-enum class Source { File, Legacy, Http };
-const char* SourceName(Source source);  // "file", "legacy", "http"
+// "file", "legacy", "http"
+inline const char* SourceName(bridge::Transport source) { return bridge::kTransportNames[static_cast<size_t>(source)]; }
 
 struct RequestEntry {
   std::chrono::system_clock::time_point time;
-  Source source = Source::File;
+  bridge::Transport source = bridge::Transport::File;
   int32_t number = 0;
   std::string function;  // empty when no driver function ran
   int32_t result = 0;    // the driver's result code
@@ -39,6 +40,8 @@ struct RequestCounts {
 class RequestLog {
  public:
   void Add(RequestEntry entry);
+  // A request the bridge ran: an entry when a command was dispatched.
+  void Add(const bridge::RequestReport& report);
   void AddRefused();
   // A key settled by a person: shown among the recent requests, not counted.
   void AddSettlement(RequestEntry entry);
@@ -67,8 +70,5 @@ class RequestLog {
   RequestCounts counts_;
 };
 
-// Whether a status line (as Status.txt holds it: "21,2,0", or the legacy
-// "021002000") says that the printer refused the command.
-bool PrinterRefused(std::string_view statusLine);
 
 }  // namespace kelunord::http
