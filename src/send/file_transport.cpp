@@ -1,16 +1,15 @@
 #include "send/file_transport.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <thread>
 
 #include "platform/advisory_lock.h"
 #include "platform/case_insensitive.h"
 #include "platform/dir_watch.h"
+#include "platform/files.h"
 #include "platform/publish.h"
 #include "send/send_request.h"
 
@@ -25,18 +24,28 @@ constexpr const char* kLegacyFile = "Rerivu.cmd";
 constexpr const char* kStatusFile = "Status.txt";
 constexpr const char* kReturnFile = "Retorno.txt";  // also the legacy retorno.txt: names match without case
 constexpr const char* kLegacyReturnTmp = "retorno.tmp";
+constexpr size_t kMaxReplyBytes = 8 << 20;
 
 bool ExistsCaseless(const fs::path& dir, const char* name) {
   std::error_code ec;
   return fs::exists(platform::ResolveCaseless(dir / name), ec);
 }
 
+// A reply file the monitor wrote: ordinary files only (a FIFO or link planted
+// in its place is never opened), shared with every other opener. A reply can
+// be seen a moment before it can be opened: the rename that put it there may
+// still hold it, so an open that fails is tried again for a little while.
 std::optional<std::string> ReadWhole(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  for (int attempt = 0;; ++attempt) {
+    try {
+      return platform::ReadRegularFile(p.string(), kMaxReplyBytes);
+    } catch (const platform::FileOpenError&) {
+      if (attempt == 50) return std::nullopt;
+    } catch (const std::exception&) {
+      return std::nullopt;  // not an ordinary file, or over the bound
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 // Waits for a condition on the directory: woken by the directory watch where

@@ -111,6 +111,14 @@ TEST(WinFiles, ReservedReplyAppearsWholeOrNotAtAll) {
   slot.Publish("6,0,0\r\n");
   EXPECT_EQ(ReadFile(reply), "6,0,0\r\n");
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Status.txt"});
+  // A client that sees the reply while the rename that put it there still
+  // holds it (a handle with delete access) reads it all the same.
+  HANDLE renaming = CreateFileA(reply.string().c_str(), DELETE | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(renaming, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ReadRegularFile(reply.string(), 64), "6,0,0\r\n");
+  CloseHandle(renaming);
 }
 
 // A file read back from where other users write: only an ordinary file of
