@@ -81,6 +81,9 @@ mainkey F6
 sleep 2
 shot "Informações da impressora" printer-test.png
 key Return
+# The printer is switched off only once the run has started again after the
+# test: the virtual printer follows its INI file at once.
+sleep 2
 sed -i 's/^Ligada=1/Ligada=0/' "$ini"
 mainkey F6
 shot "Atenção" printer-test-message.png
