@@ -4,8 +4,10 @@
 // bridge's thread. The server adapter turns each HTTP request into an
 // ApiRequest and sends back the ApiResponse.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +79,14 @@ class Api {
   // On the bridge's thread, at Start and before it serves anything: settles
   // every unknown key whose witnesses may still tell its outcome.
   void SettleUnknownKeys();
+  // Routes of another room (the receipts), tried before the API's own
+  // (nullopt: not theirs), and their families for GET /metrics. Set before
+  // the server starts.
+  using RouteExtension = std::function<std::optional<ApiResponse>(const ApiRequest&)>;
+  void SetRouteExtension(RouteExtension route, std::function<std::string()> metrics) {
+    extension_ = std::move(route);
+    extensionMetrics_ = std::move(metrics);
+  }
 
  private:
   ApiResponse Route(const ApiRequest& request);
@@ -118,6 +128,8 @@ class Api {
   bridge::BridgeMetrics* metrics_ = nullptr;
   std::atomic<const RefusalCounters*> listenerRefusals_{nullptr};  // set once the listener runs
   std::unique_ptr<LiveFeed> feed_;
+  RouteExtension extension_;
+  std::function<std::string()> extensionMetrics_;
 };
 
 }  // namespace kelunord::http
