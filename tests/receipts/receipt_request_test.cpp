@@ -11,6 +11,7 @@
 #include "receipts/money.h"
 #include "receipts/receipt_journal.h"
 #include "receipts/receipt_request.h"
+#include "receipts/receipt_runner.h"
 #include "receipts/receipt_steps.h"
 
 namespace kelunord::receipts {
@@ -160,6 +161,49 @@ TEST(ReceiptJournal, AReopenedJournalKnowsWhereEachReceiptStood) {
     EXPECT_EQ(journal.Inspect("c").phase, ReceiptJournal::Phase::Unseen);
   }
   std::filesystem::remove_all(dir);
+}
+
+// Settlement after a crash: what the printer's counters say now against what
+// was read before the receipt opened (COO 7, 1 cancelled, 70,00 to be paid).
+TEST(ReceiptSettlement, TheCountersDecideAndOnlyTheUnexplainedGoesToAPerson) {
+  struct Row {
+    const char* name;
+    int step;
+    const char* stepName;
+    int64_t coo, open, cancelled, paid;
+    Verdict verdict;
+  };
+  const Row rows[] = {
+      {"killed before the printer opened it", 0, "open", 7, 0, 1, 0, Verdict::NeverOpened},
+      {"opened", 0, "open", 8, 1, 1, 0, Verdict::StillOpen},
+      {"midway", 5, "payment", 8, 1, 1, 0, Verdict::StillOpen},
+      {"cancelled before the kill", 5, "payment", 8, 0, 2, 0, Verdict::Cancelled},
+      {"closed with the expected total", 8, "endClosing", 8, 0, 1, 7000, Verdict::Done},
+      {"closed with another total", 8, "endClosing", 8, 0, 1, 6000, Verdict::Unexplained},
+      {"closed before its end was asked", 5, "payment", 8, 0, 1, 7000, Verdict::Unexplained},
+      {"another document meanwhile", 3, "item", 9, 0, 1, 0, Verdict::Unexplained},
+      {"someone else's receipt open", 0, "open", 9, 1, 1, 0, Verdict::Unexplained},
+      {"counter unchanged but past the opening", 3, "item", 7, 0, 1, 0, Verdict::Unexplained},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ReceiptJournal::Entry e;
+    e.phase = ReceiptJournal::Phase::Interrupted;
+    e.step = r.step;
+    e.stepName = r.stepName;
+    e.first.coo = 7;
+    e.first.open = 0;
+    e.first.cancelled = 1;
+    e.plan = {{"paid", 7000}};
+    DocumentWitnesses now;
+    now.coo = r.coo;
+    now.open = r.open;
+    now.cancelled = r.cancelled;
+    now.paid = r.paid;
+    std::string why;
+    EXPECT_EQ(JudgeReceipt(e, now, why), r.verdict);
+    EXPECT_EQ(why.empty(), r.verdict != Verdict::Unexplained) << why;
+  }
 }
 
 }  // namespace
