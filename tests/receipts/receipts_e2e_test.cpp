@@ -88,6 +88,8 @@ const CrashPoint kCrashPoints[] = {
     {"after_closing_before_the_answer", "DemoraDepois", "Kelunord_FI_TerminaFechamentoCupom(", 1, true, 0},
 };
 
+void PrintTo(const CrashPoint& c, std::ostream* os) { *os << c.name; }
+
 class ReceiptCrash : public ::testing::TestWithParam<CrashPoint> {};
 
 TEST_P(ReceiptCrash, ARetryPrintsTheReceiptOnceAndNothingStaysOpen) {

@@ -143,11 +143,7 @@ bool ReceiptSettler::SettleAll() {
 }
 
 void ReceiptSettler::RetryPending() {
-  if (!pending_ && journal_.KeysIn(ReceiptJournal::Phase::Interrupted).empty()) return;
-  if (std::chrono::steady_clock::now() - lastTry_ < std::chrono::seconds(1)) {
-    pending_ = true;
-    return;
-  }
+  if (!pending_ || std::chrono::steady_clock::now() - lastTry_ < std::chrono::seconds(1)) return;
   SettleAll();
 }
 
@@ -248,6 +244,7 @@ ApiResponse ReceiptsRoute::Post(const ApiRequest& request) {
       outcome = {receipts::ReceiptOutcome::Kind::LeftOpen, 500,
                  json{{"error", "falha inesperada no cupom; ele será conferido na impressora"}}.dump()};
     }
+    if (outcome.kind == receipts::ReceiptOutcome::Kind::LeftOpen) settler_.MarkPending();
     done->set_value(std::move(outcome));
   };
   switch (queue_.Submit(job)) {

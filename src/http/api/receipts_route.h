@@ -55,6 +55,8 @@ class ReceiptSettler {
   // (unless the call is the receipts' own).
   void BeforePrinterCall() const;
   bool Pending() const { return pending_.load(); }
+  // A receipt was left open by a printer that stopped answering.
+  void MarkPending() { pending_ = true; }
 
   // The receipts' own calls pass BeforePrinterCall.
   struct OwnWork {
