@@ -80,13 +80,22 @@ async function launchChromium() {
                                    "about:blank"], { stdio: "ignore" });
   children.add(child);
   const portFile = path.join(profile, "DevToolsActivePort");
-  for (let i = 0; i < 200 && !fs.existsSync(portFile); ++i) await sleep(100);
-  const port = fs.readFileSync(portFile, "utf8").split("\n")[0];
+  // Chromium writes the file in place: until its first line is a port
+  // number it may be there and still empty.
+  const readPort = () => (fs.existsSync(portFile) ? fs.readFileSync(portFile, "utf8").split("\n")[0] : "");
+  for (let i = 0; i < 200 && !/^\d+$/.test(readPort()); ++i) await sleep(100);
+  const port = readPort();
+  if (!/^\d+$/.test(port)) throw new Error("chromium gave no DevTools port");
   let pages = [];
   for (let i = 0; i < 50 && pages.length === 0; ++i) {
-    pages = (await (await fetch(`http://127.0.0.1:${port}/json/list`)).json()).filter((t) => t.type === "page");
+    try {
+      pages = (await (await fetch(`http://127.0.0.1:${port}/json/list`)).json()).filter((t) => t.type === "page");
+    } catch {
+      pages = [];  // its DevTools server not listening yet
+    }
     if (pages.length === 0) await sleep(100);
   }
+  if (pages.length === 0) throw new Error("chromium showed no page");
   const ws = new WebSocket(pages[0].webSocketDebuggerUrl);
   await new Promise((resolve, reject) => { ws.onopen = resolve; ws.onerror = reject; });
   let next = 1;
