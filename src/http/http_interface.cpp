@@ -41,8 +41,16 @@ HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::Com
   bridge_.SetRequestObserver([this](const bridge::RequestReport& r) { log_.Add(r); });
   api_.SetMetrics(&bridge_.Metrics());
   api_.SetWitnessHooks(BridgeWitnessHooks(bridge_));
-  // Every call to the printer takes its place in the keys' order.
-  bridge_.SetBeforeCall([this] { store_.BeforePrinterCall(); });
+  receipts_ = std::make_unique<ReceiptsRoute>(settings, queue_, BridgeExecutor(bridge_),
+                                              BridgeWitnessHooks(bridge_), storeDir);
+  api_.SetRouteExtension([this](const ApiRequest& r) { return receipts_->Handle(r); },
+                         [this] { return receipts_->MetricsText(); });
+  // Every call to the printer takes its place in the keys' order; none goes
+  // while an interrupted receipt waits to be settled.
+  bridge_.SetBeforeCall([this] {
+    receipts_->Settler().BeforePrinterCall();
+    store_.BeforePrinterCall();
+  });
   api_.EnableLiveFeed();
   server_ = std::make_unique<HttpServer>(api_, settings);
   api_.SetListenerRefusals(&server_->Refusals());
@@ -60,6 +68,7 @@ void HttpInterface::RunStateChanged(bool running) {
   queue_.SetAccepting(running);
   // Keys left unknown by a crash whose printer witnesses tell their outcome,
   // settled here on the bridge's thread: what was queued meanwhile runs after.
+  if (running) receipts_->Settler().SettleAll();
   if (running) api_.SettleUnknownKeys();
   log_.Touch();  // the live page shows it at once
 }

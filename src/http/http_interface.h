@@ -10,6 +10,7 @@
 #include "bridge/UnitComandos.h"
 #include "bridge/run_control.h"
 #include "http/api/api.h"
+#include "http/api/receipts_route.h"
 #include "http/handoff/bridge_call.h"
 #include "http/listener/http_server.h"
 #include "http/keys/idempotency_store.h"
@@ -48,7 +49,10 @@ class HttpInterface : public bridge::CycleCompanion {
   ~HttpInterface() override;
 
   void RunStateChanged(bool running) override;
-  void AfterCycle() override { queue_.RunPending(); }
+  void AfterCycle() override {
+    receipts_->Settler().RetryPending();
+    queue_.RunPending();
+  }
 
   // The bridge's thread runs the waiting requests from here between job
   // cycles; its handle turns ready when one waits.
@@ -64,6 +68,7 @@ class HttpInterface : public bridge::CycleCompanion {
   IdempotencyStore store_;
   RequestLog log_;
   Api api_;
+  std::unique_ptr<ReceiptsRoute> receipts_;
   std::unique_ptr<HttpServer> server_;
 };
 

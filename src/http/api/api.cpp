@@ -162,7 +162,8 @@ ApiResponse Api::Route(const ApiRequest& request) {
       {"GET", "/metrics",
        [](Api& api, const ApiRequest& r) {
          if (!api.metrics_) return ErrorResponse(404, "caminho desconhecido: " + r.path);
-         ApiResponse m = JsonResponse(200, MetricsText(api.metrics_->Snapshot(), api.store_.Size(), api.listenerRefusals_.load()));
+         ApiResponse m = JsonResponse(200, MetricsText(api.metrics_->Snapshot(), api.store_.Size(), api.listenerRefusals_.load()) +
+                                               (api.extensionMetrics_ ? api.extensionMetrics_() : std::string()));
          m.contentType = kMetricsContentType;
          return m;
        }},
@@ -172,6 +173,8 @@ ApiResponse Api::Route(const ApiRequest& request) {
          return PageResponse(200, StatusPageHtml(api.LiveStatusJson(&tape)));
        }},
   };
+  if (extension_)
+    if (std::optional<ApiResponse> answer = extension_(request)) return std::move(*answer);
   // /v1/requests/{key} and /v1/requests/{key}/settle: the key is the rest of
   // the path as the server decoded it.
   static constexpr std::string_view kKeyPrefix = "/v1/requests/";

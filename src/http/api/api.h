@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,6 +95,14 @@ class Api {
   // On the bridge's thread, at Start and before it serves anything: settles
   // every unknown key whose witnesses may still tell its outcome.
   void SettleUnknownKeys();
+  // Routes of another room (the receipts), tried before the API's own
+  // (nullopt: not theirs), and their families for GET /metrics. Set before
+  // the server starts.
+  using RouteExtension = std::function<std::optional<ApiResponse>(const ApiRequest&)>;
+  void SetRouteExtension(RouteExtension route, std::function<std::string()> metrics) {
+    extension_ = std::move(route);
+    extensionMetrics_ = std::move(metrics);
+  }
 
  private:
   // api.cpp: the door (origin, token, session) and the routes.
@@ -150,6 +159,8 @@ class Api {
   bridge::BridgeMetrics* metrics_ = nullptr;
   std::atomic<const RefusalCounters*> listenerRefusals_{nullptr};  // set once the listener runs
   std::unique_ptr<LiveFeed> feed_;
+  RouteExtension extension_;
+  std::function<std::string()> extensionMetrics_;
 };
 
 }  // namespace kelunord::http

@@ -10,6 +10,7 @@
 #include "bridge/run_control.h"
 #include "http/keys/idempotency_store.h"
 #include "http/api/key_settlement.h"
+#include "http/api/receipts_route.h"
 
 namespace kelunord::http {
 
@@ -20,15 +21,16 @@ class OfflineKeys : public bridge::CycleCompanion {
   ~OfflineKeys() override;
 
   void RunStateChanged(bool running) override;
-  void AfterCycle() override {}
+  void AfterCycle() override { receipts_.Settler().RetryPending(); }
 
  private:
   bridge::CommandBridge& bridge_;
   IdempotencyStore store_;
   KeySettlement settlement_;
+  OfflineReceipts receipts_;
 };
 
-// nullptr when no key was ever taken there (no key log).
+// nullptr when no key or receipt was ever taken there (no key log, no receipts journal).
 std::unique_ptr<OfflineKeys> GuardKeysWhileOff(bridge::CommandBridge& bridge, const std::filesystem::path& storeDir);
 
 }  // namespace kelunord::http

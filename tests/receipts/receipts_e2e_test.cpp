@@ -1,0 +1,247 @@
+// Whole receipts against the real headless program and the virtual printer:
+// one request prints one receipt once, nothing is left open, and a receipt
+// interrupted by a kill is settled from the printer at the next start. The
+// paper tape is the judge.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "http_test_client.h"
+#include "monitor_process.h"
+
+namespace kelunord::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+json Receipt(const std::string& tag, const std::string& chequeAmount = "") {
+  json r = {{"items",
+             {{{"code", "001"}, {"description", "ARROZ " + tag}, {"tax", "01"}, {"quantity", 2}, {"unitPrice", "21,90"}},
+              {{"code", "002"}, {"description", "CAFE " + tag}, {"tax", "II"}, {"quantity", "0,750"},
+               {"unitPrice", "32,900"}, {"unit", "KG"}, {"discount", {{"percent", "10,00"}}}}}},
+            {"discount", {{"value", "1,00"}}},
+            {"payments", {{{"form", "Cartao Debito"}, {"amount", "50,00"}}, {{"formIndex", 1}, {"amount", 2000}}}},
+            {"message", "FIM " + tag}};
+  if (!chequeAmount.empty()) r["payments"] = {{{"form", "Cheque"}, {"amount", chequeAmount}}};
+  return r;
+}
+
+HttpReply PostReceipt(httplib::Client& client, const json& body, const std::string& key) {
+  httplib::Headers headers;
+  if (!key.empty()) headers.emplace("Idempotency-Key", key);
+  auto r = client.Post("/v1/receipts", headers, body.dump(), "application/json");
+  if (!r) return {-1, nullptr, "", false};
+  return {r->status, json::parse(r->body, nullptr, false), r->body, r->get_header_value("Idempotent-Replayed") == "true"};
+}
+
+// Retries while the monitor says the receipt is still being settled (503).
+HttpReply PostReceiptSettled(httplib::Client& client, const json& body, const std::string& key) {
+  HttpReply reply;
+  for (int i = 0; i < 200; ++i) {
+    reply = PostReceipt(client, body, key);
+    if (reply.code != 503) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  return reply;
+}
+
+struct Monitor {
+  explicit Monitor(TestPrefix& prefix, int port) : process(prefix), client("127.0.0.1", port) {
+    client.set_read_timeout(60s);
+    KeepHttpAnswers(client);
+  }
+  MonitorProcess process;
+  httplib::Client client;
+};
+
+void StartPrinter(TestPrefix& prefix) { prefix.SetIni("simulador", "Bobina", prefix.tapePath().string()); }
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 15s) {
+  for (auto end = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < end;) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return condition();
+}
+
+// Killed at each point of a receipt; after the restart a retry with the same
+// key prints it whole exactly once (or gets the answer of the one that was
+// printed), and nothing is left open.
+struct CrashPoint {
+  const char* name;
+  const char* delayKey;  // Demora: before the printer works; DemoraDepois: after
+  const char* function;  // killed while the printer is in this call
+  int occurrence;        // its n-th call
+  bool printedBeforeKill;
+  size_t cancelledOnTape;  // receipts cancelled by the settlement
+};
+
+const CrashPoint kCrashPoints[] = {
+    {"before_open", "Demora", "Kelunord_FI_AbreCupomMFD(", 1, false, 0},
+    {"after_open", "DemoraDepois", "Kelunord_FI_AbreCupomMFD(", 1, false, 1},
+    {"after_an_item", "DemoraDepois", "Kelunord_FI_VendeItem(", 1, false, 1},
+    {"after_a_payment", "DemoraDepois", "Kelunord_FI_EfetuaFormaPagamentoDescricaoForma(", 1, false, 1},
+    {"after_closing_before_the_answer", "DemoraDepois", "Kelunord_FI_TerminaFechamentoCupom(", 1, true, 0},
+};
+
+void PrintTo(const CrashPoint& c, std::ostream* os) { *os << c.name; }
+
+class ReceiptCrash : public ::testing::TestWithParam<CrashPoint> {};
+
+TEST_P(ReceiptCrash, ARetryPrintsTheReceiptOnceAndNothingStaysOpen) {
+  const CrashPoint& c = GetParam();
+  TestPrefix prefix;
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port);
+  StartPrinter(prefix);
+  const json body = Receipt("A");
+  prefix.SetIni("simulador", c.delayKey, "800");
+  {
+    Monitor m(prefix, port);
+    ASSERT_TRUE(m.process.WaitReady()) << m.process.Stderr();
+    ASSERT_TRUE(WaitHttp(port));
+    std::thread caller([&] { PostReceipt(m.client, body, "venda-1"); });
+    const bool reached =
+        WaitFor([&] { return Count(prefix.JournalLines(), c.function) >= static_cast<size_t>(c.occurrence); });
+    if (reached) std::this_thread::sleep_for(300ms);  // inside the printer's wait
+    kill(m.process.pid(), SIGKILL);
+    m.process.Wait();
+    caller.join();
+    ASSERT_TRUE(reached) << m.process.Stderr();
+  }
+  prefix.SetIni("simulador", c.delayKey, "0");
+  EXPECT_EQ(TapeCount(prefix, "FIM A"), c.printedBeforeKill ? 1u : 0u);
+
+  Monitor m(prefix, port);
+  ASSERT_TRUE(WaitHttp(port)) << m.process.Stderr();
+  const HttpReply retry = PostReceiptSettled(m.client, body, "venda-1");
+  ASSERT_EQ(retry.code, 200) << retry.text;
+  EXPECT_EQ(retry.body.value("ok", false), true) << retry.text;
+  EXPECT_EQ(retry.replayed, c.printedBeforeKill) << retry.text;
+  EXPECT_TRUE(retry.body.contains("coo")) << retry.text;
+  if (c.printedBeforeKill) {
+    EXPECT_EQ(retry.body["settled"].value("by", ""), "impressora") << retry.text;
+  }
+  EXPECT_EQ(retry.body.value("total", ""), "65.01") << retry.text;
+  // Once on the tape, and the cancelled one only where it had opened.
+  EXPECT_EQ(TapeCount(prefix, "FIM A"), 1u);
+  EXPECT_EQ(TapeCount(prefix, "CUPOM FISCAL CANCELADO"), c.cancelledOnTape);
+  // Nothing open: the next receipt prints at once.
+  const HttpReply next = PostReceipt(m.client, Receipt("B"), "venda-2");
+  EXPECT_EQ(next.code, 200) << next.text;
+  EXPECT_EQ(next.body.value("ok", false), true) << next.text;
+  EXPECT_EQ(m.process.Stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, ReceiptCrash, ::testing::ValuesIn(kCrashPoints),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What is refused before printing, and what the printer refuses midway
+// (a cheque beyond the total gives no change): cancelled, nothing left open.
+TEST(Receipts, RefusalsPrintNothingOrCancelAndLeaveNothingOpen) {
+  TestPrefix prefix;
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port);
+  StartPrinter(prefix);
+  Monitor m(prefix, port);
+  ASSERT_TRUE(m.process.WaitReady()) << m.process.Stderr();
+  ASSERT_TRUE(WaitHttp(port));
+
+  struct Row {
+    const char* name;
+    json body;
+    int code;
+    std::string field;      // the field named by a 422
+    size_t cancelledOnTape;  // after this row
+  };
+  json unprogrammed = Receipt("X");
+  unprogrammed["items"][0]["tax"] = "05";
+  json shortPaid = Receipt("Y");
+  shortPaid["payments"][1]["amount"] = "10,00";
+  json floatMoney = Receipt("Z");
+  floatMoney["items"][0]["unitPrice"] = 21.9;
+  const Row rows[] = {
+      {"unprogrammed tax code", unprogrammed, 422, "items[0].tax", 0},
+      {"short payment", shortPaid, 422, "payments", 0},
+      {"binary float", floatMoney, 422, "items[0].unitPrice", 0},
+      {"cheque beyond the total", Receipt("W", "100,00"), 200, "", 1},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const HttpReply reply = PostReceipt(m.client, row.body, "recusa-" + std::to_string(++n));
+    ASSERT_EQ(reply.code, row.code) << reply.text;
+    if (row.code == 422) {
+      bool named = false;
+      for (const auto& e : reply.body["errors"]) named = named || e.value("field", "") == row.field;
+      EXPECT_TRUE(named) << reply.text;
+    } else {
+      EXPECT_EQ(reply.body.value("ok", true), false) << reply.text;
+      EXPECT_EQ(reply.body.value("cancelled", false), true) << reply.text;
+      EXPECT_EQ(reply.body["failedStep"].value("step", ""), "payment") << reply.text;
+      EXPECT_FALSE(reply.body["failedStep"]["why"].empty()) << reply.text;
+    }
+    EXPECT_EQ(TapeCount(prefix, "CUPOM FISCAL CANCELADO"), row.cancelledOnTape);
+  }
+  EXPECT_EQ(TapeCount(prefix, "ARROZ X") + TapeCount(prefix, "ARROZ Y") + TapeCount(prefix, "ARROZ Z"), 0u);
+  const HttpReply next = PostReceipt(m.client, Receipt("B"), "depois");
+  EXPECT_EQ(next.body.value("ok", false), true) << next.text;
+  EXPECT_EQ(m.process.Stop(), 0);
+}
+
+// One key, one receipt: 400 without a key, 409 while it prints, a replay
+// after, 422 for another body under the key; and a command file dropped while
+// it prints is served after its end, never between its steps.
+TEST(Receipts, KeysAndCommandFilesWaitForTheWholeReceipt) {
+  TestPrefix prefix;
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port);
+  StartPrinter(prefix);
+  prefix.SetIni("simulador", "DemoraDepois", "300");
+  Monitor m(prefix, port);
+  ASSERT_TRUE(m.process.WaitReady()) << m.process.Stderr();
+  ASSERT_TRUE(WaitHttp(port));
+  const json body = Receipt("K");
+  EXPECT_EQ(PostReceipt(m.client, body, "").code, 400);
+
+  HttpReply first;
+  std::thread caller([&] { first = PostReceipt(m.client, body, "chave-k"); });
+  ASSERT_TRUE(WaitFor([&] { return Count(prefix.JournalLines(), "Kelunord_FI_AbreCupomMFD(") == 1; }));
+  const fs::path watch = prefix.driveC();
+  WriteFile(watch / "req.tmp", "45|");
+  fs::rename(watch / "req.tmp", watch / "Zarovi32.cmd");
+  httplib::Client other("127.0.0.1", port);
+  KeepHttpAnswers(other);
+  EXPECT_EQ(PostReceipt(other, body, "chave-k").code, 409);
+  caller.join();
+  ASSERT_EQ(first.code, 200) << first.text;
+  EXPECT_EQ(first.body.value("ok", false), true) << first.text;
+
+  ASSERT_TRUE(WaitForFile(watch / "Status.txt", 10s));
+  EXPECT_EQ(ReadFile(watch / "Status.txt").substr(0, 2), "6,");
+  const auto lines = prefix.JournalLines();
+  size_t end = 0, reading = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("Kelunord_FI_TerminaFechamentoCupom(", 0) == 0) end = i;
+    if (lines[i].rfind("Kelunord_FI_LeituraX(", 0) == 0) reading = i;
+  }
+  EXPECT_GT(reading, end) << "the X reading ran after the receipt's end";
+
+  const HttpReply replay = PostReceipt(m.client, body, "chave-k");
+  EXPECT_EQ(replay.code, 200);
+  EXPECT_TRUE(replay.replayed);
+  EXPECT_EQ(replay.body.value("coo", 0), first.body.value("coo", -1));
+  EXPECT_EQ(PostReceipt(m.client, Receipt("L"), "chave-k").code, 422);
+  auto state = m.client.Get("/v1/receipts/chave-k");
+  ASSERT_TRUE(state);
+  EXPECT_EQ(json::parse(state->body).value("state", ""), "done") << state->body;
+  EXPECT_EQ(TapeCount(prefix, "FIM K"), 1u);
+  EXPECT_EQ(m.process.Stop(), 0);
+}
+
+}  // namespace
+}  // namespace kelunord::testing
