@@ -27,10 +27,11 @@ trap 'rm -f "$corpo" "$cabecalhos"' EXIT
 # 502/503/504 (nada impresso, ou o monitor reiniciando). 409 (o cupom desta
 # chave ainda imprime) o curl não repete sozinho: o laço espera por ele.
 for tentativa in 1 2 3 4 5 6 7 8 9 10; do
+  saida=0
   codigo="$(curl -sS -o "$corpo" -D "$cabecalhos" -w '%{http_code}' \
-    --retry 5 --retry-delay 1 --retry-connrefused --max-time 60 \
+    --retry 10 --retry-delay 1 --retry-connrefused --max-time 60 \
     "${auth[@]}" -H "Idempotency-Key: $chave" -H 'Content-Type: application/json' \
-    --data-binary "@$cupom" "$url/v1/receipts")" || codigo=000
+    --data-binary "@$cupom" "$url/v1/receipts")" || saida=$?
   [ "$codigo" = 409 ] || break
   echo "o cupom desta chave ainda está imprimindo: nova tentativa em 1 s" >&2
   sleep 1
@@ -43,6 +44,10 @@ if [ "$codigo" = 200 ] && ! grep -q '"failedStep"' "$corpo"; then
   grep -qi '^Idempotent-Replayed: *true' "$cabecalhos" && repeticao=" (repetição: nada impresso de novo)"
   echo "cupom impresso: COO $(campo coo), total $(campo total), troco $(campo change)$repeticao"
   exit 0
+fi
+if [ "$saida" = 7 ]; then
+  echo "o monitor não atende em $url (está em execução? o HttpPort é esta porta?): nada foi enviado" >&2
+  exit 2
 fi
 case "$codigo" in
   200 | 400 | 401 | 413 | 422) echo "cupom recusado (HTTP $codigo): $(cat "$corpo")" >&2; exit 1 ;;

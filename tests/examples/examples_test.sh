@@ -68,10 +68,16 @@ check() {
 printed='^cupom impresso: COO ([0-9]+), total 65\.01, troco 4\.99'
 coo() { sed -nE "s/$printed.*/\1/p" "$work/$1.out"; }
 
-# Started before the monitor listens: it retries with the same key until the monitor answers.
+# Started before the monitor listens: once its first try has failed, the
+# monitor starts, and its retries under the same key reach it.
 run first venda-1 &
 runner=$!
-sleep 0.5
+for _ in $(seq 100); do
+  grep -qE 'nova tentativa|Failed to connect|Couldn.t connect' "$work/first.err" 2>/dev/null && break
+  sleep 0.1
+done
+grep -qE 'nova tentativa|Failed to connect|Couldn.t connect' "$work/first.err" ||
+  fail "no failed first try: $(cat "$work/first.err")"
 "$bin/kelunord-monitor" --headless >"$work/monitor.out" 2>&1 &
 pid=$!
 wait "$runner"

@@ -2,13 +2,17 @@
 // printer, whose paper tape is the judge: a receipt from a file prints once,
 // the same key again replays it, an invalid one prints nothing and names its
 // fields, and one from standard input gets a key of its own that a retry can
-// give back.
+// give back. A monitor killed in the middle of the receipt and started again
+// is reached by the retries, and the receipt is on the tape once.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "http_test_client.h"
 #include "monitor_process.h"
@@ -34,7 +38,7 @@ Sent SendReceipt(const std::string& args, const std::string& input = "") {
 std::string Receipt(const std::string& tag, const std::string& tax = "01") {
   return R"({"items": [{"code": "001", "description": "ARROZ )" + tag + R"(", "tax": ")" + tax +
          R"(", "quantity": 2, "unitPrice": "21,90"}],
-  "payments": [{"form": "Cartao Debito", "amount": "50,00"}],
+  "payments": [{"formIndex": 1, "amount": "50,00"}],
   "message": "FIM )" + tag + R"("})";
 }
 
@@ -88,6 +92,42 @@ TEST(ReceiptSendE2E, PrintsOnceRetriesReplayAndRefusalsNameTheirFields) {
   EXPECT_EQ(other.exit, 3) << other.err;
   EXPECT_EQ(TapeCount(prefix, "FIM C"), 0u);
   EXPECT_EQ(monitor.Stop(), 0);
+}
+
+TEST(ReceiptSendE2E, RetriesOutlastAMonitorKilledMidReceiptAndItPrintsOnce) {
+  TestPrefix prefix;
+  const int port = FreeLoopbackPort();
+  WriteHttpSettings(prefix, port);
+  prefix.SetIni("simulador", "DemoraDepois", "800");  // the printer slow after each call
+  std::optional<MonitorProcess> monitor(prefix);
+  ASSERT_TRUE(monitor->WaitReady()) << monitor->Stderr();
+  ASSERT_TRUE(WaitHttp(port));
+  const std::filesystem::path file = prefix.root() / "cupom.json";
+  WriteFile(file, Receipt("D"));
+  Sent sent;
+  std::thread client([&] {
+    sent = SendReceipt("--url http://127.0.0.1:" + std::to_string(port) + " --receipt " + file.string() +
+                       " --key venda-9 --timeout 30000");
+  });
+  // Killed while the printer sells the item: the receipt is open.
+  bool selling = false;
+  for (int i = 0; i < 1500 && !selling; ++i) {
+    selling = Count(prefix.JournalLines(), "Kelunord_FI_VendeItem(") > 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(monitor->pid(), SIGKILL);
+  monitor->Wait();
+  prefix.SetIni("simulador", "DemoraDepois", "0");
+  monitor.emplace(prefix);
+  client.join();
+  ASSERT_TRUE(selling) << monitor->Stderr();
+  EXPECT_EQ(sent.exit, 0) << sent.err;
+  EXPECT_NE(sent.out.find("total=43.80\n"), std::string::npos) << sent.out;
+  EXPECT_NE(sent.err.find("trying again with the same key"), std::string::npos) << sent.err;
+  // The open one cancelled at the start, then printed whole once.
+  EXPECT_EQ(TapeCount(prefix, "FIM D"), 1u);
+  EXPECT_EQ(TapeCount(prefix, "CUPOM FISCAL CANCELADO"), 1u);
+  EXPECT_EQ(monitor->Stop(), 0);
 }
 
 }  // namespace

@@ -71,12 +71,12 @@ struct ScriptedMonitor {
   std::thread serving_;
 };
 
-struct Run {
+struct Outcome {
   int exit;
   std::string out, err;
 };
 
-Run SendReceipt(const std::string& url, const std::string& key, int timeoutMs, const std::string& body = kBody) {
+Outcome SendReceipt(const std::string& url, const std::string& key, int timeoutMs, const std::string& body = kBody) {
   SendOptions options;
   options.timeoutMs = timeoutMs;
   options.timeoutGiven = true;
@@ -132,7 +132,7 @@ TEST(ReceiptSend, EachLastAnswerMapsToWhatItSaysAboutTheReceipt) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     ScriptedMonitor monitor(row.script);
-    const Run run = SendReceipt(monitor.url(), "venda-9", 1500);
+    const Outcome run = SendReceipt(monitor.url(), "venda-9", 1500);
     EXPECT_EQ(run.exit, row.exit) << run.err;
     EXPECT_EQ(run.out, row.out);
     EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
@@ -186,7 +186,7 @@ TEST(ReceiptSend, ALostConnectionIsRetriedUnderTheSameKey) {
       close(connection);
     }
   });
-  const Run run = SendReceipt("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), "", 5000);
+  const Outcome run = SendReceipt("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), "", 5000);
   monitor.join();
   close(listener);
   EXPECT_EQ(run.exit, kExitSuccess) << run.err;
