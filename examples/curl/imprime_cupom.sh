@@ -18,8 +18,10 @@ if [ -z "$chave" ]; then
   chave="venda-$(date +%Y%m%d-%H%M%S)-$$-$RANDOM"
   echo "chave: $chave (para repetir sem imprimir de novo: $0 $cupom $chave)" >&2
 fi
+# O token vai ao curl por um arquivo (-H @arquivo), não na linha de comando,
+# que outros usuários da máquina podem ler.
 auth=()
-[ -n "${KELUNORD_HTTP_TOKEN:-}" ] && auth=(-H "Authorization: Bearer $KELUNORD_HTTP_TOKEN")
+[ -n "${KELUNORD_HTTP_TOKEN:-}" ] && auth=(-H @/dev/stdin)
 corpo="$(mktemp)" cabecalhos="$(mktemp)"
 trap 'rm -f "$corpo" "$cabecalhos"' EXIT
 
@@ -31,7 +33,8 @@ for tentativa in 1 2 3 4 5 6 7 8 9 10; do
   codigo="$(curl -sS -o "$corpo" -D "$cabecalhos" -w '%{http_code}' \
     --retry 10 --retry-delay 1 --retry-connrefused --max-time 60 \
     "${auth[@]}" -H "Idempotency-Key: $chave" -H 'Content-Type: application/json' \
-    --data-binary "@$cupom" "$url/v1/receipts")" || saida=$?
+    --data-binary "@$cupom" "$url/v1/receipts" \
+    <<<"${KELUNORD_HTTP_TOKEN:+Authorization: Bearer $KELUNORD_HTTP_TOKEN}")" || saida=$?
   [ "$codigo" = 409 ] || break
   echo "o cupom desta chave ainda está imprimindo: nova tentativa em 1 s" >&2
   sleep 1
