@@ -31,7 +31,9 @@ elif [ "${1:-runtime}" = test ]; then
   packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth dbus-daemon chromium curl ccache)
   # The metrics against the real tools: promtool and a Prometheus on loopback.
   packages+=(prometheus python3)
-  # The API description's lint and schema check (npm packages from tests/openapi's lockfile).
+  # The API description's lint and schema check (npm packages from tests/openapi's lockfile),
+  # and the receipt examples run by tests/examples: curl, python3, and Node with
+  # the JavaScript example's npm packages from examples/javascript's lockfile.
   command -v npm >/dev/null || packages+=(nodejs npm)
   # The Debian package and its checks (scripts/package-check.sh).
   packages+=(dpkg-dev file adduser lintian desktop-file-utils appstream systemd logrotate)

@@ -25,10 +25,11 @@ HttpSendOptions TakeHttpOptions(std::vector<std::string>& args) {
       http.state = true;
       continue;
     }
-    std::string* target = !row || row->group != OptionGroup::Http    ? nullptr
-                          : std::string_view(row->name) == "--url"   ? &http.url
-                          : std::string_view(row->name) == "--token" ? &tokenOption
-                                                                     : &http.key;
+    std::string* target = !row || row->group != OptionGroup::Http      ? nullptr
+                          : std::string_view(row->name) == "--url"     ? &http.url
+                          : std::string_view(row->name) == "--token"   ? &tokenOption
+                          : std::string_view(row->name) == "--receipt" ? &http.receipt
+                                                                       : &http.key;
     if (!target) {
       // Another option stays, with its value when it takes one.
       rest.push_back(a);
@@ -36,6 +37,7 @@ HttpSendOptions TakeHttpOptions(std::vector<std::string>& args) {
       continue;
     }
     if (target == &tokenOption) tokenGiven = true;
+    if (target == &http.receipt) http.receiptGiven = true;
     if (a.find('=') != std::string::npos) {
       *target = a.substr(a.find('=') + 1);
     } else if (i + 1 < args.size()) {
@@ -48,6 +50,9 @@ HttpSendOptions TakeHttpOptions(std::vector<std::string>& args) {
   if (http.error.empty() && !http.key.empty() && http.url.empty()) http.error = "--key needs --url";
   if (http.error.empty() && http.state && (http.url.empty() || http.key.empty())) http.error = "--state needs --url and --key";
   if (http.error.empty() && tokenGiven && http.url.empty()) http.error = "--token needs --url";
+  if (http.error.empty() && http.receiptGiven && http.url.empty()) http.error = "--receipt needs --url";
+  if (http.error.empty() && http.receiptGiven && http.receipt.empty()) http.error = "--receipt needs a file, or - for standard input";
+  if (http.error.empty() && http.receiptGiven && http.state) http.error = "--receipt and --state go apart";
   if (tokenGiven) {
     http.token = tokenOption;
   } else if (const char* token = std::getenv("KELUNORD_HTTP_TOKEN")) {

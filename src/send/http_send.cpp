@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "platform/text_1252.h"
+#include "send/http_messages.h"
 #include "send/http_send.h"
 
 namespace kelunord::send {
@@ -29,27 +30,6 @@ int ExitForRefusal(int status) {
     default:
       return kExitError;
   }
-}
-
-// Why the monitor could not be reached, and what to look at.
-std::string Unreachable(const std::string& url, httplib::Error error, int timeoutMs) {
-  std::string why;
-  switch (error) {
-    case httplib::Error::Connection:
-      why = "the connection was refused, or the address cannot be reached";
-      break;
-    case httplib::Error::ConnectionTimeout:
-      why = "no answer to the connection within " + std::to_string(timeoutMs) + " ms";
-      break;
-    case httplib::Error::Write:
-      why = "the connection was lost while the request was being sent";
-      break;
-    default:
-      why = "the connection failed (" + httplib::to_string(error) + ")";
-      break;
-  }
-  return "cannot reach " + url + ": " + why +
-         ". Is the monitor running? Is HttpPort set to this port (kelunord-monitor --settings)?";
 }
 
 // An answer with the call's outcome (an object with a text statusLine), as a
@@ -77,13 +57,6 @@ int PrintAnswer(const nlohmann::json& answer, std::ostream& out, std::ostream& e
     err << "kelunord-send: the request ran, but its return values were not read: "
         << answer["return_error"].get<std::string>() << "\n";
   return IsSuccessReply(line) ? kExitSuccess : kExitFailure;
-}
-
-// What to do about a refused or missing token.
-std::string TokenHint(bool tokenGiven) {
-  return tokenGiven ? "The token given was refused: give the monitor's HttpToken in KELUNORD_HTTP_TOKEN or with "
-                      "--token TOKEN."
-                    : "The monitor needs its token (HttpToken): give it in KELUNORD_HTTP_TOKEN or with --token TOKEN.";
 }
 
 }  // namespace
@@ -119,7 +92,7 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
     // Sent but not answered: the monitor may have run it.
     const bool sent = result.error() == httplib::Error::Read;
     if (!sent) {
-      err << "kelunord-send: " << Unreachable(http.url, result.error(), options.timeoutMs) << "\n";
+      err << "kelunord-send: " << UnreachableText(http.url, result.error(), options.timeoutMs) << "\n";
       return kExitError;
     }
     // A read that ends before the time-out is a connection the monitor's side closed.
@@ -144,7 +117,7 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
                             : isText("detail") ? reply["detail"].get<std::string>()
                                                : result->body;
     err << "kelunord-send: HTTP " << result->status << ": " << why << "\n";
-    if (result->status == 401) err << "kelunord-send: " << TokenHint(!http.token.empty()) << "\n";
+    if (result->status == 401) err << "kelunord-send: " << TokenHintText(!http.token.empty()) << "\n";
     const int exit = ExitForRefusal(result->status);
     if (exit == kExitUnknown) explainUnknown();
     return exit;
@@ -180,7 +153,7 @@ int RunKeyState(const HttpSendOptions& http, std::ostream& out, std::ostream& er
   if (!http.token.empty()) headers.emplace("Authorization", "Bearer " + http.token);
   auto result = client.Get("/v1/requests/" + PathSegment(http.key), headers);
   if (!result) {
-    err << "kelunord-send: " << Unreachable(http.url, result.error(), kDefaultTimeoutMs) << "\n";
+    err << "kelunord-send: " << UnreachableText(http.url, result.error(), kDefaultTimeoutMs) << "\n";
     return kExitError;
   }
   const json doc = json::parse(result->body, nullptr, false);
@@ -189,7 +162,7 @@ int RunKeyState(const HttpSendOptions& http, std::ostream& out, std::ostream& er
         << (doc.is_object() && doc.contains("error") && doc["error"].is_string() ? doc["error"].get<std::string>()
                                                                                 : result->body)
         << "\n";
-    if (result->status == 401) err << "kelunord-send: " << TokenHint(!http.token.empty()) << "\n";
+    if (result->status == 401) err << "kelunord-send: " << TokenHintText(!http.token.empty()) << "\n";
     return kExitError;
   }
   const std::string state = doc["state"].get<std::string>();

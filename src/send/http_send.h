@@ -14,11 +14,13 @@ struct HttpSendOptions {
   std::string key;  // Idempotency-Key; empty: none
   std::string token;  // from KELUNORD_HTTP_TOKEN; empty: none
   bool state = false;  // --state: ask for the key's state instead of sending
+  std::string receipt;  // --receipt: the receipt's JSON file, "-" for standard input
+  bool receiptGiven = false;
   std::string error;
 };
 
-// Takes --url URL and --key K (also --url=URL, --key=K) out of the command
-// line; the rest is left for ParseSendOptions.
+// Takes --url URL, --key K, --token T, --receipt FILE and --state (also
+// --url=URL...) out of the command line; the rest is left for ParseSendOptions.
 HttpSendOptions TakeHttpOptions(std::vector<std::string>& args);
 
 // The lines of --help about --url and --key.

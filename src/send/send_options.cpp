@@ -29,6 +29,14 @@ const SendOptionRow kOptions[] = {
      OptionGroup::Http},
     {"--key", "K", "an Idempotency-Key (needs --url): a retry with the same key never prints twice",
      OptionGroup::Http},
+    {"--receipt", "FILE",
+     "with --url, no NUMBER: print a whole receipt, the JSON of FILE (- for standard input), through POST "
+     "/v1/receipts under the --key given or a new one (shown on standard error: repeat with it, never with a new "
+     "one). Connection failures, no answer, 409 (still printing) and 503 (not printed) are retried with the same key "
+     "and body until --timeout (default 60000) runs out. Prints coo=, date=, time=, total=, paid=, change=; exits "
+     "0 printed, 1 refused by the printer and cancelled, 2 not printed, 3 refused by the monitor (422: each field "
+     "on standard error) or not sent, 4 outcome unknown",
+     OptionGroup::Http},
     {"--state", nullptr,
      "with --url and --key, no NUMBER: print what the monitor knows of the key (running, done with its answer, "
      "unknown, or unseen: never seen or expired) and exit as a send would (done: 0 or 1; running or unknown: 4; "

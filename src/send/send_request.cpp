@@ -23,7 +23,7 @@ bool ParseTimeout(const std::string& text, int& ms) {
 
 }  // namespace
 
-SendOptions ParseSendOptions(int argc, char** argv) {
+SendOptions ParseSendOptions(int argc, char** argv, bool numberNeeded) {
   SendOptions o;
   int i = 1;
   for (; i < argc; ++i) {
@@ -60,11 +60,14 @@ SendOptions ParseSendOptions(int argc, char** argv) {
       o.dir = value;
     } else if (name == "--timeout") {
       if (!ParseTimeout(value, o.timeoutMs)) o.error = "--timeout needs a number of milliseconds above 0: " + value;
+      o.timeoutGiven = true;
     }
   }
   if (i < argc) o.number = argv[i++];
   for (; i < argc; ++i) o.params.push_back(argv[i]);
-  if (o.error.empty() && !o.help && o.number.empty()) o.error = "no command number";
+  if (o.error.empty() && !o.help && numberNeeded && o.number.empty()) o.error = "no command number";
+  if (o.error.empty() && !numberNeeded && !o.number.empty()) o.error = "--receipt takes no NUMBER: " + o.number;
+  if (o.error.empty() && !numberNeeded && o.legacy) o.error = "--receipt cannot be sent with --legacy";
   if (o.error.empty() && o.params.size() > 15) o.error = "at most 15 parameters";
   return o;
 }
@@ -72,6 +75,7 @@ SendOptions ParseSendOptions(int argc, char** argv) {
 std::string SendUsageText() {
   return "Usage: kelunord-send [--dir DIR] [--legacy] [--timeout MS] NUMBER [PARAM ...]\n"
          "       kelunord-send --url URL [--key K] [--legacy] [--timeout MS] NUMBER [PARAM ...]\n"
+         "       kelunord-send --url URL --receipt FILE|- [--key K] [--timeout MS]\n"
          "       kelunord-send --list [--legacy] [TEXT]\n"
          "\n"
          "Sends one request to Kelunord MONITOR: removes the old replies, writes\n"

@@ -24,13 +24,15 @@ struct SendOptions {
   std::string dir;  // as the program forms paths ("C:\pdv" or a host path); empty: the settings' Path
   bool legacy = false;
   int timeoutMs = kDefaultTimeoutMs;
+  bool timeoutGiven = false;
   std::string number;
   std::vector<std::string> params;
   bool help = false;
   std::string error;  // a bad command line
 };
 
-SendOptions ParseSendOptions(int argc, char** argv);
+// numberNeeded false: the request is not a numbered command (--receipt).
+SendOptions ParseSendOptions(int argc, char** argv, bool numberNeeded = true);
 std::string SendUsageText();
 
 // The command file's bytes: NUMBER|P1|...|Pn|, after the framing for a legacy

@@ -60,7 +60,7 @@ MonitorProcess::MonitorProcess(const TestPrefix& prefix, std::vector<std::string
 }
 
 MonitorProcess::~MonitorProcess() {
-  if (pid_ > 0 && status_ == -1) Stop();
+  if (pid_ > 0 && !reaped_) Stop();
 }
 
 bool MonitorProcess::WaitReady(std::chrono::milliseconds timeout) {
@@ -71,6 +71,7 @@ bool MonitorProcess::WaitReady(std::chrono::milliseconds timeout) {
     int st = 0;
     if (waitpid(pid_, &st, WNOHANG) == pid_) {
       status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      reaped_ = true;
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -79,13 +80,13 @@ bool MonitorProcess::WaitReady(std::chrono::milliseconds timeout) {
 }
 
 int MonitorProcess::Stop() {
-  if (status_ != -1 || pid_ <= 0) return status_;
+  if (reaped_ || pid_ <= 0) return status_;
   kill(pid_, SIGTERM);
   return Wait();
 }
 
 int MonitorProcess::Wait(std::chrono::milliseconds timeout) {
-  if (status_ != -1 || pid_ <= 0) return status_;
+  if (reaped_ || pid_ <= 0) return status_;
   auto end = std::chrono::steady_clock::now() + timeout;
   int st = 0;
   while (waitpid(pid_, &st, WNOHANG) != pid_) {
@@ -93,11 +94,13 @@ int MonitorProcess::Wait(std::chrono::milliseconds timeout) {
       kill(pid_, SIGKILL);
       waitpid(pid_, &st, 0);
       status_ = -2;
+      reaped_ = true;
       return status_;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  reaped_ = true;
   return status_;
 }
 

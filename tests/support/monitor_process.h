@@ -51,6 +51,7 @@ class MonitorProcess {
   const TestPrefix& prefix_;
   int pid_ = -1;
   int status_ = -1;
+  bool reaped_ = false;  // waited for: its pid may belong to another process now
   TempDir outDir_;
 };
 
