@@ -67,8 +67,10 @@ TEST_F(BridgeE2E, FileHeldOpenByItsWriterWaitsUntilClosed) {
 
 TEST_F(BridgeE2E, ReadOnlyCommandFileIsNeverExecuted) {
   Start();
-  WriteFile(C("Zarovi32.cmd"), "45|");
-  chmod(C("Zarovi32.cmd").c_str(), 0444);
+  // Made read-only before it takes its name: the monitor never sees it writable.
+  WriteFile(C("pedido.tmp"), "45|");
+  chmod(C("pedido.tmp").c_str(), 0444);
+  std::filesystem::rename(C("pedido.tmp"), C("Zarovi32.cmd"));
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(std::filesystem::exists(C("Zarovi32.cmd")));
   EXPECT_FALSE(std::filesystem::exists(C("Status.txt")));

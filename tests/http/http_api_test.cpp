@@ -852,6 +852,9 @@ TEST(HttpApi, EveryDescribedEndpointIsServedAndTheMetricsCount) {
   const json described = json::parse(doc.body);
   EXPECT_EQ(described["openapi"], "3.1.0");
   for (const auto& [path, item] : described["paths"].items()) {
+    // The receipts' routes are another room's, served with a printer behind
+    // them: their answers are checked against this description end to end.
+    if (path.rfind("/v1/receipts", 0) == 0) continue;
     for (const auto& [method, operation] : item.items()) {
       SCOPED_TRACE(method + " " + path);
       std::string upper = method;
