@@ -10,6 +10,7 @@
 #include "bridge/request_parser.h"
 #include "bridge/status_table.h"
 #include "platform/files.h"
+#include "platform/publish.h"
 
 namespace kelunord::bridge {
 namespace {
@@ -185,9 +186,9 @@ std::string CommandBridge::ReadCommandFile(const std::string& watchDir, const ch
   std::string text = ToRequestText(read.bytes);
   entry += logtext::kConteudo + Quoted(text) + "\r\n";
   if (!Reserve(sink, entry, state, *stamp)) return {};
-  if (!platform::DeleteFileAt(path)) {
+  if (!platform::TakeFileRead(path, read)) {
     LogIntake(entry + logtext::kDeletadoNao + "\r\n" + logtext::kSeparador + "\r\n", state, *stamp, kNotDeleted);
-    return {};  // a file that stays would be executed twice
+    return {};  // not removed, or another file now: run, it could run twice or unread
   }
   LogIntake(entry + logtext::kDeletadoSim + "\r\n" + logtext::kSeparador + "\r\n", state, *stamp, 0);
   return text;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <memory>
 #include <string>
 
 namespace kelunord::platform {
@@ -45,6 +46,13 @@ std::optional<FileStamp> StampOf(const std::string& path);
 // Deletes a file; false when it does not exist, is read-only, or cannot be removed.
 bool DeleteFileAt(const std::string& path);
 
+// A file whatever its name: the same data under a new name keeps it.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // What a reader of a file from a client learned besides its bytes.
 struct SharedRead {
   std::string bytes;
@@ -52,6 +60,11 @@ struct SharedRead {
   // file open (on Linux: no lease for a file of another user without
   // CAP_LEASE, or a file system without leases).
   bool writersExcluded = true;
+  // The file that was read. While `hold` lives no other file can be given
+  // its identity (on POSIX the file stays open; NTFS numbers carry a sequence
+  // number of their own), so a later look can tell it from a newcomer.
+  FileIdentity identity;
+  std::shared_ptr<const void> hold;
 };
 
 // Reads a whole file opened shared for reading only: while another process

@@ -1,19 +1,14 @@
 #pragma once
-// Putting a whole file into place for another process to pick up, and taking
-// it back while nobody took it yet.
+// Putting a whole file into place for another process to pick up, taking it
+// back while nobody took it yet, and taking it as the one who picks it up.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-namespace kelunord::platform {
+#include "platform/files.h"
 
-// A file whatever its name: the same data under a new name keeps it.
-struct FileIdentity {
-  uint64_t volume = 0;
-  uint64_t index = 0;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
+namespace kelunord::platform {
 
 // The identity of the entry at p, not following a link; nullopt when there is none.
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& p);
@@ -54,5 +49,13 @@ enum class TakeBack {
 // removal failing. Throws FileIoError when the move fails otherwise (the file
 // held open without sharing on Windows, say): it may or may not be taken.
 TakeBack TakeBackFile(const std::filesystem::path& target, const OwnFile& own);
+
+// The taker's side: removes the file at path only while it is still the file
+// that was read (`read` held meanwhile), so that what runs is exactly what
+// was removed. The file is first moved to a private name: a file that came under
+// the name since the read (its client took it back and another client put a
+// new request there) goes back where it was, never removed unread. False when
+// nothing was removed: no file, a read-only or other file, or no move.
+bool TakeFileRead(const std::string& path, const SharedRead& read);
 
 }  // namespace kelunord::platform

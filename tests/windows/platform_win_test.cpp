@@ -17,6 +17,7 @@
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "platform/private_dir.h"
+#include "platform/publish.h"
 #include "platform/reserved_file.h"
 #include "temp_dir.h"
 
@@ -99,6 +100,25 @@ TEST(WinFiles, CommandFilesAreReadOnlyWhenOrdinaryAndWithinTheBound) {
     EXPECT_THROW(ReadFileShared(cmd.string(), 16), FileOpenError);
     EXPECT_THROW(ReadRegularFile(cmd.string(), 16), FileOpenError);
   }
+}
+
+// The monitor removes a request only while it is the file it read; one that
+// another client put under the name since stays, and so does a read-only one.
+TEST(WinFiles, ARequestIsTakenOnlyWhileItIsTheFileRead) {
+  TempDir dir;
+  const fs::path cmd = dir.path() / "Zarovi32.cmd";
+  WriteFile(cmd, "45|");
+  SharedRead read = ReadFileShared(cmd.string(), 64);
+  fs::remove(cmd);
+  WriteFile(cmd, "61|");
+  EXPECT_FALSE(TakeFileRead(cmd.string(), read));
+  EXPECT_EQ(ReadFile(cmd), "61|");
+  read = ReadFileShared(cmd.string(), 64);
+  SetFileAttributesA(cmd.string().c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(TakeFileRead(cmd.string(), read));
+  SetFileAttributesA(cmd.string().c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_TRUE(TakeFileRead(cmd.string(), read));
+  EXPECT_TRUE(Entries(dir.path()).empty()) << "nothing left aside";
 }
 
 TEST(WinFiles, ReservedReplyAppearsWholeOrNotAtAll) {

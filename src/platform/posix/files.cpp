@@ -129,6 +129,13 @@ SharedRead ReadFileShared(const std::string& path, size_t limit) {
     ::fcntl(f.fd, F_SETLEASE, F_UNLCK);
     if (still != F_RDLCK) throw FileIoError("a writer opened the file while it was read: " + p.string());
   }
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0) throw FileIoError("cannot examine " + p.string());
+  result.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  // Kept open, without its lease, until the reader lets go of the result.
+  const int kept = f.fd;
+  f.fd = -1;
+  result.hold = std::shared_ptr<const void>(nullptr, [kept](const void*) { ::close(kept); });
   return result;
 }
 

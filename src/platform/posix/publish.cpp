@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/case_insensitive.h"
 #include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/random_name.h"
 
 namespace kelunord::platform {
 
@@ -129,6 +132,21 @@ TakeBack TakeBackFile(const std::filesystem::path& target, const OwnFile& ownFil
   if (!MoveNoReplace(aside.c_str(), target.c_str()))
     throw FileIoError(ErrnoText("cannot put back another client's request " + aside.string() + " as", target));
   return TakeBack::NotOwn;
+}
+
+bool TakeFileRead(const std::string& path, const SharedRead& read) {
+  const std::filesystem::path p = ResolveCaseless(ToHostPath(path));
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // No write bit at all is the read-only attribute: never taken, also by root.
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  const std::filesystem::path aside = p.parent_path() / (".kelunord-taken-" + RandomHex(16));
+  if (::rename(p.c_str(), aside.c_str()) != 0) return false;
+  if (IdentityOf(aside) == read.identity) return ::unlink(aside.c_str()) == 0;
+  // Another file came under the name: back it goes, unless yet another is
+  // there now (then it stays aside, and its client finds its request gone).
+  MoveNoReplace(aside.c_str(), p.c_str());
+  return false;
 }
 
 }  // namespace kelunord::platform

@@ -106,7 +106,11 @@ SharedRead ReadFileShared(const std::string& path, size_t limit) {
   // writing, the open fails with a sharing violation, and while it is open
   // here nobody can start writing it.
   Handle f(OpenRegular(path, FILE_SHARE_READ, limit));
-  return SharedRead{ReadAll(f.h, path, limit), true};
+  SharedRead result{ReadAll(f.h, path, limit), true};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(f.h, &info)) throw FileIoError(ErrorText("cannot examine", path, GetLastError()));
+  result.identity = {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  return result;
 }
 
 std::string ReadRegularFile(const std::string& path, size_t limit) {

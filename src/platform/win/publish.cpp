@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/files.h"
+#include "platform/random_name.h"
 
 namespace kelunord::platform {
 
@@ -90,6 +91,23 @@ TakeBack TakeBackFile(const std::filesystem::path& target, const OwnFile& ownFil
     throw FileIoError(ErrorText("cannot put back another client's request " + aside.string() + " as", target,
                                 ::GetLastError()));
   return TakeBack::NotOwn;
+}
+
+bool TakeFileRead(const std::string& path, const SharedRead& read) {
+  const DWORD attr = ::GetFileAttributesA(path.c_str());
+  if (attr == INVALID_FILE_ATTRIBUTES ||
+      (attr & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY)))
+    return false;
+  const size_t slash = path.find_last_of("\\/");
+  const std::string aside = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+                            ".kelunord-taken-" + RandomHex(16);
+  // Fails while a client still holds the file open without sharing its removal.
+  if (!::MoveFileExA(path.c_str(), aside.c_str(), 0)) return false;
+  if (IdentityOf(aside) == read.identity) return ::DeleteFileA(aside.c_str()) != 0;
+  // Another file came under the name: back it goes (no replacing), unless
+  // yet another is there now.
+  ::MoveFileExA(aside.c_str(), path.c_str(), 0);
+  return false;
 }
 
 }  // namespace kelunord::platform
