@@ -92,7 +92,7 @@ void BM_ReceiptDirectCalls(benchmark::State& state) {
   state.counters["calls"] = static_cast<double>(printer.calls.size());
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ReceiptDirectCalls)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReceiptDirectCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 // ---- Through the monitor ----------------------------------------------------
 
@@ -119,7 +119,13 @@ struct MonitorWithHttp {
     httplib::Client client("127.0.0.1", port);
     for (int i = 0; i < 2000; ++i) {
       auto r = client.Get("/v1/status");
-      if (r && r->status == 200 && json::parse(r->body, nullptr, false).value("running", false)) return;
+      if (r && r->status == 200 && json::parse(r->body, nullptr, false).value("running", false)) {
+        // One receipt before the measure: the first one's files and tables are not the figure.
+        auto first = client.Post("/v1/receipts", {{"Idempotency-Key", "bench-cupom-primeiro"}}, ReceiptBody(),
+                                 "application/json");
+        if (!first || first->status != 200) throw std::runtime_error("the monitor did not print a receipt");
+        return;
+      }
       std::this_thread::sleep_for(10ms);
     }
     throw std::runtime_error("the monitor did not serve over HTTP");
@@ -150,7 +156,7 @@ void BM_ReceiptOverHttp(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ReceiptOverHttp)->Unit(benchmark::kMillisecond)->UseRealTime()->Threads(1)->Threads(4);
+BENCHMARK(BM_ReceiptOverHttp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0)->Threads(1)->Threads(4);
 
 // Keeps what the summary needs: the time of a receipt, and the rate.
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -179,14 +185,16 @@ int main(int argc, char** argv) {
   kelunord::bench::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& f = reporter.figures;
-  auto find = [&](const std::string& prefix) -> const kelunord::bench::SummaryReporter::Figures* {
+  // By the benchmark's name and, for the HTTP one, its number of clients.
+  auto find = [&](const std::string& start, const std::string& end) -> const kelunord::bench::SummaryReporter::Figures* {
     for (const auto& [name, figures] : f)
-      if (name.rfind(prefix, 0) == 0) return &figures;
+      if (name.rfind(start, 0) == 0 && name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0)
+        return &figures;
     return nullptr;
   };
-  const auto* direct = find("BM_ReceiptDirectCalls");
-  const auto* one = find("BM_ReceiptOverHttp/real_time/threads:1");
-  const auto* four = find("BM_ReceiptOverHttp/real_time/threads:4");
+  const auto* direct = find("BM_ReceiptDirectCalls", "");
+  const auto* one = find("BM_ReceiptOverHttp", "threads:1");
+  const auto* four = find("BM_ReceiptOverHttp", "threads:4");
   if (direct && one && direct->ms > 0)
     std::printf("receipt of %d items over HTTP, one client: %.3f ms; the same driver calls directly: %.3f ms; "
                 "ratio %.2fx (goal: within 1.2x)\n",
