@@ -12,7 +12,7 @@ bash scripts/deps.sh test
 # With the windows: the Qt window host is measured too (offscreen, no display needed).
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELUNORD_BUILD_BENCH=ON \
   -DKELUNORD_BUILD_TESTS=OFF -DKELUNORD_BUILD_GUI=ON >/dev/null
-cmake --build build/bench -j2 --target bench_e2e bench_idle bench_micro bench_keys bench_http kelunord-monitor zarovi32
+cmake --build build/bench -j2 --target bench_e2e bench_idle bench_micro bench_keys bench_http bench_receipts kelunord-monitor zarovi32
 echo "== load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== round trips of every host beside their floors (files, HTTP, --no-watch)"
 build/bench/bin/bench_http
@@ -28,4 +28,7 @@ build/bench/bin/bench_micro
 echo
 echo "== the key store's cost per keyed request, empty and at its bound"
 build/bench/bin/bench_keys
+echo
+echo "== a whole receipt of 10 items over HTTP beside the same driver calls made directly; 4 clients at once"
+build/bench/bin/bench_receipts
 echo "== load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

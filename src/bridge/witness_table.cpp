@@ -23,12 +23,19 @@ constexpr WitnessRow kWitnessRows[] = {
     {28, {{P::ReceiptOpen, C::Closes}, {P::DocumentCounter, C::Same}}, 2},       // FechaCupom
     {29, {{P::ReceiptOpen, C::Closes}, {P::DocumentCounter, C::Same}}, 2},       // FechaCupomResumido
     {82, {{P::ReceiptOpen, C::Closes}, {P::DocumentCounter, C::Same}}, 2},       // TerminaFechamentoCupom
-    // Cancelling the open or the last receipt counts a cancelled receipt.
+    // Cancelling the open or the last receipt counts a cancelled receipt (the
+    // last one's cancellation prints a document of its own, the open one's
+    // does not: the COO is no witness).
     {9, {{P::CancelledCount, C::PlusOne}}, 1},                                   // CancelaCupom
+    {115, {{P::CancelledCount, C::PlusOne}}, 1},                                 // CancelaCupomMFD
     // An X reading is a document of its own.
     {45, {{P::DocumentCounter, C::PlusOne}, {P::ReceiptOpen, C::Same}}, 2},      // LeituraX
     // A reduction counts itself (and prints documents, so the COO is not a witness).
     {71, {{P::ReductionCounter, C::PlusOne}}, 1},                                // ReducaoZ
+    // A withdrawal or a supply is a non-fiscal document of its own: the next
+    // document number and the next non-fiscal operation, no receipt left open.
+    {78, {{P::DocumentCounter, C::PlusOne}, {P::NonFiscalCounter, C::PlusOne}, {P::ReceiptOpen, C::Same}}, 3},  // Sangria
+    {81, {{P::DocumentCounter, C::PlusOne}, {P::NonFiscalCounter, C::PlusOne}, {P::ReceiptOpen, C::Same}}, 3},  // Suprimento
     // Payments (23, 24), subtotals and the rest have no witness: a payment moves
     // nothing the driver's queries show apart from the amounts, which repeat.
 };
@@ -58,6 +65,8 @@ std::optional<int64_t> Read(const driver::DriverApi& api, Probe probe, const std
       return TextQuery(api.Kelunord_FI_NumeroCuponsCancelados, returnText);
     case P::ReductionCounter:
       return TextQuery(api.Kelunord_FI_NumeroReducoes, returnText);
+    case P::NonFiscalCounter:
+      return TextQuery(api.Kelunord_FI_NumeroOperacoesNaoFiscais, returnText);
     case P::ReceiptOpen: {
       if (!api.Kelunord_FI_FlagsFiscais) return std::nullopt;
       int32_t flags = 0;
@@ -93,6 +102,7 @@ std::string_view ProbeName(Probe probe) {
     case P::ItemCount: return "items";
     case P::CancelledCount: return "cancelled";
     case P::ReductionCounter: return "crz";
+    case P::NonFiscalCounter: return "gnf";
   }
   return "?";
 }

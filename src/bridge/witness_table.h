@@ -23,6 +23,7 @@ enum class Probe {
   ItemCount,         // items of the open receipt (0 when none is open)
   CancelledCount,    // cancelled receipts
   ReductionCounter,  // CRZ: Z reductions
+  NonFiscalCounter,  // GNF: non-fiscal operations (withdrawals, supplies, ...)
 };
 
 // How the call moves a probe when it runs.
