@@ -398,12 +398,21 @@ TEST(Receipts, HostileRequestsAreRefusedAndPrintNothing) {
   EXPECT_EQ(answered, 24);
 
   m.client.set_read_timeout(10s);  // a monitor held by the bad ones would not answer within this
-  const HttpReply probe = PostReceipt(m.client, Receipt("OK"), "sonda");
+  // The probe's description is as long as the printer takes: 29 bytes in
+  // Windows-1252, 58 in UTF-8.
+  std::string longest;
+  for (int i = 0; i < 28; ++i) longest += "\xC3\x87";  // Ç
+  longest += "\xE2\x82\xAC";                          // €
+  json normal = Receipt("OK");
+  normal["items"][0]["description"] = longest;
+  const HttpReply probe = PostReceipt(m.client, normal, "sonda");
   EXPECT_EQ(probe.code, 200) << probe.text;
   EXPECT_EQ(probe.body.value("ok", false), true) << probe.text;
   close(stalled);
   EXPECT_EQ(TapeCount(prefix, "ARROZ H"), 0u);
   EXPECT_EQ(TapeCount(prefix, "FIM OK"), 1u);
+  EXPECT_EQ(TapeCount(prefix, std::string(28, '\xC7') + "\x80") + TapeCount(prefix, longest), 1u)
+      << "the whole description on the paper";
   EXPECT_EQ(TapeCount(prefix, "CUPOM FISCAL CANCELADO"), 0u);
   auto lento = m.client.Get("/v1/receipts/lento");
   ASSERT_TRUE(lento);
