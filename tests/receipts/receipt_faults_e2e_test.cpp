@@ -175,6 +175,10 @@ TEST_P(RestartWithAReceiptOpen, SettlesItBeforeAnythingElseReachesThePrinter) {
   ASSERT_TRUE(WaitHttp(port)) << m.process.Stderr();
   if (!r.printerAnswers) {
     // ... then switched off while the monitor waits for it.
+    ASSERT_TRUE(WaitFor([&] {
+      auto s = m.client.Get("/v1/status");
+      return s && json::parse(s->body, nullptr, false).value("running", false);
+    }));
     SetPrinterForcedResult(prefix, 0);
     SetPrinterPower(prefix, false);
     const HttpReply request = PostRequest(m.client, {{"number", 45}});
@@ -237,6 +241,9 @@ TEST(Receipts, AStateTheCountersCannotExplainWaitsForAPersonWithTheToken) {
   Monitor m(prefix, port);
   withToken(m.client);
   ASSERT_TRUE(WaitHttp(port)) << m.process.Stderr();
+  // The interface answers before the start-up settlement has judged the receipt.
+  ASSERT_TRUE(WaitFor([&] { return ReceiptState(m.client, "pessoa") == "person"; }))
+      << ReceiptState(m.client, "pessoa");
   auto status = m.client.Get("/v1/status");
   ASSERT_TRUE(status);
   const json waiting = json::parse(status->body)["receiptsWaiting"];
@@ -248,7 +255,7 @@ TEST(Receipts, AStateTheCountersCannotExplainWaitsForAPersonWithTheToken) {
   EXPECT_NE(page->body.find("\"receiptsWaiting\":[{\"key\":\"pessoa\""), std::string::npos);
   auto state1 = m.client.Get("/v1/receipts/pessoa");
   ASSERT_TRUE(state1);
-  EXPECT_EQ(json::parse(state1->body).value("state", ""), "person") << state1->body;
+  EXPECT_NE(json::parse(state1->body).value("detail", "").find("COO"), std::string::npos) << state1->body;
 
   const HttpReply refused = PostReceipt(m.client, Receipt("B"), "nova");
   EXPECT_EQ(refused.code, 424) << refused.text;

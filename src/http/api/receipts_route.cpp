@@ -245,6 +245,14 @@ ApiResponse ReceiptsRoute::Post(const ApiRequest& request) {
       done->set_value({receipts::ReceiptOutcome::Kind::NotRun, 503, json{{"error", "monitor parado"}}.dump()});
       return;
     }
+    if (settler_.Pending()) {  // left open by a receipt that ran while this one waited its turn
+      journal_.Unclaim(key);
+      done->set_value({receipts::ReceiptOutcome::Kind::NotRun, 503,
+                       json{{"error", "um cupom interrompido espera a impressora responder para ser conferido; nada "
+                                      "foi impresso: tente de novo"}}
+                           .dump()});
+      return;
+    }
     ReceiptSettler::OwnWork own(settler_);
     receipts::ReceiptOutcome outcome;
     try {
@@ -293,8 +301,13 @@ ApiResponse ReceiptsRoute::State(const std::string& key) {
       doc["detail"] = "cupom nunca visto, ou expirado";
       break;
     case ReceiptJournal::Phase::Running:
+      if (e.step >= 0) doc["step"] = e.stepName;
+      break;
     case ReceiptJournal::Phase::Interrupted:
       if (e.step >= 0) doc["step"] = e.stepName;
+      doc["detail"] = "interrompido com o cupom talvez aberto: será conferido pelos contadores da impressora (e "
+                      "cancelado, se estiver aberto) assim que ela responder e aceitar, antes de qualquer outro "
+                      "pedido; depois disso a repetição com a mesma chave imprime o cupom inteiro";
       break;
     case ReceiptJournal::Phase::Done: {
       doc["code"] = e.code;
