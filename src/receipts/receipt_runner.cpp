@@ -211,8 +211,8 @@ ReceiptOutcome RunReceipt(const ReceiptRequest& receipt, const std::string& key,
         journal.Interrupt(key);
         std::string error;
         if (!now.Readable()) {
-          error = "a impressora parou de responder (" + Words(failed["why"]) +
-                  ") com o cupom aberto: ele não foi cancelado e será cancelado assim que ela responder";
+          error = "a impressora parou de responder com o cupom aberto: ele não foi cancelado e será cancelado "
+                  "assim que ela responder";
         } else if (verdict == Verdict::StillOpen) {
           const std::string words =
               cancel ? Words(WhyFailed(*cancel)) : std::string("o cancelamento não chegou à impressora");
@@ -222,8 +222,8 @@ ReceiptOutcome RunReceipt(const ReceiptRequest& receipt, const std::string& key,
           error = "os contadores da impressora não explicam o estado do cupom (" + why +
                   "): ele será conferido, e se preciso esperará uma pessoa";
         }
-        error += "; nenhum outro pedido vai à impressora até lá. Falhou: " + StepText(step) +
-                 ". Consulte GET /v1/receipts/{chave}";
+        error += "; nenhum outro pedido vai à impressora até lá. Falhou: " + StepText(step) + " (" +
+                 Words(failed["why"]) + "). Consulte GET /v1/receipts/{chave}";
         body["cancelled"] = false;
         body["error"] = error;
         return Outcome(ReceiptOutcome::Kind::LeftOpen, 503, body);
