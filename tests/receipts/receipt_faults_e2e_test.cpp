@@ -406,7 +406,7 @@ TEST(Receipts, HostileRequestsAreRefusedAndPrintNothing) {
 
   m.client.set_read_timeout(10s);  // a monitor held by the bad ones would not answer within this
   // The probe's description is as long as the printer takes: 29 bytes in
-  // Windows-1252, 58 in UTF-8.
+  // Windows-1252, 59 in UTF-8.
   std::string longest;
   for (int i = 0; i < 28; ++i) longest += "\xC3\x87";  // Ç
   longest += "\xE2\x82\xAC";                          // €

@@ -55,12 +55,17 @@ TEST(ReceiptRequest, ListsEachFieldsProblem) {
       {"negative cents", [](json& d) { d["payments"][1]["amount"] = -5; }, {"payments[1].amount"}},
       {"quantity beyond the printer", [](json& d) { d["items"][0]["quantity"] = 10000; }, {"items[0].quantity"}},
       {"long description", [](json& d) { d["items"][1]["description"] = std::string(30, 'X'); }, {"items[1].description"}},
-      // Bytes as the printer counts them, in Windows-1252: 29 accented letters
-      // (58 bytes of UTF-8) and the euro sign (3) fit; one byte more does not.
-      {"29 accented letters", [](json& d) { d["items"][1]["description"] = Repeat("Ç", 28) + "€"; }, {}},
-      {"30 accented letters", [](json& d) { d["items"][1]["description"] = Repeat("É", 30); }, {"items[1].description"}},
+      // Bytes as the printer counts them, in Windows-1252: 28 accented letters
+      // and the euro sign (59 bytes of UTF-8) are 29 and fit; 30 letters do not.
+      {"29 characters of two and three UTF-8 bytes",
+       [](json& d) { d["items"][1]["description"] = Repeat("Ç", 28) + "€"; }, {}},
+      {"30 accented letters", [](json& d) { d["items"][1]["description"] = Repeat("É", 30); },
+       {"items[1].description"}},
       {"a line break or NUL in a description or code",
-       [](json& d) { d["items"][0]["description"] = "ARROZ\r\nFEIJAO"; d["items"][1]["code"] = std::string("78\0", 3); },
+       [](json& d) {
+         d["items"][0]["description"] = "ARROZ\r\nFEIJAO";
+         d["items"][1]["code"] = std::string("78\0", 3);
+       },
        {"items[0].description", "items[1].code"}},
       {"long code and unit", [](json& d) { d["items"][0]["code"] = std::string(14, '1'); d["items"][0]["unit"] = "KGS"; },
        {"items[0].code", "items[0].unit"}},
@@ -180,7 +185,8 @@ TEST(ReceiptJournal, AReopenedJournalKnowsWhereEachReceiptStood) {
 // the limit; interrupted receipts never expire; and the file is compacted
 // while the program runs, so neither memory nor disk grows with every receipt.
 TEST(ReceiptJournal, AnswersExpireTheLiveOnesAreBoundedAndTheFileStaysSmall) {
-  const auto dir = std::filesystem::temp_directory_path() / ("receipts-bound-" + std::to_string(std::random_device{}()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("receipts-bound-" + std::to_string(std::random_device{}()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   int64_t now = 1'800'000'000;
