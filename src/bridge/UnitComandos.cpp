@@ -57,6 +57,7 @@ std::string LegacyReturnText(const std::string& tmpBytes) {
 CommandBridge::CommandBridge(const driver::DriverApi& api, ActivityLog log) : api_(api), log_(std::move(log)) {}
 
 void CommandBridge::ProcessCommandFiles(const std::string& watchDir) {
+  if (holdFiles_ && holdFiles_()) return;
   if (platform::FileExists(WatchPath(watchDir, kCurrentCommandFile))) HandleCurrentRequest(watchDir);
   else current_ = {};
   if (platform::FileExists(WatchPath(watchDir, kLegacyCommandFile))) HandleLegacyRequest(watchDir);

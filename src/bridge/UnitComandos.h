@@ -109,6 +109,10 @@ class CommandBridge {
   // Runs before every command-table function reaches the driver; a throw
   // keeps the call from being made (the request then fails as unrun).
   void SetBeforeCall(std::function<void()> hook) { beforeCall_ = std::move(hook); }
+  // While it answers true, command files stay in the watch directory unread,
+  // for a later cycle: a request that may not reach the printer yet is not
+  // taken (and lost) but waits, as it would for a busy monitor.
+  void SetHoldFiles(std::function<bool()> hold) { holdFiles_ = std::move(hold); }
   // The counters of this bridge's work, for the metrics page.
   BridgeMetrics& Metrics() { return metrics_; }
 
@@ -141,6 +145,7 @@ class CommandBridge {
   std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
   RequestObserver observer_;
   std::function<void()> beforeCall_;
+  std::function<bool()> holdFiles_;
   BridgeMetrics metrics_;
   std::optional<int32_t> dispatched_;  // the result of the request in progress, once answered
   int32_t status1_ = 0;                // status value 1 after its last call

@@ -42,15 +42,18 @@ HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::Com
   api_.SetMetrics(&bridge_.Metrics());
   api_.SetWitnessHooks(BridgeWitnessHooks(bridge_));
   receipts_ = std::make_unique<ReceiptsRoute>(settings, queue_, BridgeExecutor(bridge_),
-                                              BridgeWitnessHooks(bridge_), storeDir);
+                                              BridgeWitnessHooks(bridge_), storeDir,
+                                              receipts::JournalLimits{store_.Lifetime().count(), store_.MaxRecords()});
   api_.SetRouteExtension([this](const ApiRequest& r) { return receipts_->Handle(r); },
-                         [this] { return receipts_->MetricsText(); });
+                         [this] { return receipts_->MetricsText(); }, [this] { return receipts_->WaitingForPerson(); });
   // Every call to the printer takes its place in the keys' order; none goes
   // while an interrupted receipt waits to be settled.
   bridge_.SetBeforeCall([this] {
     receipts_->Settler().BeforePrinterCall();
     store_.BeforePrinterCall();
   });
+  // Command files wait in the directory meanwhile, to be served after it.
+  bridge_.SetHoldFiles([this] { return receipts_->Settler().Pending(); });
   api_.EnableLiveFeed();
   server_ = std::make_unique<HttpServer>(api_, settings);
   api_.SetListenerRefusals(&server_->Refusals());
@@ -61,6 +64,7 @@ HttpInterface::~HttpInterface() {
   server_.reset();
   bridge_.SetRequestObserver(nullptr);
   bridge_.SetBeforeCall(nullptr);
+  bridge_.SetHoldFiles(nullptr);
 }
 
 void HttpInterface::RunStateChanged(bool running) {

@@ -10,13 +10,13 @@ namespace {
 
 using nlohmann::json;
 
-int64_t Now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
+// Below this the file is never rewritten while the program runs.
+constexpr uint64_t kCompactFloor = 256 * 1024;
 
 }  // namespace
 
-ReceiptJournal::ReceiptJournal(const std::filesystem::path& dir, int64_t lifetime) : path_(dir / kReceiptJournalName) {
+ReceiptJournal::ReceiptJournal(const std::filesystem::path& dir, JournalLimits limits, Clock clock)
+    : path_(dir / kReceiptJournalName), limits_(limits), clock_(std::move(clock)) {
   // Complete lines only: a last line cut short by a crash was never flushed.
   {
     std::ifstream in(path_, std::ios::binary);
@@ -27,34 +27,69 @@ ReceiptJournal::ReceiptJournal(const std::filesystem::path& dir, int64_t lifetim
       if (record.is_object() && record.contains("key") && record["key"].is_string()) Apply(record);
     }
   }
-  // Compacted: the latest state of each live key, as the lines that make it.
-  const int64_t now = Now();
-  std::string text;
+  std::lock_guard lock(mutex_);
+  sweptAt_ = Now();
   for (auto it = entries_.begin(); it != entries_.end();) {
     const Entry& e = it->second;
-    if (e.phase == Phase::Unseen || (e.phase == Phase::Done && now - e.at > lifetime)) {
+    if (e.phase == Phase::Unseen || (e.phase == Phase::Done && sweptAt_ - e.at > limits_.lifetime))
       it = entries_.erase(it);
-      continue;
-    }
-    const std::string& key = it->first;
-    json first = {{"key", key}, {"digest", e.digest}, {"state", "step"}, {"step", 0}, {"name", "open"},
-                  {"w", e.first.ToJson()}, {"plan", e.plan}, {"at", e.at}};
-    text += first.dump() + "\n";
-    if (e.step > 0 || e.phase != Phase::Interrupted) {
-      json last = {{"key", key}, {"digest", e.digest}, {"state", "step"}, {"step", e.step}, {"name", e.stepName},
-                   {"w", e.last.ToJson()}, {"at", e.at}};
-      if (e.step > 0) text += last.dump() + "\n";
-    }
+    else
+      ++it;
+  }
+  Compact();
+}
+
+int64_t ReceiptJournal::Now() const {
+  if (clock_) return clock_();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void ReceiptJournal::Compact() {
+  // The latest state of each live key, as the lines that make it; a key
+  // claimed but with nothing written yet has no line.
+  std::string text;
+  for (const auto& [key, e] : entries_) {
+    if (e.phase == Phase::Running && e.step < 0) continue;
+    text += json{{"key", key}, {"digest", e.digest}, {"state", "step"}, {"step", 0}, {"name", "open"},
+                 {"w", e.first.ToJson()}, {"plan", e.plan}, {"at", e.at}}
+                .dump() + "\n";
+    if (e.step > 0)
+      text += json{{"key", key}, {"digest", e.digest}, {"state", "step"}, {"step", e.step}, {"name", e.stepName},
+                   {"w", e.last.ToJson()}, {"at", e.at}}
+                  .dump() + "\n";
     if (e.phase == Phase::Done)
       text += json{{"key", key}, {"digest", e.digest}, {"state", "done"}, {"code", e.code},
-                   {"answer", json::parse(e.answer, nullptr, false)}, {"at", e.at}}.dump() + "\n";
+                   {"answer", json::parse(e.answer, nullptr, false)}, {"at", e.at}}
+                  .dump() + "\n";
     if (e.phase == Phase::Person)
       text += json{{"key", key}, {"digest", e.digest}, {"state", "person"}, {"why", e.why},
-                   {"w", e.last.ToJson()}, {"at", e.at}}.dump() + "\n";
-    ++it;
+                   {"w", e.last.ToJson()}, {"at", e.at}}
+                  .dump() + "\n";
   }
-  platform::WriteFileDurably(path_, text);
+  const uint64_t size = log_ ? log_->Size() : 0;
+  log_.reset();  // closed before the file is replaced (Windows will not replace an open file)
+  try {
+    platform::WriteFileDurably(path_, text);
+  } catch (...) {
+    if (size > 0) log_ = std::make_unique<platform::AppendLog>(path_, size);  // goes on as it was
+    throw;
+  }
   log_ = std::make_unique<platform::AppendLog>(path_, text.size());
+  compactedSize_ = text.size();
+}
+
+void ReceiptJournal::Expire() {
+  const int64_t now = Now();
+  if (now != sweptAt_) {  // at most once a second
+    sweptAt_ = now;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if (it->second.phase == Phase::Done && now - it->second.at > limits_.lifetime)
+        it = entries_.erase(it);
+      else
+        ++it;
+    }
+  }
+  if (log_->Size() > kCompactFloor && log_->Size() > 2 * compactedSize_) Compact();
 }
 
 void ReceiptJournal::Apply(const json& r) {
@@ -95,8 +130,10 @@ void ReceiptJournal::Write(const json& line) {
 
 ReceiptJournal::Claim ReceiptJournal::TryClaim(const std::string& key, const std::string& digest, Entry* found) {
   std::lock_guard lock(mutex_);
+  Expire();
   auto it = entries_.find(key);
   if (it == entries_.end() || it->second.phase == Phase::Unseen) {
+    if (entries_.size() >= limits_.maxEntries) return Claim::Full;
     Entry& e = entries_[key];
     e = Entry{};
     e.phase = Phase::Running;

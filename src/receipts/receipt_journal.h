@@ -10,6 +10,7 @@
 // receipt was open) and is settled from the printer before anything else runs.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +26,13 @@
 namespace kelunord::receipts {
 
 inline constexpr const char* kReceiptJournalName = "receipts.log";
+
+// The same bounds as the keys of single requests: an answer is kept a day,
+// and at most 50,000 receipts are known at once (about 4 KiB each in memory).
+struct JournalLimits {
+  int64_t lifetime = 24 * 3600;  // seconds an answer is kept after its latest line
+  size_t maxEntries = 50000;
+};
 
 class ReceiptJournal {
  public:
@@ -44,11 +52,18 @@ class ReceiptJournal {
     int64_t at = 0;                 // seconds since the epoch of the latest line
   };
 
-  enum class Claim { Fresh, Busy, Replay, OtherBody, Interrupted, Person };
+  // Full: not known, and as many receipts are known as the limits allow.
+  enum class Claim { Fresh, Busy, Replay, OtherBody, Interrupted, Person, Full };
+
+  // seconds since the epoch (the system clock when empty).
+  using Clock = std::function<int64_t()>;
 
   // Opens (and compacts) the journal in dir, which the caller has made private.
-  // Answers kept longer than `lifetime` seconds are forgotten then. Throws std::system_error.
-  explicit ReceiptJournal(const std::filesystem::path& dir, int64_t lifetime = 24 * 3600);
+  // Answers older than the lifetime are forgotten then, and whenever a key is
+  // claimed; the file is compacted again when dead lines outweigh the live
+  // ones. Interrupted receipts and those waiting for a person never expire.
+  // Throws std::system_error.
+  explicit ReceiptJournal(const std::filesystem::path& dir, JournalLimits limits = {}, Clock clock = {});
 
   // Fresh: the key is now running (in memory until its first step is written).
   Claim TryClaim(const std::string& key, const std::string& digest, Entry* found = nullptr);
@@ -66,12 +81,22 @@ class ReceiptJournal {
 
   Entry Inspect(const std::string& key) const;
   std::vector<std::string> KeysIn(Phase phase) const;
+  size_t MaxEntries() const { return limits_.maxEntries; }
 
  private:
   void Write(const nlohmann::json& line);
   void Apply(const nlohmann::json& line);
+  int64_t Now() const;
+  // With the mutex held: forgets expired answers, and rewrites the file with
+  // the live keys alone once it is more than twice their size. Throws std::system_error.
+  void Expire();
+  void Compact();
 
   std::filesystem::path path_;
+  JournalLimits limits_;
+  Clock clock_;
+  int64_t sweptAt_ = 0;
+  uint64_t compactedSize_ = 0;
   mutable std::mutex mutex_;
   std::unique_ptr<platform::AppendLog> log_;
   std::unordered_map<std::string, Entry> entries_;

@@ -141,8 +141,9 @@ bool TaxCodeShape(const std::string& tax) {
 
 void ReadItem(Reader& r, const json& doc, const std::string& path, Item& item) {
   r.OnlyKnown(doc, path, {"code", "description", "tax", "quantity", "unitPrice", "unit", "discount", "surcharge"});
-  item.code = r.Text(doc, path, "code", kCodeBytes, true);
-  item.description = r.Text(doc, path, "description", kDescriptionBytes, true);
+  // One line each on the paper: no line breaks either.
+  item.code = r.Text(doc, path, "code", kCodeBytes, true, true);
+  item.description = r.Text(doc, path, "description", kDescriptionBytes, true, true);
   item.tax = r.Text(doc, path, "tax", 5, true);
   if (!item.tax.empty() && !TaxCodeShape(item.tax))
     r.Problem(Reader::Join(path, "tax"), "código de alíquota inválido (II, FF, NN, SI, SF, SN, 01, 1800 ou 18,00)");

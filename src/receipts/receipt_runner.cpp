@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "bridge/status_table.h"
 #include "platform/text_1252.h"
@@ -37,6 +38,13 @@ json WhyFailed(const PrinterAnswer& a) {
   }
   for (const std::string& w : bridge::StatusWords(a.status)) words.push_back(w);
   return words;
+}
+
+std::string Words(const json& words) {
+  std::string text;
+  for (const auto& w : words)
+    if (w.is_string()) text += (text.empty() ? "" : ", ") + w.get<std::string>();
+  return text;
 }
 
 json StepJson(const Step& step, const PrinterAnswer& a) {
@@ -168,11 +176,12 @@ ReceiptOutcome RunReceipt(const ReceiptRequest& receipt, const std::string& key,
     DocumentWitnesses now = printer.Witnesses();
     std::string why;
     Verdict verdict = now.Readable() ? JudgeReceipt(entry, now, why) : Verdict::Unexplained;
+    std::optional<PrinterAnswer> cancel;
     if (verdict == Verdict::StillOpen) {
       try {
-        const PrinterAnswer cancel = printer.Call(kCancelReceipt, {});
-        done.push_back({{"step", "cancel"}, {"text", "cancelamento do cupom"}, {"function", cancel.function},
-                        {"result", cancel.result}, {"status", cancel.status}, {"ok", Taken(cancel)}});
+        cancel = printer.Call(kCancelReceipt, {});
+        done.push_back({{"step", "cancel"}, {"text", "cancelamento do cupom"}, {"function", cancel->function},
+                        {"result", cancel->result}, {"status", cancel->status}, {"ok", Taken(*cancel)}});
       } catch (const PrinterNotCalled&) {
       }
       now = printer.Witnesses();
@@ -196,14 +205,29 @@ ReceiptOutcome RunReceipt(const ReceiptRequest& receipt, const std::string& key,
       case Verdict::Done:
         break;  // closed after all: answered as printed below
       case Verdict::StillOpen:
-      case Verdict::Unexplained:
-        // The printer stopped answering (or answers what cannot be explained):
-        // the key stays for settlement, which cancels the receipt when it can.
+      case Verdict::Unexplained: {
+        // The key stays for settlement, which cancels the receipt as soon as
+        // the printer takes the cancel, before anything else reaches it.
         journal.Interrupt(key);
-        return Outcome(ReceiptOutcome::Kind::LeftOpen, 503,
-                       {{"error", "a impressora parou de responder com o cupom aberto; ele será cancelado assim que "
-                                  "ela responder, antes de qualquer outro pedido. Consulte GET /v1/receipts/{chave}"},
-                        {"failedStep", failed}});
+        std::string error;
+        if (!now.Readable()) {
+          error = "a impressora parou de responder com o cupom aberto: ele não foi cancelado e será cancelado "
+                  "assim que ela responder";
+        } else if (verdict == Verdict::StillOpen) {
+          const std::string words =
+              cancel ? Words(WhyFailed(*cancel)) : std::string("o cancelamento não chegou à impressora");
+          error = "a impressora recusou o cancelamento (" + words +
+                  "): o cupom continua aberto e será cancelado assim que ela aceitar (ligada, com papel)";
+        } else {
+          error = "os contadores da impressora não explicam o estado do cupom (" + why +
+                  "): ele será conferido, e se preciso esperará uma pessoa";
+        }
+        error += "; nenhum outro pedido vai à impressora até lá. Falhou: " + StepText(step) + " (" +
+                 Words(failed["why"]) + "). Consulte GET /v1/receipts/{chave}";
+        body["cancelled"] = false;
+        body["error"] = error;
+        return Outcome(ReceiptOutcome::Kind::LeftOpen, 503, body);
+      }
     }
     break;
   }

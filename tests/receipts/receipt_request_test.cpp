@@ -33,6 +33,12 @@ json Valid() {
   })");
 }
 
+std::string Repeat(const std::string& text, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += text;
+  return out;
+}
+
 struct Case {
   const char* name;
   std::function<void(json&)> change;
@@ -49,6 +55,18 @@ TEST(ReceiptRequest, ListsEachFieldsProblem) {
       {"negative cents", [](json& d) { d["payments"][1]["amount"] = -5; }, {"payments[1].amount"}},
       {"quantity beyond the printer", [](json& d) { d["items"][0]["quantity"] = 10000; }, {"items[0].quantity"}},
       {"long description", [](json& d) { d["items"][1]["description"] = std::string(30, 'X'); }, {"items[1].description"}},
+      // Bytes as the printer counts them, in Windows-1252: 28 accented letters
+      // and the euro sign (59 bytes of UTF-8) are 29 and fit; 30 letters do not.
+      {"29 characters of two and three UTF-8 bytes",
+       [](json& d) { d["items"][1]["description"] = Repeat("Ç", 28) + "€"; }, {}},
+      {"30 accented letters", [](json& d) { d["items"][1]["description"] = Repeat("É", 30); },
+       {"items[1].description"}},
+      {"a line break or NUL in a description or code",
+       [](json& d) {
+         d["items"][0]["description"] = "ARROZ\r\nFEIJAO";
+         d["items"][1]["code"] = std::string("78\0", 3);
+       },
+       {"items[0].description", "items[1].code"}},
       {"long code and unit", [](json& d) { d["items"][0]["code"] = std::string(14, '1'); d["items"][0]["unit"] = "KGS"; },
        {"items[0].code", "items[0].unit"}},
       {"text outside Windows-1252", [](json& d) { d["message"] = "obrigado ✓"; }, {"message"}},
@@ -160,6 +178,54 @@ TEST(ReceiptJournal, AReopenedJournalKnowsWhereEachReceiptStood) {
     EXPECT_EQ(journal.TryClaim("b", "other"), ReceiptJournal::Claim::OtherBody);
     EXPECT_EQ(journal.Inspect("c").phase, ReceiptJournal::Phase::Unseen);
   }
+  std::filesystem::remove_all(dir);
+}
+
+// Answers are kept as long as a single request's key and no more of them than
+// the limit; interrupted receipts never expire; and the file is compacted
+// while the program runs, so neither memory nor disk grows with every receipt.
+TEST(ReceiptJournal, AnswersExpireTheLiveOnesAreBoundedAndTheFileStaysSmall) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("receipts-bound-" + std::to_string(std::random_device{}()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  int64_t now = 1'800'000'000;
+  const JournalLimits limits{3600, 3};
+  DocumentWitnesses w;
+  w.coo = 7;
+  w.open = 0;
+  w.cancelled = 1;
+  const std::string answer = json{{"ok", true}, {"steps", std::string(8000, 's')}}.dump();
+  {
+    ReceiptJournal journal(dir, limits, [&] { return now; });
+    auto print = [&](const std::string& key) {
+      ASSERT_EQ(journal.TryClaim(key, "d"), ReceiptJournal::Claim::Fresh) << key;
+      journal.Progress(key, "d", 0, "open", w, {{"paid", 500}});
+      journal.Answer(key, 200, answer);
+    };
+    print("a");
+    print("b");
+    ASSERT_EQ(journal.TryClaim("c", "d"), ReceiptJournal::Claim::Fresh);
+    journal.Progress("c", "d", 0, "open", w, {});
+    journal.Interrupt("c");
+    EXPECT_EQ(journal.TryClaim("d", "d"), ReceiptJournal::Claim::Full);
+    EXPECT_EQ(journal.TryClaim("a", "d"), ReceiptJournal::Claim::Replay) << "known keys still answer";
+    now += 3601;
+    EXPECT_EQ(journal.TryClaim("d", "d"), ReceiptJournal::Claim::Fresh);
+    journal.Unclaim("d");
+    EXPECT_EQ(journal.Inspect("a").phase, ReceiptJournal::Phase::Unseen);
+    EXPECT_EQ(journal.Inspect("c").phase, ReceiptJournal::Phase::Interrupted);
+    // 400 receipts of about 8 KiB over days: some 3 MiB of lines, compacted as they expire.
+    for (int i = 0; i < 400; ++i) {
+      now += 3601;
+      print("k" + std::to_string(i));
+    }
+    EXPECT_LT(std::filesystem::file_size(dir / kReceiptJournalName), 1024u * 1024u);
+  }
+  ReceiptJournal reopened(dir, limits, [&] { return now; });
+  EXPECT_EQ(reopened.TryClaim("k399", "d"), ReceiptJournal::Claim::Replay);
+  EXPECT_EQ(reopened.Inspect("c").phase, ReceiptJournal::Phase::Interrupted);
+  EXPECT_EQ(reopened.Inspect("k398").phase, ReceiptJournal::Phase::Unseen);
   std::filesystem::remove_all(dir);
 }
 

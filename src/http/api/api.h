@@ -99,9 +99,12 @@ class Api {
   // (nullopt: not theirs), and their families for GET /metrics. Set before
   // the server starts.
   using RouteExtension = std::function<std::optional<ApiResponse>(const ApiRequest&)>;
-  void SetRouteExtension(RouteExtension route, std::function<std::string()> metrics) {
+  // And the receipts that wait for a person, for the status and the live page.
+  void SetRouteExtension(RouteExtension route, std::function<std::string()> metrics,
+                         std::function<std::vector<WaitingReceiptFact>()> waiting = {}) {
     extension_ = std::move(route);
     extensionMetrics_ = std::move(metrics);
+    extensionWaiting_ = std::move(waiting);
   }
 
  private:
@@ -161,6 +164,7 @@ class Api {
   std::unique_ptr<LiveFeed> feed_;
   RouteExtension extension_;
   std::function<std::string()> extensionMetrics_;
+  std::function<std::vector<WaitingReceiptFact>()> extensionWaiting_;
 };
 
 }  // namespace kelunord::http

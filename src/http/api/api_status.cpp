@@ -27,6 +27,7 @@ LiveFacts Api::GatherFacts() const {
   for (const auto& k : store_.UnknownKeys(kRecentRequests))
     facts.unknownKeys.push_back(
         {k.key, k.number, std::chrono::system_clock::time_point(std::chrono::seconds(k.created))});
+  if (extensionWaiting_) facts.waitingReceipts = extensionWaiting_();
   return facts;
 }
 
@@ -50,6 +51,9 @@ std::string Api::StatusJson() const {
   json unknown = json::array();
   for (const UnknownKeyFact& k : facts.unknownKeys)
     unknown.push_back({{"key", k.key}, {"number", k.number}, {"taken", IsoTime(k.taken)}});
+  json waiting = json::array();
+  for (const WaitingReceiptFact& r : facts.waitingReceipts)
+    waiting.push_back({{"key", r.key}, {"why", r.why}, {"since", IsoTime(r.since)}});
   const RequestCounts& c = facts.counts;
   return json{{"running", facts.running},
               {"watchDir", facts.watchDir},
@@ -63,8 +67,9 @@ std::string Api::StatusJson() const {
                 {"refused", c.refused}}},
               {"recent", recent},
               {"keyLifetimeSeconds", store_.Lifetime().count()},
-              {"unknownKeys", unknown}}
-      .dump();
+              {"unknownKeys", unknown},
+              {"receiptsWaiting", waiting}}
+      .dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 void Api::EnableLiveFeed() {

@@ -143,6 +143,8 @@ ApiResponse Api::RunCall(const BridgeRequest& call, KeyClaim& key, bool witnesse
     return ErrorResponse(400, "o parâmetro P" + std::to_string(e.parameter) + " não é um inteiro");
   } catch (const bridge::ConversionError& e) {
     return ErrorResponse(400, "parâmetro inteiro inválido");
+  } catch (const PrinterHeld& e) {
+    return ErrorResponse(503, std::string(e.what()) + "; o pedido não foi executado: tente de novo");
   } catch (const RequestNotRun& e) {
     return ErrorResponse(500, std::string("pedido não executado: ") + e.what());
   } catch (const std::exception&) {

@@ -150,7 +150,7 @@ void ReceiptSettler::RetryPending() {
 
 void ReceiptSettler::BeforePrinterCall() const {
   if (pending_ && !ownWork_)
-    throw std::runtime_error("um cupom interrompido ainda espera ser conferido na impressora");
+    throw PrinterHeld("um cupom interrompido ainda espera ser conferido na impressora");
 }
 
 OfflineReceipts::OfflineReceipts(bridge::CommandBridge& bridge, const std::filesystem::path& storeDir)
@@ -159,10 +159,10 @@ OfflineReceipts::OfflineReceipts(bridge::CommandBridge& bridge, const std::files
       settler_(journal_, printer_, BridgeWitnessHooks(bridge)) {}
 
 ReceiptsRoute::ReceiptsRoute(const settings::HttpSettings& settings, RequestQueue& queue, Executor executor,
-                             WitnessHooks hooks, const std::filesystem::path& storeDir)
+                             WitnessHooks hooks, const std::filesystem::path& storeDir, receipts::JournalLimits limits)
     : settings_(settings),
       queue_(queue),
-      journal_((platform::EnsureOwnPrivateDir(storeDir), storeDir)),
+      journal_((platform::EnsureOwnPrivateDir(storeDir), storeDir), limits),
       printer_(std::move(executor), hooks),
       settler_(journal_, printer_, hooks) {}
 
@@ -195,7 +195,13 @@ ApiResponse ReceiptsRoute::Post(const ApiRequest& request) {
   receipts::ParsedReceipt parsed = receipts::ParseReceipt(request.body);
   const std::string digest = settings::Sha256Hex(request.body);
   ReceiptJournal::Entry found;
-  switch (journal_.TryClaim(key, digest, &found)) {
+  ReceiptJournal::Claim claim;
+  try {
+    claim = journal_.TryClaim(key, digest, &found);
+  } catch (const std::exception& e) {
+    return ErrorResponse(503, "não foi possível registrar o cupom (" + WriteFailureText(e) + "); nada foi impresso");
+  }
+  switch (claim) {
     case ReceiptJournal::Claim::Fresh:
       break;
     case ReceiptJournal::Claim::Busy:
@@ -212,6 +218,9 @@ ApiResponse ReceiptsRoute::Post(const ApiRequest& request) {
                                 "agora: tente de novo em instantes");
     case ReceiptJournal::Claim::Person:
       return NeedsPerson(key, found);
+    case ReceiptJournal::Claim::Full:
+      return ErrorResponse(503, "o registro de cupons está cheio (" + std::to_string(journal_.MaxEntries()) +
+                                    " cupons); nada foi impresso: tente de novo quando respostas antigas expirarem");
   }
   if (!parsed.problems.empty()) {
     journal_.Unclaim(key);
@@ -234,6 +243,14 @@ ApiResponse ReceiptsRoute::Post(const ApiRequest& request) {
     if (!run) {
       journal_.Unclaim(key);
       done->set_value({receipts::ReceiptOutcome::Kind::NotRun, 503, json{{"error", "monitor parado"}}.dump()});
+      return;
+    }
+    if (settler_.Pending()) {  // left open by a receipt that ran while this one waited its turn
+      journal_.Unclaim(key);
+      done->set_value({receipts::ReceiptOutcome::Kind::NotRun, 503,
+                       json{{"error", "um cupom interrompido espera a impressora responder para ser conferido; nada "
+                                      "foi impresso: tente de novo"}}
+                           .dump()});
       return;
     }
     ReceiptSettler::OwnWork own(settler_);
@@ -284,8 +301,13 @@ ApiResponse ReceiptsRoute::State(const std::string& key) {
       doc["detail"] = "cupom nunca visto, ou expirado";
       break;
     case ReceiptJournal::Phase::Running:
+      if (e.step >= 0) doc["step"] = e.stepName;
+      break;
     case ReceiptJournal::Phase::Interrupted:
       if (e.step >= 0) doc["step"] = e.stepName;
+      doc["detail"] = "interrompido com o cupom talvez aberto: será conferido pelos contadores da impressora (e "
+                      "cancelado, se estiver aberto) assim que ela responder e aceitar, antes de qualquer outro "
+                      "pedido; depois disso a repetição com a mesma chave imprime o cupom inteiro";
       break;
     case ReceiptJournal::Phase::Done: {
       doc["code"] = e.code;
@@ -327,6 +349,15 @@ ApiResponse ReceiptsRoute::Settle(const std::string& key, const ApiRequest& requ
     return ErrorResponse(500, "não foi possível registrar o acerto (" + WriteFailureText(ex) + ")");
   }
   return Json(200, {{"key", key}, {"settled", {{"outcome", outcome}, {"by", by}, {"at", at}}}});
+}
+
+std::vector<WaitingReceiptFact> ReceiptsRoute::WaitingForPerson() const {
+  std::vector<WaitingReceiptFact> waiting;
+  for (const std::string& key : journal_.KeysIn(ReceiptJournal::Phase::Person)) {
+    const ReceiptJournal::Entry e = journal_.Inspect(key);
+    waiting.push_back({key, e.why, std::chrono::system_clock::time_point(std::chrono::seconds(e.at))});
+  }
+  return waiting;
 }
 
 std::string ReceiptsRoute::MetricsText() const {

@@ -91,13 +91,16 @@ class OfflineReceipts {
 
 class ReceiptsRoute {
  public:
+  // The journal keeps answers within the same bounds as the keys of single requests.
   ReceiptsRoute(const settings::HttpSettings& settings, RequestQueue& queue, Executor executor, WitnessHooks hooks,
-                const std::filesystem::path& storeDir);
+                const std::filesystem::path& storeDir, receipts::JournalLimits limits = {});
 
   // A receipts path's answer; nullopt for any other path.
   std::optional<ApiResponse> Handle(const ApiRequest& request);
   // More families for GET /metrics.
   std::string MetricsText() const;
+  // The receipts a person must settle, for the status and the live page.
+  std::vector<WaitingReceiptFact> WaitingForPerson() const;
   ReceiptSettler& Settler() { return settler_; }
 
  private:

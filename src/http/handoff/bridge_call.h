@@ -34,6 +34,12 @@ struct RequestNotRun : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Not run because the printer is held for now (an interrupted receipt waits
+// to be settled on it): a retry later may run.
+struct PrinterHeld : RequestNotRun {
+  using RequestNotRun::RequestNotRun;
+};
+
 // Runs on the bridge's thread, which counts the request and tells its
 // observer as it does a command file's. Throws only when the driver was not
 // called: bridge::ConversionError when an integer parameter does not

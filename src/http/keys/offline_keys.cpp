@@ -12,9 +12,13 @@ OfflineKeys::OfflineKeys(bridge::CommandBridge& bridge, const std::filesystem::p
     receipts_.Settler().BeforePrinterCall();
     store_.BeforePrinterCall();
   });
+  bridge_.SetHoldFiles([this] { return receipts_.Settler().Pending(); });
 }
 
-OfflineKeys::~OfflineKeys() { bridge_.SetBeforeCall(nullptr); }
+OfflineKeys::~OfflineKeys() {
+  bridge_.SetBeforeCall(nullptr);
+  bridge_.SetHoldFiles(nullptr);
+}
 
 void OfflineKeys::RunStateChanged(bool running) {
   if (running) receipts_.Settler().SettleAll();  // before the first job cycle

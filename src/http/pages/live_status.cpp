@@ -107,6 +107,10 @@ std::string LiveJson(const LiveFacts& f) {
   for (const UnknownKeyFact& k : f.unknownKeys)
     unknown.push_back({{"key", k.key}, {"number", k.number}, {"taken", platform::LocalTimeText(k.taken)}});
   live["unknownKeys"] = unknown;
+  json waiting = json::array();
+  for (const WaitingReceiptFact& r : f.waitingReceipts)
+    waiting.push_back({{"key", r.key}, {"why", r.why}, {"since", platform::LocalTimeText(r.since)}});
+  live["receiptsWaiting"] = waiting;
   if (f.tape) live["tape"] = f.tape->shown ? json{{"text", f.tape->text}, {"cut", f.tape->cut}} : json(nullptr);
   return live.dump(-1, ' ', false, json::error_handler_t::replace);
 }

@@ -42,6 +42,15 @@ struct UnknownKeyFact {
   std::chrono::system_clock::time_point taken;
 };
 
+// A whole receipt interrupted in a state the printer's counters do not
+// explain: a person settles it (POST /v1/receipts/{key}/settle); until then
+// no new receipt is printed.
+struct WaitingReceiptFact {
+  std::string key;
+  std::string why;  // what the counters showed, in Portuguese
+  std::chrono::system_clock::time_point since;
+};
+
 struct LiveFacts {
   bool running = false;
   std::string watchDir;  // UTF-8
@@ -50,6 +59,7 @@ struct LiveFacts {
   std::vector<RequestEntry> recent;
   std::optional<bridge::MetricsSnapshot> metrics;
   std::vector<UnknownKeyFact> unknownKeys;
+  std::vector<WaitingReceiptFact> waitingReceipts;
   const Tape* tape = nullptr;  // nullptr: unchanged since the last update, not sent again
 };
 
