@@ -121,10 +121,10 @@ void ReceiptJournal::Apply(const json& r) {
   }
 }
 
-void ReceiptJournal::Write(const json& line) {
+void ReceiptJournal::Write(const json& line, bool flush) {
   // Called with the mutex held.
   log_->Append(line.dump() + "\n");
-  log_->Flush();
+  if (flush) log_->Flush();
   Apply(line);
 }
 
@@ -159,12 +159,12 @@ void ReceiptJournal::Unclaim(const std::string& key) {
 }
 
 void ReceiptJournal::Progress(const std::string& key, const std::string& digest, int step, const std::string& name,
-                              const DocumentWitnesses& witnesses, const json& plan) {
+                              const DocumentWitnesses& witnesses, const json& plan, bool durable) {
   std::lock_guard lock(mutex_);
   json line = {{"key", key}, {"digest", digest}, {"state", "step"}, {"step", step}, {"name", name},
                {"w", witnesses.ToJson()}, {"at", Now()}};
   if (step == 0) line["plan"] = plan;
-  Write(line);
+  Write(line, durable);
   entries_[key].phase = Phase::Running;  // on the disk as interrupted until its answer
 }
 

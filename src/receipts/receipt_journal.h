@@ -1,7 +1,7 @@
 #pragma once
 // The receipts' own journal, beside the key store in the monitor's private
 // directory: one line per event, flushed before the printer is called.
-//   {"key","digest","state":"step","step":i,"name":"item","w":{witnesses},"plan":{...} (first step only),"at"}
+//   {"key","digest","state":"step","step":i,"name":"item","w":{witnesses} and "plan":{...} (first step only),"at"}
 //   {"key","digest","state":"done","code":200,"answer":{...},"at"}
 //   {"key","digest","state":"person","why":"...","w":{...},"at"}
 //   {"key","state":"released","at"}
@@ -71,8 +71,10 @@ class ReceiptJournal {
   void Unclaim(const std::string& key);
 
   // Each writes one line and flushes it. Throw std::system_error.
+  // A step that is not `durable` is flushed with the next line that is: only
+  // the first step and the closing's last decide a verdict after a crash.
   void Progress(const std::string& key, const std::string& digest, int step, const std::string& name,
-                const DocumentWitnesses& witnesses, const nlohmann::json& plan);
+                const DocumentWitnesses& witnesses, const nlohmann::json& plan, bool durable = true);
   void Answer(const std::string& key, int code, const std::string& answer);
   void Release(const std::string& key);
   void NeedsPerson(const std::string& key, const std::string& why, const DocumentWitnesses& witnesses);
@@ -84,7 +86,7 @@ class ReceiptJournal {
   size_t MaxEntries() const { return limits_.maxEntries; }
 
  private:
-  void Write(const nlohmann::json& line);
+  void Write(const nlohmann::json& line, bool flush = true);
   void Apply(const nlohmann::json& line);
   int64_t Now() const;
   // With the mutex held: forgets expired answers, and rewrites the file with

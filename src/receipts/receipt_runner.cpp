@@ -140,9 +140,13 @@ ReceiptOutcome RunReceipt(const ReceiptRequest& receipt, const std::string& key,
   const json plan = PlanJson(totals, receipt.items.size());
   const std::vector<Step> steps = PlanSteps(receipt);
   json done = json::array();
+  // The counters are read once, before the open: every verdict compares the
+  // printer with them, and while the job runs nothing else reaches the
+  // printer, so later steps note only how far the receipt got.
+  const DocumentWitnesses first = printer.Witnesses();
   for (size_t i = 0; i < steps.size(); ++i) {
     const Step& step = steps[i];
-    const DocumentWitnesses before = printer.Witnesses();
+    const DocumentWitnesses before = i == 0 ? first : DocumentWitnesses{};
     std::string failure;
     PrinterAnswer answer;
     if (i == 0 && !before.Readable()) {
@@ -150,7 +154,11 @@ ReceiptOutcome RunReceipt(const ReceiptRequest& receipt, const std::string& key,
       return Outcome(ReceiptOutcome::Kind::NotRun, 503, NotRunBody("a impressora não respondeu aos contadores"));
     }
     try {
-      journal.Progress(key, digest, static_cast<int>(i), StepName(step.kind), before, plan);
+      // On the disk before the call: the open (what was there before it) and
+      // the closing's end (after which the printer may have closed it). A
+      // crash between them finds the receipt open, whichever step it reached.
+      const bool durable = i == 0 || step.kind == StepKind::EndClosing;
+      journal.Progress(key, digest, static_cast<int>(i), StepName(step.kind), before, plan, durable);
     } catch (const std::exception&) {
       failure = "não foi possível registrar o passo no disco";
     }
@@ -233,8 +241,9 @@ ReceiptOutcome RunReceipt(const ReceiptRequest& receipt, const std::string& key,
   }
 
   json answer = {{"ok", true}, {"cancelled", false}};
-  const DocumentWitnesses after = printer.Witnesses();
-  if (after.coo) answer["coo"] = *after.coo;
+  // The open moved the document counter by one, and nothing else reached
+  // the printer since it was read.
+  if (first.coo) answer["coo"] = *first.coo + 1;
   AddDateTime(printer, answer);
   AddTotals(answer, plan);
   answer["steps"] = done;
