@@ -60,9 +60,9 @@ struct SharedRead {
   // file open (on Linux: no lease for a file of another user without
   // CAP_LEASE, or a file system without leases).
   bool writersExcluded = true;
-  // The file that was read. While `hold` lives no other file can be given
-  // its identity (on POSIX the file stays open; NTFS numbers carry a sequence
-  // number of their own), so a later look can tell it from a newcomer.
+  // The file that was read. While `hold` lives (the file kept open, sharing
+  // everything) no other file can be given its identity, so a later look can
+  // tell it from a newcomer.
   FileIdentity identity;
   std::shared_ptr<const void> hold;
 };

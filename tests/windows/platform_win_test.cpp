@@ -109,8 +109,11 @@ TEST(WinFiles, ARequestIsTakenOnlyWhileItIsTheFileRead) {
   const fs::path cmd = dir.path() / "Zarovi32.cmd";
   WriteFile(cmd, "45|");
   SharedRead read = ReadFileShared(cmd.string(), 64);
-  fs::remove(cmd);
+  // Its client takes it back (moved aside, then removed) and another client
+  // puts a new request under the name.
+  fs::rename(cmd, dir.path() / "devolvido");
   WriteFile(cmd, "61|");
+  fs::remove(dir.path() / "devolvido");
   EXPECT_FALSE(TakeFileRead(cmd.string(), read));
   EXPECT_EQ(ReadFile(cmd), "61|");
   read = ReadFileShared(cmd.string(), 64);
@@ -118,6 +121,7 @@ TEST(WinFiles, ARequestIsTakenOnlyWhileItIsTheFileRead) {
   EXPECT_FALSE(TakeFileRead(cmd.string(), read));
   SetFileAttributesA(cmd.string().c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_TRUE(TakeFileRead(cmd.string(), read));
+  read = SharedRead{};  // the file read goes with the last handle on it
   EXPECT_TRUE(Entries(dir.path()).empty()) << "nothing left aside";
 }
 

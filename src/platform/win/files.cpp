@@ -106,10 +106,18 @@ SharedRead ReadFileShared(const std::string& path, size_t limit) {
   // writing, the open fails with a sharing violation, and while it is open
   // here nobody can start writing it.
   Handle f(OpenRegular(path, FILE_SHARE_READ, limit));
-  SharedRead result{ReadAll(f.h, path, limit), true};
+  SharedRead result;
+  result.bytes = ReadAll(f.h, path, limit);
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(f.h, &info)) throw FileIoError(ErrorText("cannot examine", path, GetLastError()));
   result.identity = {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  // A second handle, for the attributes only and sharing everything (no
+  // client and no move is kept out by it), holds the file: a file system
+  // whose numbers carry no sequence number of their own gives the number to
+  // no newcomer while it is open.
+  HANDLE held = ReOpenFile(f.h, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (held != INVALID_HANDLE_VALUE)
+    result.hold = std::shared_ptr<const void>(held, [](const void* h) { CloseHandle(const_cast<void*>(h)); });
   return result;
 }
 
