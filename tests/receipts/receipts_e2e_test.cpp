@@ -32,7 +32,11 @@ const CrashPoint kCrashPoints[] = {
     {"before_open", "Demora", "Kelunord_FI_AbreCupomMFD(", 1, false, 0},
     {"after_open", "DemoraDepois", "Kelunord_FI_AbreCupomMFD(", 1, false, 1},
     {"after_an_item", "DemoraDepois", "Kelunord_FI_VendeItem(", 1, false, 1},
-    {"after_a_payment", "DemoraDepois", "Kelunord_FI_EfetuaFormaPagamentoDescricaoForma(", 1, false, 1},
+    {"after_the_second_item", "DemoraDepois", "Kelunord_FI_VendeItem(", 2, false, 1},
+    {"after_the_items_discount", "DemoraDepois", "Kelunord_FI_AcrescimoDescontoItemMFD(", 1, false, 1},
+    {"after_the_subtotals_discount", "DemoraDepois", "Kelunord_FI_IniciaFechamentoCupom(", 1, false, 1},
+    {"after_the_first_of_two_payments", "DemoraDepois", "Kelunord_FI_EfetuaFormaPagamentoDescricaoForma(", 1, false, 1},
+    {"after_the_last_payment", "DemoraDepois", "Kelunord_FI_EfetuaFormaPagamentoIndiceDescricaoForma(", 1, false, 1},
     {"after_closing_before_the_answer", "DemoraDepois", "Kelunord_FI_TerminaFechamentoCupom(", 1, true, 0},
 };
 
