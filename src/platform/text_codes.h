@@ -1,6 +1,7 @@
 #pragma once
-// Small pieces of text decoding shared by the parsers: a hex digit's value,
-// a code point as UTF-8.
+// Small pieces of text coding shared by the parsers and the HTTP paths: a hex
+// digit's value, a code point as UTF-8, a text as one URL path segment.
+#include <cctype>
 #include <string>
 
 namespace kelunord::platform {
@@ -30,6 +31,23 @@ inline void AppendUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+// The text as one URL path segment (an Idempotency-Key in a path): unreserved
+// characters as they are, every other byte percent-encoded.
+inline std::string PathSegment(const std::string& text) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
 }
 
 }  // namespace kelunord::platform

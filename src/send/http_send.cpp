@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "platform/text_1252.h"
+#include "platform/text_codes.h"
 #include "send/http_messages.h"
 #include "send/http_send.h"
 
@@ -125,33 +126,13 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
   return PrintAnswer(reply, out, err);
 }
 
-namespace {
-
-// A key as one path segment: everything but unreserved characters escaped.
-std::string PathSegment(const std::string& key) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : key) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 int RunKeyState(const HttpSendOptions& http, std::ostream& out, std::ostream& err) {
   using nlohmann::json;
   httplib::Client client(http.url);
   client.set_url_encode(false);
   httplib::Headers headers;
   if (!http.token.empty()) headers.emplace("Authorization", "Bearer " + http.token);
-  auto result = client.Get("/v1/requests/" + PathSegment(http.key), headers);
+  auto result = client.Get("/v1/requests/" + platform::PathSegment(http.key), headers);
   if (!result) {
     err << "kelunord-send: " << UnreachableText(http.url, result.error(), kDefaultTimeoutMs) << "\n";
     return kExitError;

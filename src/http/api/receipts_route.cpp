@@ -10,6 +10,7 @@
 #include "http/keys/idempotency_store.h"
 #include "http/pages/request_log.h"
 #include "platform/private_dir.h"
+#include "platform/text_codes.h"
 #include "receipts/receipt_runner.h"
 #include "settings/token_digest.h"
 
@@ -30,22 +31,6 @@ ApiResponse Json(int code, const json& body, const char* type = "application/jso
 }
 
 constexpr const char* kProblem = "application/problem+json; charset=utf-8";
-
-// The key in a Location header: unreserved characters as they are, the rest percent-encoded.
-std::string PathSegment(const std::string& key) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : key) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 ApiResponse NeedsPerson(const std::string& key, const ReceiptJournal::Entry& e) {
   return Json(424,
@@ -210,7 +195,8 @@ ApiResponse ReceiptsRoute::Post(const ApiRequest& request) {
       return ErrorResponse(422, "Idempotency-Key já usada com outro cupom");
     case ReceiptJournal::Claim::Replay: {
       ApiResponse r = Json(found.code, json::parse(found.answer, nullptr, false));
-      r.headers = {{"Idempotent-Replayed", "true"}, {"Location", std::string(kReceipts) + "/" + PathSegment(key)}};
+      r.headers = {{"Idempotent-Replayed", "true"},
+                   {"Location", std::string(kReceipts) + "/" + platform::PathSegment(key)}};
       return r;
     }
     case ReceiptJournal::Claim::Interrupted:
@@ -287,7 +273,7 @@ ApiResponse ReceiptsRoute::Post(const ApiRequest& request) {
   r.code = outcome.code;
   r.body = outcome.body;
   if (outcome.code == 422) r.contentType = kProblem;
-  if (outcome.code == 200) r.headers = {{"Location", std::string(kReceipts) + "/" + PathSegment(key)}};
+  if (outcome.code == 200) r.headers = {{"Location", std::string(kReceipts) + "/" + platform::PathSegment(key)}};
   return r;
 }
 
