@@ -18,6 +18,10 @@ namespace kelunord::bench {
 // Windows programs are taken from $KELUNORD_BENCH_WINDOWS_BIN, the loader
 // from $KELUNORD_WINE (default wine64).
 enum class Host { Headless, QtWindow, WineHeadless, WineWindow };
+
+// A loopback TCP port free at the moment of asking, for a monitor's HTTP
+// interface or a floor.
+int FreePort();
 const char* HostName(Host host);
 bool UnderWine(Host host);
 // "headless", "qt", "wine-headless", "wine-window", comma-separated, from the

@@ -96,18 +96,6 @@ BENCHMARK(BM_ReceiptDirectCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 // ---- Through the monitor ----------------------------------------------------
 
-int FreePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
 // One headless monitor with HTTP for the whole run.
 struct MonitorWithHttp {
   Prefix prefix;
