@@ -114,14 +114,8 @@ TEST_P(DocumentKill, ARetryWithTheKeyLeavesExactlyOneDocument) {
   ASSERT_TRUE(WaitRunning(client)) << restarted.Stderr();
   // Settled at the start: done after the work, released before it. The look
   // does not wait for the printer: it may still find the key being settled.
-  json state;
-  for (int i = 0; i < 1000; ++i) {
-    auto r = client.Get("/v1/requests/chave-1");
-    ASSERT_TRUE(r);
-    state = json::parse(r->body);
-    if (!state.value("settling", false)) break;
-    std::this_thread::sleep_for(10ms);
-  }
+  const json state = KeyStateOnceSettled(client, "chave-1");
+  ASSERT_FALSE(state.is_null());
   EXPECT_EQ(state["state"], afterWork ? "done" : "unseen") << state;
   HttpReply retry = PostRequest(client, op.call, "chave-1");
   ASSERT_EQ(retry.code, 200) << retry.text << Tail(prefix.JournalLines());

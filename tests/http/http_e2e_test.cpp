@@ -347,15 +347,8 @@ TEST_P(WitnessKill, TheRestartSettlesTheKeyAndTheCallRunsOnce) {
   for (int i = 0; i < 1000 && !running(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(running()) << restarted.Stderr();
   // Settled at the start (or by this lookup): done, or released as never run.
-  // A bridge that runs may still be settling at start; the lookup says so.
-  json state;
-  for (int i = 0; i < 1000; ++i) {
-    auto r = client.Get("/v1/requests/chave-1");
-    ASSERT_TRUE(r);
-    state = json::parse(r->body);
-    if (!state.value("settling", false)) break;
-    std::this_thread::sleep_for(10ms);
-  }
+  const json state = KeyStateOnceSettled(client, "chave-1");
+  ASSERT_FALSE(state.is_null());
   EXPECT_EQ(state["state"], afterWork ? "done" : "unseen") << state;
   Reply retry = Post(client, c.call, "chave-1");
   ASSERT_EQ(retry.code, 200) << retry.body << Tail(prefix.JournalLines());

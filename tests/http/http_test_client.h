@@ -35,6 +35,21 @@ inline int FreeLoopbackPort() {
   return ntohs(a.sin_port);
 }
 
+// A key's state once the start-up settlement is over: just after the bridge
+// runs, the look may still find the key being settled (it never waits for the
+// printer). Null when the monitor does not answer.
+inline nlohmann::json KeyStateOnceSettled(httplib::Client& client, const std::string& key) {
+  nlohmann::json state;
+  for (int i = 0; i < 1000; ++i) {
+    auto r = client.Get("/v1/requests/" + key);
+    if (!r) return nullptr;
+    state = nlohmann::json::parse(r->body, nullptr, false);
+    if (!state.is_object() || !state.value("settling", false)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return state;
+}
+
 // system.reg with the HTTP port and more value lines.
 inline void WriteHttpSettings(const TestPrefix& prefix, int port, const std::string& extra = "") {
   char dword[16];
