@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "http/handoff/bridge_executor.h"
+#include "http/handoff/printer_guard.h"
 #include "platform/paths.h"
 
 namespace kelunord::http {
@@ -46,14 +47,7 @@ HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::Com
                                               receipts::JournalLimits{store_.Lifetime().count(), store_.MaxRecords()});
   api_.SetRouteExtension([this](const ApiRequest& r) { return receipts_->Handle(r); },
                          [this] { return receipts_->MetricsText(); }, [this] { return receipts_->WaitingForPerson(); });
-  // Every call to the printer takes its place in the keys' order; none goes
-  // while an interrupted receipt waits to be settled.
-  bridge_.SetBeforeCall([this] {
-    receipts_->Settler().BeforePrinterCall();
-    store_.BeforePrinterCall();
-  });
-  // Command files wait in the directory meanwhile, to be served after it.
-  bridge_.SetHoldFiles([this] { return receipts_->Settler().Pending(); });
+  GuardPrinterCalls(bridge_, receipts_->Settler(), store_);
   api_.EnableLiveFeed();
   server_ = std::make_unique<HttpServer>(api_, settings);
   api_.SetListenerRefusals(&server_->Refusals());
@@ -63,8 +57,7 @@ HttpInterface::~HttpInterface() {
   queue_.SetAccepting(false);
   server_.reset();
   bridge_.SetRequestObserver(nullptr);
-  bridge_.SetBeforeCall(nullptr);
-  bridge_.SetHoldFiles(nullptr);
+  UnguardPrinterCalls(bridge_);
 }
 
 void HttpInterface::RunStateChanged(bool running) {

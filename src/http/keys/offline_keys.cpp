@@ -3,21 +3,17 @@
 #include <system_error>
 
 #include "http/handoff/bridge_executor.h"
+#include "http/handoff/printer_guard.h"
 
 namespace kelunord::http {
 
 OfflineKeys::OfflineKeys(bridge::CommandBridge& bridge, const std::filesystem::path& storeDir)
     : bridge_(bridge), store_(storeDir), settlement_(store_, BridgeWitnessHooks(bridge), nullptr), receipts_(bridge, storeDir) {
-  bridge_.SetBeforeCall([this] {
-    receipts_.Settler().BeforePrinterCall();
-    store_.BeforePrinterCall();
-  });
-  bridge_.SetHoldFiles([this] { return receipts_.Settler().Pending(); });
+  GuardPrinterCalls(bridge_, receipts_.Settler(), store_);
 }
 
 OfflineKeys::~OfflineKeys() {
-  bridge_.SetBeforeCall(nullptr);
-  bridge_.SetHoldFiles(nullptr);
+  UnguardPrinterCalls(bridge_);
 }
 
 void OfflineKeys::RunStateChanged(bool running) {
