@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "platform/paths.h"
 #include "simulator/file_watch.h"
 #include "simulator/printer_model.h"
+#include "simulator/stop_point.h"
 
 namespace kelunord::simulator {
 namespace {
@@ -37,6 +39,7 @@ struct SimConfig {
   int demoraMs = 0;   // how long each command takes, for clients' time-outs
   int demoraDepoisMs = 0;  // how long a command that changed the printer takes after its work
   int demoraRetornoMs = 0;  // how long a function takes after writing its return file
+  std::string parada, paradaFalha;  // a test's stopping point
 };
 
 struct SimState {
@@ -47,6 +50,7 @@ struct SimState {
   std::string returnFileName;
   bool portOpen = false;
   std::unique_ptr<PrinterModel> model;
+  StopCounter stops;
 };
 
 SimState& State() {
@@ -96,6 +100,8 @@ void ReadLiveKeys(const std::string& ini, SimConfig& c) {
   c.ligada = !ligada || *ligada != "0";
   c.resultado = ParseInt(read("Resultado"));
   c.papel = read("Papel").value_or("");
+  c.parada = read("Parada").value_or("");
+  c.paradaFalha = read("ParadaFalha").value_or("");
 }
 
 // A printer switched on starts from its memory, as at a restart: the open
@@ -107,6 +113,7 @@ void ApplyLiveKeys(SimState& st, bool wasOn) {
   if (!st.model || (c.ligada && !wasOn) || st.model->File().Path() != stateFile)
     st.model = std::make_unique<PrinterModel>(stateFile);
   st.model->Configure(ModelConfig{c.bobina, c.papel == "0", c.papel == "1"});
+  st.stops.Configure(c.parada, c.paradaFalha);
 }
 
 void LoadConfig(SimState& st) {
@@ -231,19 +238,10 @@ std::string JournalLine(std::string_view name, const std::vector<Arg>& args) {
   return line + ")";
 }
 
-int32_t Call(DriverFnId id, std::vector<Arg>& args) {
-  SimState& st = State();
-  std::lock_guard lock(st.mutex);
-  if (!st.loaded) LoadConfig(st);
-  else if (id != DriverFnId::Kelunord_FI_ReloadINIFile) FollowLiveKeys(st);
-  const auto& info = driver::kDriverFunctions[static_cast<size_t>(id)];
-  if (!st.config.journal.empty()) {
-    try {
-      platform::AppendToPlainFile(st.config.journal, JournalLine(info.name, args) + "\n");
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "virtual printer: journal: %s\n", e.what());
-    }
-  }
+namespace {
+
+// The call's work and its answer, once the journal has it.
+int32_t Work(SimState& st, DriverFnId id, const driver::DriverFnInfo& info, std::vector<Arg>& args) {
   switch (id) {
     case DriverFnId::Kelunord_FI_ReloadINIFile:
       LoadConfig(st);
@@ -304,6 +302,72 @@ int32_t Call(DriverFnId id, std::vector<Arg>& args) {
     std::this_thread::sleep_for(std::chrono::milliseconds(st.config.demoraRetornoMs));
   FillArguments(args, o, !toFile);
   return o.result;
+}
+
+// A person's hand on the printer at the stopping point: a live key written as
+// they would flip it, read at once so that this very call meets it.
+void FlipLiveKey(SimState& st, const char* key, const std::string& value) {
+  try {
+    platform::WriteProfileString(driver::DriverIniPath(), "simulador", key, value);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "virtual printer: stopping point: %s\n", e.what());
+  }
+  FollowLiveKeys(st);
+}
+
+// Waits, with the printer held, until the test removes the marker. A test
+// that never does is let go after two minutes, so a failed test does not
+// leave a monitor that cannot stop.
+void HoldUntilReleased(const std::string& line, bool after) {
+  namespace fs = std::filesystem;
+  const fs::path marker = StateFilePath().parent_path() / "zarovi32.parada";
+  try {
+    platform::ReplacePlainFile(marker.string(), line + "\n" + (after ? "depois" : "antes") + "\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "virtual printer: stopping point: %s\n", e.what());
+    return;
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  std::error_code ec;
+  while (fs::exists(marker, ec) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (fs::exists(marker, ec)) std::fprintf(stderr, "virtual printer: stopping point not released, going on\n");
+}
+
+void MeetStop(SimState& st, const std::string& line) {
+  const StopPoint& p = *st.stops.Point();
+  switch (p.fault) {
+    case StopFault::Hold:
+      HoldUntilReleased(line, p.after);
+      FollowLiveKeys(st);  // what the test changed while the printer was held
+      break;
+    case StopFault::PowerOff: FlipLiveKey(st, "Ligada", "0"); break;
+    case StopFault::PaperOut: FlipLiveKey(st, "Papel", "0"); break;
+    case StopFault::Result: FlipLiveKey(st, "Resultado", std::to_string(p.result)); break;
+  }
+}
+
+}  // namespace
+
+int32_t Call(DriverFnId id, std::vector<Arg>& args) {
+  SimState& st = State();
+  std::lock_guard lock(st.mutex);
+  if (!st.loaded) LoadConfig(st);
+  else if (id != DriverFnId::Kelunord_FI_ReloadINIFile) FollowLiveKeys(st);
+  const auto& info = driver::kDriverFunctions[static_cast<size_t>(id)];
+  const bool named = !st.config.journal.empty() || st.stops.Point();
+  const std::string line = named ? JournalLine(info.name, args) : std::string();
+  if (!st.config.journal.empty()) {
+    try {
+      platform::AppendToPlainFile(st.config.journal, line + "\n");
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "virtual printer: journal: %s\n", e.what());
+    }
+  }
+  if (st.stops.Before(info.name)) MeetStop(st, line);
+  const int32_t result = Work(st, id, info, args);
+  if (st.stops.After(info.name)) MeetStop(st, line);
+  return result;
 }
 
 }  // namespace kelunord::simulator

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -305,6 +306,83 @@ TEST(VirtualPrinterLibrary, PhysicalStateFollowsTheIniWithoutReload) {
   api.Kelunord_FI_FechaPortaSerial();
   api.Kelunord_FI_ReloadINIFile();
   EXPECT_EQ(api.Kelunord_FI_AbrePortaSerial(), -5);
+  unsetenv("KELUNORD_PREFIX");
+}
+
+// A stopping point holds the printer at the n-th call of a function, before
+// or after its work, until the test lets it go; what the test changed
+// meanwhile is met at once. A fault named at a point is met at that call.
+TEST(VirtualPrinterLibrary, StopsAtTheNthCallOfAFunctionAndMeetsFaultsThere) {
+  TestPrefix prefix;
+  setenv("KELUNORD_PREFIX", prefix.root().c_str(), 1);
+  prefix.SetIni("sistema", "retorno", "0");
+  prefix.SetIni("simulador", "Bobina", prefix.tapePath().string());
+  driver::DriverLibrary library(KELUNORD_SIMULATOR_LIBRARY);
+  const driver::DriverApi& api = library.Api();
+  api.Kelunord_FI_ReloadINIFile();
+  ASSERT_EQ(api.Kelunord_FI_AbrePortaSerial(), 1);
+  auto sell = [&] {
+    std::string code = "1", name = "ARROZ", tax = "01", kind = "I", qty = "1", price = "10,00", type = "$", off = "0";
+    return api.Kelunord_FI_VendeItem(code.data(), name.data(), tax.data(), kind.data(), qty.data(), 2, price.data(),
+                                     type.data(), off.data());
+  };
+  auto sold = [&] {
+    const std::string tape = ReadFile(prefix.tapePath());
+    size_t n = 0;
+    for (size_t at = tape.find("ARROZ"); at != std::string::npos; at = tape.find("ARROZ", at + 1)) ++n;
+    return n;
+  };
+  char none[] = "";
+  ASSERT_EQ(api.Kelunord_FI_AbreCupom(none), 1);
+
+  struct Row {
+    const char* name;
+    At at;
+    size_t soldWhileHeld;  // of the two sales, the second one held
+    bool switchedOffWhileHeld;
+    int32_t heldAnswer;
+  };
+  const Row rows[] = {
+      {"before the work", At::Before, 1, false, 1},
+      {"after the work", At::After, 2, false, 1},
+      {"switched off while held before the work", At::Before, 1, true, -6},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const size_t start = sold();
+    PrinterHold hold(prefix, "Kelunord_FI_VendeItem(", 2, r.at);
+    ASSERT_EQ(sell(), 1);
+    int32_t answer = 0;
+    std::thread caller([&] { answer = sell(); });
+    ASSERT_TRUE(hold.WaitHeld());
+    EXPECT_EQ(sold() - start, r.soldWhileHeld);
+    EXPECT_EQ(hold.HeldCall().rfind("Kelunord_FI_VendeItem(\"1\", \"ARROZ\"", 0), 0u) << hold.HeldCall();
+    if (r.switchedOffWhileHeld) SetPrinterPower(prefix, false);
+    hold.Release();
+    caller.join();
+    EXPECT_EQ(answer, r.heldAnswer);
+    SetPrinterPower(prefix, true);
+  }
+
+  // Faults met at a named call: before it, that call meets it; after it, the next.
+  const size_t start = sold();
+  SetPrinterFaultAt(prefix, "Kelunord_FI_VendeItem", 2, At::Before, PrinterFault::PaperOut);
+  EXPECT_EQ(sell(), 1);
+  EXPECT_EQ(sell(), 1);  // refused: the status says paper out
+  EXPECT_EQ(sold() - start, 1u);
+  SetPrinterPaper(prefix, Paper::Loaded);
+  SetPrinterFaultAt(prefix, "Kelunord_FI_VendeItem", 1, At::After, PrinterFault::PowerOff);
+  EXPECT_EQ(sell(), 1);
+  EXPECT_EQ(sell(), -6);
+  EXPECT_EQ(sold() - start, 2u);
+  SetPrinterPower(prefix, true);
+  SetPrinterResultAt(prefix, "Kelunord_FI_VendeItem", 1, At::Before, -5);
+  EXPECT_EQ(sell(), -5);
+  EXPECT_EQ(sell(), -5);
+  EXPECT_EQ(sold() - start, 2u);
+  SetPrinterForcedResult(prefix, 0);
+  ClearPrinterStop(prefix);
+  EXPECT_EQ(sell(), 1);
   unsetenv("KELUNORD_PREFIX");
 }
 
