@@ -232,6 +232,13 @@ async function main() {
   const form = await page.eval(`!!document.querySelector("form input[name=token]")`);
   check("a browser without the token gets the sign-in", form, await page.eval("document.body.innerText"));
   if (form) {
+    // A mistyped token first: the refused page's form and icon still reach the monitor's own paths.
+    await page.leave(`document.querySelector("input[name=token]").value = "errado";
+                      document.querySelector("form").submit();`);
+    const refused = await page.until(`document.body.innerText.includes("Token inválido")`);
+    const links = await page.eval(`[document.querySelector("form").action, document.querySelector("link[rel=icon]").href]`);
+    check("a mistyped token is refused on a page whose links still work", refused &&
+          links[0] === `${tokenUrl}v1/session` && links[1] === `${tokenUrl}favicon.ico`, JSON.stringify(links));
     await page.leave(`document.querySelector("input[name=token]").value = "s3cret-da-loja";
                       document.querySelector("form").submit();`);
     const signedIn = await page.until(`!!document.getElementById("estado") &&

@@ -1,5 +1,7 @@
 #include "http/pages/status_page.h"
 
+#include <string_view>
+
 namespace kelunord::http {
 namespace {
 
@@ -179,8 +181,19 @@ std::string StatusPageHtml(const std::string& liveJson) {
   return page;
 }
 
+// Links stay relative, so that the page also works behind a proxy that
+// serves the monitor under a path of its own. The refused sign-in is the
+// answer of v1/session: one level down from the page its links were made for.
 std::string SignInPageHtml(bool refusedToken) {
-  return std::string(kTop) + kSignIn + (refusedToken ? "<p class=\"erro\">Token inválido.</p>\n" : "") + kSignInForm;
+  std::string page = std::string(kTop) + kSignIn + (refusedToken ? "<p class=\"erro\">Token inválido.</p>\n" : "") +
+                     kSignInForm;
+  if (refusedToken) {
+    for (const std::string_view link : {"href=\"favicon.ico\"", "action=\"v1/session\""}) {
+      const size_t at = page.find(link);
+      page.insert(page.find('"', at) + 1, "../");
+    }
+  }
+  return page;
 }
 
 }  // namespace kelunord::http
