@@ -40,6 +40,7 @@ struct SimConfig {
   int demoraDepoisMs = 0;  // how long a command that changed the printer takes after its work
   int demoraRetornoMs = 0;  // how long a function takes after writing its return file
   std::string parada, paradaFalha;  // a test's stopping point
+  std::string printerPort = "COM1";  // where the printer's cable is plugged in
 };
 
 struct SimState {
@@ -49,6 +50,7 @@ struct SimState {
   std::unique_ptr<FileWatch> iniWatch;  // when to read the live keys again
   std::string returnFileName;
   bool portOpen = false;
+  std::string openPort;  // the port opened, as the INI named it then
   std::unique_ptr<PrinterModel> model;
   StopCounter stops;
 };
@@ -102,6 +104,8 @@ void ReadLiveKeys(const std::string& ini, SimConfig& c) {
   c.papel = read("Papel").value_or("");
   c.parada = read("Parada").value_or("");
   c.paradaFalha = read("ParadaFalha").value_or("");
+  const auto plugged = read("PortaImpressora");
+  c.printerPort = plugged && !plugged->empty() ? *plugged : "COM1";
 }
 
 // A printer switched on starts from its memory, as at a restart: the open
@@ -150,6 +154,12 @@ void FollowLiveKeys(SimState& st) {
 bool ValidPort(const std::string& port) {
   return port.size() == 4 && platform::EqualsIgnoringAsciiCase(port.substr(0, 3), "COM") && port[3] >= '1' &&
          port[3] <= '9';
+}
+
+// A port that opens but has no printer behind it answers as a printer that
+// is off: nothing replies to the driver there.
+bool PrinterAnswersOn(const SimState& st, const std::string& port) {
+  return st.config.ligada && platform::EqualsIgnoringAsciiCase(port, st.config.printerPort);
 }
 
 void AppendHex(std::string& out, unsigned char c) {
@@ -251,8 +261,9 @@ int32_t Work(SimState& st, DriverFnId id, const driver::DriverFnInfo& info, std:
       return 1;
     case DriverFnId::Kelunord_FI_AbrePortaSerial:
       if (!ValidPort(st.config.porta)) return -5;
-      if (!st.config.ligada) return -6;
+      if (!PrinterAnswersOn(st, st.config.porta)) return -6;
       st.portOpen = true;
+      st.openPort = st.config.porta;
       return 1;
     case DriverFnId::Kelunord_FI_FechaPortaSerial:
       st.portOpen = false;
@@ -268,9 +279,10 @@ int32_t Work(SimState& st, DriverFnId id, const driver::DriverFnInfo& info, std:
   if (id == DriverFnId::Kelunord_FI_VersaoDll) {
     o.values = {kLibraryVersion};
   } else {
-    if (!st.config.ligada) return -6;
     // A function called while the port is closed opens it for itself.
-    if (!st.portOpen && !ValidPort(st.config.porta)) return -5;
+    const std::string& port = st.portOpen ? st.openPort : st.config.porta;
+    if (!st.portOpen && st.config.ligada && !ValidPort(port)) return -5;
+    if (!PrinterAnswersOn(st, port)) return -6;
     if (info.commandNumber >= 0 && st.config.demoraMs > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(st.config.demoraMs));
     const bool forced = st.config.resultado && info.commandNumber >= 0;

@@ -3,6 +3,7 @@
 // settings store, INI file and HTTP interface, handed to the windows.
 #include <iostream>
 
+#include "app/detect_cli.h"
 #include "app/driver_load.h"
 #include "app/headless_host.h"
 #include "app/options.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   }
   kelunord::settings::SetStartupDriver(options.driver);  // the login start entry repeats it
   if (options.showSettings || !options.set.empty()) return RunSettingsCommand(options);
+  if (options.detect) return RunDetectCommand(options);
   try {
     // Nothing is loaded from a place that a client could have put there.
     SecureMonitorPlaces();

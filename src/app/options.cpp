@@ -26,6 +26,8 @@ const OptionRow kOptions[] = {
 #endif
     {"--settings", nullptr, "print the settings, one Name=value per line",
      [](Options& o, const std::string&) { o.showSettings = true; }},
+    {"--detect", nullptr, "look for the printer on COM1 to COM9 through the driver, saying for each port why not",
+     [](Options& o, const std::string&) { o.detect = true; }},
     {"--set", kSetValue, "change settings as the settings dialog does (the settings below)",
      [](Options& o, const std::string& v) { o.set.push_back(v); }},
     {"--help", nullptr, "this text", [](Options& o, const std::string&) { o.help = true; }},

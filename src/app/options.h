@@ -14,6 +14,7 @@ struct Options {
   bool noWatch = false;        // no file-system wake; the 50 ms polling alone
   bool showSettings = false;   // --settings
   bool service = false;        // --service: the Windows service, under the service control manager
+  bool detect = false;         // --detect: look for the printer on COM1 to COM9
   std::vector<std::string> set;  // --set Name=value ...
   std::string driver;          // --driver PATH
   std::string error;           // a bad command line

@@ -217,7 +217,12 @@ TEST(VirtualPrinterLibrary, FrameBuffersPortPowerAndForcedAnswers) {
   api.Kelunord_FI_FechaPortaSerial();
   EXPECT_EQ(api.Kelunord_FI_NumeroSerie(serial.data()), -5);
   EXPECT_EQ(api.Kelunord_FI_AbrePortaSerial(), -5);
+  // A port with no printer behind it: nothing answers, as with the printer off.
   reload("sistema", "Porta", "com2");
+  EXPECT_EQ(api.Kelunord_FI_AbrePortaSerial(), -6);
+  EXPECT_EQ(api.Kelunord_FI_NumeroSerie(serial.data()), -6);
+  prefix.SetIni("simulador", "PortaImpressora", "COM2");  // the cable moved there
+  EXPECT_EQ(api.Kelunord_FI_AbrePortaSerial(), 1);
 
   // A forced result does not reach the printer; forced status values.
   reload("simulador", "Resultado", "-2");
