@@ -247,6 +247,7 @@ TEST_F(TrayProgram, SettingsDialogKeepsAnAccentedDirectoryInTheAnsiCodePage) {
   const bool created = CreateDirectoryA(accented.c_str(), nullptr) != FALSE;
   UseWatchDirectory(accented);
   UseExeMode(2);
+  SetIni("simulador", "PortaImpressora", "COM3");  // the port the dialog chooses below
   StartProgram();
   HWND main = ui.Main();
   const std::string title = Cp1252("Kelunord MONITOR - Configurações");
