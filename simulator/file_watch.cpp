@@ -3,15 +3,11 @@
 #include <chrono>
 
 namespace kelunord::simulator {
-namespace {
 
-// Wider than the coarsest modification-time tick of the file systems the
-// file may lie on (two seconds on FAT).
-constexpr int64_t kUnsureNs = 3'000'000'000;
-
-}  // namespace
-
-FileWatch::FileWatch(std::string path, NowNs now) : path_(std::move(path)), now_(std::move(now)) {}
+FileWatch::FileWatch(std::string path, NowNs now, std::optional<int64_t> tickNs)
+    : path_(std::move(path)), now_(std::move(now)),
+      // Twice the volume's tick: the clock that stamped the file and the one read here may differ by one.
+      unsureNs_(2 * tickNs.value_or(platform::ModificationTickNs(path_))) {}
 
 int64_t FileWatch::SystemNowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -23,8 +19,8 @@ bool FileWatch::Changed() {
   if (seen_ && !unsure_ && stamp == stamp_) return false;
   seen_ = true;
   stamp_ = stamp;
-  const int64_t age = stamp ? now_() - stamp->modifiedNs : kUnsureNs;
-  unsure_ = age < kUnsureNs && age > -kUnsureNs;
+  const int64_t age = stamp ? now_() - stamp->modifiedNs : unsureNs_;
+  unsure_ = age < unsureNs_ && age > -unsureNs_;
   return true;
 }
 

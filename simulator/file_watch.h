@@ -14,7 +14,8 @@ namespace kelunord::simulator {
 class FileWatch {
  public:
   using NowNs = std::function<int64_t()>;  // nanoseconds since the epoch
-  explicit FileWatch(std::string path, NowNs now = SystemNowNs);
+  // tickNs: the volume's modification-time tick (platform::ModificationTickNs when not given).
+  explicit FileWatch(std::string path, NowNs now = SystemNowNs, std::optional<int64_t> tickNs = std::nullopt);
 
   // True at the first look and whenever the file may differ from what the
   // caller read after the last true answer. The stamp is taken before the
@@ -31,6 +32,7 @@ class FileWatch {
   // The file was modified so shortly before the look that a second write in
   // the same clock tick could keep size and time: look again next time.
   bool unsure_ = false;
+  int64_t unsureNs_;
 };
 
 }  // namespace kelunord::simulator

@@ -97,15 +97,14 @@ std::filesystem::path StateFilePath() {
 // that stands for a printer not reached. These follow the INI file while the
 // library runs; every other key waits for a reload, as the driver's do.
 void ReadLiveKeys(const std::string& ini, SimConfig& c) {
-  auto read = [&](const char* key) { return platform::ReadProfileString(ini, "simulador", key); };
-  const auto ligada = read("Ligada");
-  c.ligada = !ligada || *ligada != "0";
-  c.resultado = ParseInt(read("Resultado"));
-  c.papel = read("Papel").value_or("");
-  c.parada = read("Parada").value_or("");
-  c.paradaFalha = read("ParadaFalha").value_or("");
-  const auto plugged = read("PortaImpressora");
-  c.printerPort = plugged && !plugged->empty() ? *plugged : "COM1";
+  const auto v = platform::ReadProfileStrings(ini, "simulador",
+                                              {"Ligada", "Resultado", "Papel", "Parada", "ParadaFalha", "PortaImpressora"});
+  c.ligada = !v[0] || *v[0] != "0";
+  c.resultado = ParseInt(v[1]);
+  c.papel = v[2].value_or("");
+  c.parada = v[3].value_or("");
+  c.paradaFalha = v[4].value_or("");
+  c.printerPort = v[5] && !v[5]->empty() ? *v[5] : "COM1";
 }
 
 // A printer switched on starts from its memory, as at a restart: the open

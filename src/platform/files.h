@@ -43,6 +43,11 @@ struct FileStamp {
 // The stamp of an ordinary file (a symlink is not followed); nullopt otherwise.
 std::optional<FileStamp> StampOf(const std::string& path);
 
+// How far apart two writes of a file can be and still get the same
+// modification time on the volume that holds it: two seconds on FAT, the
+// clock tick with which the system stamps files elsewhere.
+int64_t ModificationTickNs(const std::string& path);
+
 // Deletes a file; false when it does not exist, is read-only, or cannot be removed.
 bool DeleteFileAt(const std::string& path);
 

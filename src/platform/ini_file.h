@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kelunord::platform {
 
@@ -26,5 +27,10 @@ void CheckProfileEntry(const std::string& file, const std::string& section, cons
 // Reads the value of key in [section]; nullopt when the file, section or key is missing.
 std::optional<std::string> ReadProfileString(const std::string& file, const std::string& section,
                                              const std::string& key);
+
+// The values of several keys of [section], as ReadProfileString gives each,
+// from one look at the file.
+std::vector<std::optional<std::string>> ReadProfileStrings(const std::string& file, const std::string& section,
+                                                           const std::vector<std::string>& keys);
 
 }  // namespace kelunord::platform

@@ -47,5 +47,21 @@ TEST(FileWatch, SeesEveryChangeAndOnlyChanges) {
   EXPECT_FALSE(watch.Changed());
 }
 
+// Unsure only within the volume's tick: on FAT a look 1.5 s after the write
+// may still share its stamp with a second write; elsewhere it cannot.
+TEST(FileWatch, UnsureOnlyWithinTheVolumesTick) {
+  TempDir dir;
+  const fs::path ini = dir.path() / "zarovi32.ini";
+  WriteFile(ini, "Ligada=0\r\n");
+  const int64_t written = platform::StampOf(ini.string())->modifiedNs;
+  for (const auto& [tick, rereads] : {std::pair{2 * kSecond, true}, std::pair{kSecond / 200, false}}) {
+    SCOPED_TRACE(tick);
+    int64_t now = written + 3 * kSecond / 2;
+    simulator::FileWatch watch(ini.string(), [&] { return now; }, tick);
+    EXPECT_TRUE(watch.Changed());
+    EXPECT_EQ(watch.Changed(), rereads);
+  }
+}
+
 }  // namespace
 }  // namespace kelunord::testing

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -92,6 +93,16 @@ std::optional<FileStamp> StampOf(const std::string& path) {
   return FileStamp{static_cast<uint64_t>(st.st_ino) ^ (static_cast<uint64_t>(st.st_dev) << 40),
                    static_cast<int64_t>(st.st_size),
                    static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+int64_t ModificationTickNs(const std::string& path) {
+  constexpr long kMsdosMagic = 0x4d44, kExfatMagic = 0x2011BAB0;
+  struct statfs sf {};
+  const fs::path dir = ToHostPath(path).parent_path();
+  if (::statfs(dir.c_str(), &sf) == 0 && (sf.f_type == kMsdosMagic || sf.f_type == kExfatMagic))
+    return 2'000'000'000;
+  // The kernel stamps files from its coarse clock: a tick of 1 to 10 ms.
+  return 20'000'000;
 }
 
 bool DeleteFileAt(const std::string& path) {

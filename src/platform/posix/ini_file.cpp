@@ -172,11 +172,17 @@ void WriteProfileString(const std::string& file, const std::string& section, con
 
 std::optional<std::string> ReadProfileString(const std::string& file, const std::string& section,
                                              const std::string& key) {
+  return ReadProfileStrings(file, section, {key}).front();
+}
+
+std::vector<std::optional<std::string>> ReadProfileStrings(const std::string& file, const std::string& section,
+                                                           const std::vector<std::string>& keys) {
+  std::vector<std::optional<std::string>> values(keys.size());
   std::string text;
   try {
     text = ReadFileBytes(file);
   } catch (const std::exception&) {
-    return std::nullopt;  // a missing file reads as missing keys, as the profile calls do
+    return values;  // a missing file reads as missing keys, as the profile calls do
   }
   bool inSection = false;
   for (const auto& line : SplitLines(text)) {
@@ -186,9 +192,11 @@ std::optional<std::string> ReadProfileString(const std::string& file, const std:
     }
     if (!inSection) continue;
     auto k = KeyOf(line);
-    if (k && EqualsIgnoringAsciiCase(*k, key)) return Trim(line.substr(line.find('=') + 1));
+    if (!k) continue;
+    for (size_t i = 0; i < keys.size(); ++i)  // the first line of a key holds its value
+      if (!values[i] && EqualsIgnoringAsciiCase(*k, keys[i])) values[i] = Trim(line.substr(line.find('=') + 1));
   }
-  return std::nullopt;
+  return values;
 }
 
 }  // namespace kelunord::platform

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "platform/win/own_temporary.h"
 #include "platform/win/write_all.h"
@@ -97,6 +98,17 @@ std::optional<FileStamp> StampOf(const std::string& path) {
   return FileStamp{static_cast<uint64_t>(NanosecondsSinceEpoch(data.ftCreationTime)),
                    static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow),
                    NanosecondsSinceEpoch(data.ftLastWriteTime)};
+}
+
+int64_t ModificationTickNs(const std::string& path) {
+  char volume[MAX_PATH + 1] = {};
+  char fileSystem[MAX_PATH + 1] = {};
+  if (GetVolumePathNameA(path.c_str(), volume, sizeof volume) &&
+      GetVolumeInformationA(volume, nullptr, 0, nullptr, nullptr, nullptr, fileSystem, sizeof fileSystem) &&
+      std::string(fileSystem).rfind("FAT", 0) == 0)
+    return 2'000'000'000;  // FAT and FAT32 keep even seconds
+  // Elsewhere files are stamped from the system's clock, ticking every 15.6 ms.
+  return 40'000'000;
 }
 
 bool DeleteFileAt(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }

@@ -38,4 +38,12 @@ std::optional<std::string> ReadProfileString(const std::string& file, const std:
   }
 }
 
+// The profile calls keep the file's contents at hand between calls.
+std::vector<std::optional<std::string>> ReadProfileStrings(const std::string& file, const std::string& section,
+                                                           const std::vector<std::string>& keys) {
+  std::vector<std::optional<std::string>> values;
+  for (const std::string& key : keys) values.push_back(ReadProfileString(file, section, key));
+  return values;
+}
+
 }  // namespace kelunord::platform
