@@ -34,15 +34,15 @@ inline HttpReply PostReceipt(httplib::Client& client, const json& body, const st
   return {r->status, json::parse(r->body, nullptr, false), r->body, r->get_header_value("Idempotent-Replayed") == "true"};
 }
 
-// Retries while the monitor says the receipt is still being settled (503).
+// Retries while the monitor says the receipt is still being settled (503),
+// for as long as a loaded machine may take to settle it.
 inline HttpReply PostReceiptSettled(httplib::Client& client, const json& body, const std::string& key) {
   HttpReply reply;
-  for (int i = 0; i < 200; ++i) {
+  for (auto end = std::chrono::steady_clock::now() + 30s;;) {
     reply = PostReceipt(client, body, key);
-    if (reply.code != 503) break;
+    if (reply.code != 503 || std::chrono::steady_clock::now() >= end) return reply;
     std::this_thread::sleep_for(50ms);
   }
-  return reply;
 }
 
 struct Monitor {

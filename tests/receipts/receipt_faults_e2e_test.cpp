@@ -45,43 +45,40 @@ void DropCommandFile(const fs::path& dir, const std::string& text) {
 
 // Starts a receipt and kills the monitor with -9 while the printer sells its
 // n-th item (the printer's work done, its answer not yet given).
-void KillDuringItem(TestPrefix& prefix, int port, const json& body, const std::string& key, size_t item,
+void KillDuringItem(TestPrefix& prefix, int port, const json& body, const std::string& key, int item,
                     const std::function<void(httplib::Client&)>& auth = {}) {
-  prefix.SetIni("simulador", "DemoraDepois", "400");
-  {
-    Monitor m(prefix, port);
-    if (auth) auth(m.client);
-    ASSERT_TRUE(m.process.WaitReady()) << m.process.Stderr();
-    ASSERT_TRUE(WaitHttp(port));
-    std::thread caller([&] { PostReceipt(m.client, body, key); });
-    const bool reached = WaitFor([&] { return Count(prefix.JournalLines(), "Kelunord_FI_VendeItem(") >= item; });
-    if (reached) std::this_thread::sleep_for(150ms);
-    kill(m.process.pid(), SIGKILL);
-    m.process.Wait();
-    caller.join();
-    ASSERT_TRUE(reached) << m.process.Stderr();
-  }
-  prefix.SetIni("simulador", "DemoraDepois", "0");
-}
+  Monitor m(prefix, port);
+  if (auth) auth(m.client);
+  ASSERT_TRUE(m.process.WaitReady()) << m.process.Stderr();
+  ASSERT_TRUE(WaitHttp(port));
+  PrinterHold selling(prefix, "Kelunord_FI_VendeItem", item, At::After);
+  std::thread caller([&] { PostReceipt(m.client, body, key); });
+  const bool reached = selling.WaitHeld();
+  kill(m.process.pid(), SIGKILL);
+  m.process.Wait();
+  caller.join();
+  ASSERT_TRUE(reached) << m.process.Stderr();
+}  // the hold cleared: a monitor started again is not held
 
 // The printer stops midway: the answer never says done, and says honestly
 // what happened and what settles it; once the printer is back the monitor
 // cancels the open receipt before anything else, and a retry prints it once.
 struct MidReceiptFault {
   const char* name;
-  size_t itemsSold;  // items printed when the fault comes
-  std::function<void(TestPrefix&)> fault, mend;
+  int itemsSold;        // items printed when the fault comes
+  PrinterFault fault;   // met by the call after the last of them
+  std::function<void(TestPrefix&)> mend;
   const char* said;  // in the answer's error
 };
 
 void PrintTo(const MidReceiptFault& f, std::ostream* os) { *os << f.name; }
 
 const MidReceiptFault kMidReceiptFaults[] = {
-    {"switched_off_after_item_3", 3, [](TestPrefix& p) { SetPrinterPower(p, false); },
-     [](TestPrefix& p) { SetPrinterPower(p, true); }, "a impressora parou de responder"},
+    {"switched_off_after_item_3", 3, PrinterFault::PowerOff, [](TestPrefix& p) { SetPrinterPower(p, true); },
+     "a impressora parou de responder"},
     // Without paper the cancel is refused too (it prints): the receipt waits open.
-    {"paper_out_at_item_7", 6, [](TestPrefix& p) { SetPrinterPaper(p, Paper::Out); },
-     [](TestPrefix& p) { SetPrinterPaper(p, Paper::Loaded); }, "a impressora recusou o cancelamento"},
+    {"paper_out_at_item_7", 6, PrinterFault::PaperOut, [](TestPrefix& p) { SetPrinterPaper(p, Paper::Loaded); },
+     "a impressora recusou o cancelamento"},
 };
 
 class MidReceipt : public ::testing::TestWithParam<MidReceiptFault> {};
@@ -92,19 +89,14 @@ TEST_P(MidReceipt, IsLeftForSettlementHonestlyAndCancelledWhenThePrinterIsBack) 
   const int port = FreeLoopbackPort();
   WriteHttpSettings(prefix, port);
   StartPrinter(prefix);
-  prefix.SetIni("simulador", "DemoraDepois", "300");
   Monitor m(prefix, port);
   ASSERT_TRUE(m.process.WaitReady()) << m.process.Stderr();
   ASSERT_TRUE(WaitHttp(port));
   const json body = TenItems("P");
 
-  HttpReply reply;
-  std::thread caller([&] { reply = PostReceipt(m.client, body, "meio-1"); });
-  // The n-th item is inside the printer's wait after its work: the fault hits the next call.
-  const bool reached = WaitFor([&] { return Count(prefix.JournalLines(), "Kelunord_FI_VendeItem(") >= f.itemsSold; });
-  f.fault(prefix);
-  caller.join();
-  ASSERT_TRUE(reached);
+  // Flipped once the n-th item is printed: the next call meets it.
+  SetPrinterFaultAt(prefix, "Kelunord_FI_VendeItem", f.itemsSold, At::After, f.fault);
+  const HttpReply reply = PostReceipt(m.client, body, "meio-1");
   ASSERT_EQ(reply.code, 503) << reply.text;
   EXPECT_EQ(reply.body.value("ok", true), false) << reply.text;
   EXPECT_EQ(reply.body.value("cancelled", true), false) << reply.text;
@@ -179,12 +171,24 @@ TEST_P(RestartWithAReceiptOpen, SettlesItBeforeAnythingElseReachesThePrinter) {
       auto s = m.client.Get("/v1/status");
       return s && json::parse(s->body, nullptr, false).value("running", false);
     }));
-    SetPrinterForcedResult(prefix, 0);
+    // Off first: no call between the two finds a printer that answers.
     SetPrinterPower(prefix, false);
+    SetPrinterForcedResult(prefix, 0);
+    const size_t switchedOff = prefix.JournalLines().size();
     const HttpReply request = PostRequest(m.client, {{"number", 45}});
     EXPECT_EQ(request.code, 503) << request.text;
     EXPECT_EQ(PostReceipt(m.client, body, "reinicio").code, 503);
-    std::this_thread::sleep_for(1500ms);  // some job cycles and settlement tries
+    // Two whole settlement tries since (each after a job cycle): the
+    // witnesses read from the receipt number to the amount paid.
+    EXPECT_TRUE(WaitFor([&] {
+      const auto lines = prefix.JournalLines();
+      int started = 0;
+      for (size_t i = switchedOff; i < lines.size(); ++i) {
+        if (lines[i].rfind("Kelunord_FI_NumeroCupom(", 0) == 0) ++started;
+        if (started >= 2 && lines[i].rfind("Kelunord_FI_ValorPagoUltimoCupom(", 0) == 0) return true;
+      }
+      return false;
+    }, 30s));
     EXPECT_TRUE(fs::exists(watch / "Zarovi32.cmd")) << "the file waits in the directory";
     EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_LeituraX("), 0u);
     EXPECT_EQ(ReceiptState(m.client, "reinicio"), "interrupted");
@@ -287,12 +291,15 @@ TEST(Receipts, TwoPointsOfSaleAtOnceGetTwoWholeReceiptsNeverInterleaved) {
   const int port = FreeLoopbackPort();
   WriteHttpSettings(prefix, port);
   StartPrinter(prefix);
-  prefix.SetIni("simulador", "DemoraDepois", "40");
   Monitor m(prefix, port);
   ASSERT_TRUE(m.process.WaitReady()) << m.process.Stderr();
   ASSERT_TRUE(WaitHttp(port));
+  // Whichever comes first is held after its first item until the other one
+  // is taken too (its key claimed) and waits for its turn.
+  PrinterHold firstItem(prefix, "Kelunord_FI_VendeItem", 1, At::After);
   std::atomic<bool> go{false};
   HttpReply replies[2];
+  const char* keys[] = {"pdv-a", "pdv-b"};
   std::vector<std::thread> pos;
   for (int i = 0; i < 2; ++i)
     pos.emplace_back([&, i] {
@@ -300,10 +307,15 @@ TEST(Receipts, TwoPointsOfSaleAtOnceGetTwoWholeReceiptsNeverInterleaved) {
       client.set_read_timeout(60s);
       KeepHttpAnswers(client);
       while (!go) std::this_thread::yield();
-      replies[i] = PostReceipt(client, TenItems(i ? "B" : "A"), i ? "pdv-b" : "pdv-a");
+      replies[i] = PostReceipt(client, TenItems(i ? "B" : "A"), keys[i]);
     });
   go = true;
+  const bool bothTaken = firstItem.WaitHeld() && WaitFor([&] {
+    return ReceiptState(m.client, keys[0]) == "running" && ReceiptState(m.client, keys[1]) == "running";
+  });
+  firstItem.Release();
   for (auto& t : pos) t.join();
+  EXPECT_TRUE(bothTaken) << ReceiptState(m.client, keys[0]) << " " << ReceiptState(m.client, keys[1]);
   for (const HttpReply& r : replies) {
     ASSERT_EQ(r.code, 200) << r.text;
     EXPECT_EQ(r.body.value("ok", false), true) << r.text;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "receipt_e2e_support.h"
+#include "virtual_printer_control.h"
 
 namespace kelunord::testing {
 namespace {
@@ -21,23 +22,23 @@ using namespace std::chrono_literals;
 // printed), and nothing is left open.
 struct CrashPoint {
   const char* name;
-  const char* delayKey;  // Demora: before the printer works; DemoraDepois: after
-  const char* function;  // killed while the printer is in this call
+  const char* function;  // killed while the printer stands in this call
   int occurrence;        // its n-th call
+  At at;                 // before its work or after it
   bool printedBeforeKill;
   size_t cancelledOnTape;  // receipts cancelled by the settlement
 };
 
 const CrashPoint kCrashPoints[] = {
-    {"before_open", "Demora", "Kelunord_FI_AbreCupomMFD(", 1, false, 0},
-    {"after_open", "DemoraDepois", "Kelunord_FI_AbreCupomMFD(", 1, false, 1},
-    {"after_an_item", "DemoraDepois", "Kelunord_FI_VendeItem(", 1, false, 1},
-    {"after_the_second_item", "DemoraDepois", "Kelunord_FI_VendeItem(", 2, false, 1},
-    {"after_the_items_discount", "DemoraDepois", "Kelunord_FI_AcrescimoDescontoItemMFD(", 1, false, 1},
-    {"after_the_subtotals_discount", "DemoraDepois", "Kelunord_FI_IniciaFechamentoCupom(", 1, false, 1},
-    {"after_the_first_of_two_payments", "DemoraDepois", "Kelunord_FI_EfetuaFormaPagamentoDescricaoForma(", 1, false, 1},
-    {"after_the_last_payment", "DemoraDepois", "Kelunord_FI_EfetuaFormaPagamentoIndiceDescricaoForma(", 1, false, 1},
-    {"after_closing_before_the_answer", "DemoraDepois", "Kelunord_FI_TerminaFechamentoCupom(", 1, true, 0},
+    {"before_open", "Kelunord_FI_AbreCupomMFD", 1, At::Before, false, 0},
+    {"after_open", "Kelunord_FI_AbreCupomMFD", 1, At::After, false, 1},
+    {"after_an_item", "Kelunord_FI_VendeItem", 1, At::After, false, 1},
+    {"after_the_second_item", "Kelunord_FI_VendeItem", 2, At::After, false, 1},
+    {"after_the_items_discount", "Kelunord_FI_AcrescimoDescontoItemMFD", 1, At::After, false, 1},
+    {"after_the_subtotals_discount", "Kelunord_FI_IniciaFechamentoCupom", 1, At::After, false, 1},
+    {"after_the_first_of_two_payments", "Kelunord_FI_EfetuaFormaPagamentoDescricaoForma", 1, At::After, false, 1},
+    {"after_the_last_payment", "Kelunord_FI_EfetuaFormaPagamentoIndiceDescricaoForma", 1, At::After, false, 1},
+    {"after_closing_before_the_answer", "Kelunord_FI_TerminaFechamentoCupom", 1, At::After, true, 0},
 };
 
 void PrintTo(const CrashPoint& c, std::ostream* os) { *os << c.name; }
@@ -51,21 +52,18 @@ TEST_P(ReceiptCrash, ARetryPrintsTheReceiptOnceAndNothingStaysOpen) {
   WriteHttpSettings(prefix, port);
   StartPrinter(prefix);
   const json body = Receipt("A");
-  prefix.SetIni("simulador", c.delayKey, "800");
   {
     Monitor m(prefix, port);
     ASSERT_TRUE(m.process.WaitReady()) << m.process.Stderr();
     ASSERT_TRUE(WaitHttp(port));
+    PrinterHold hold(prefix, c.function, c.occurrence, c.at);
     std::thread caller([&] { PostReceipt(m.client, body, "venda-1"); });
-    const bool reached =
-        WaitFor([&] { return Count(prefix.JournalLines(), c.function) >= static_cast<size_t>(c.occurrence); });
-    if (reached) std::this_thread::sleep_for(300ms);  // inside the printer's wait
+    const bool reached = hold.WaitHeld();
     kill(m.process.pid(), SIGKILL);
     m.process.Wait();
     caller.join();
     ASSERT_TRUE(reached) << m.process.Stderr();
-  }
-  prefix.SetIni("simulador", c.delayKey, "0");
+  }  // the hold cleared before the restart
   EXPECT_EQ(TapeCount(prefix, "FIM A"), c.printedBeforeKill ? 1u : 0u);
 
   Monitor m(prefix, port);
@@ -153,23 +151,29 @@ TEST(Receipts, KeysAndCommandFilesWaitForTheWholeReceipt) {
   const int port = FreeLoopbackPort();
   WriteHttpSettings(prefix, port);
   StartPrinter(prefix);
-  prefix.SetIni("simulador", "DemoraDepois", "300");
   Monitor m(prefix, port);
   ASSERT_TRUE(m.process.WaitReady()) << m.process.Stderr();
   ASSERT_TRUE(WaitHttp(port));
   const json body = Receipt("K");
   EXPECT_EQ(PostReceipt(m.client, body, "").code, 400);
 
+  // Held with the receipt just opened: the file and the second request come
+  // while it prints.
+  PrinterHold opened(prefix, "Kelunord_FI_AbreCupomMFD", 1, At::After);
   HttpReply first;
   std::thread caller([&] { first = PostReceipt(m.client, body, "chave-k"); });
-  ASSERT_TRUE(WaitFor([&] { return Count(prefix.JournalLines(), "Kelunord_FI_AbreCupomMFD(") == 1; }));
+  const bool held = opened.WaitHeld();
   const fs::path watch = prefix.driveC();
-  WriteFile(watch / "req.tmp", "45|");
-  fs::rename(watch / "req.tmp", watch / "Zarovi32.cmd");
-  httplib::Client other("127.0.0.1", port);
-  KeepHttpAnswers(other);
-  EXPECT_EQ(PostReceipt(other, body, "chave-k").code, 409);
+  if (held) {
+    WriteFile(watch / "req.tmp", "45|");
+    fs::rename(watch / "req.tmp", watch / "Zarovi32.cmd");
+    httplib::Client other("127.0.0.1", port);
+    KeepHttpAnswers(other);
+    EXPECT_EQ(PostReceipt(other, body, "chave-k").code, 409);
+  }
+  opened.Release();
   caller.join();
+  ASSERT_TRUE(held) << m.process.Stderr();
   ASSERT_EQ(first.code, 200) << first.text;
   EXPECT_EQ(first.body.value("ok", false), true) << first.text;
 

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -55,9 +56,11 @@ TEST(HttpSendExit, EachAnswerMapsToWhatItSaysAboutTheRun) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     httplib::Server server;
+    std::promise<void> clientDone;
+    std::shared_future<void> clientGone = clientDone.get_future().share();
     server.Post("/v1/requests", [&](const httplib::Request&, httplib::Response& res) {
       if (row.code == 0) {
-        std::this_thread::sleep_for(1500ms);  // past the client's time-out
+        clientGone.wait();  // no answer until the client has given up
         return;
       }
       res.status = row.code;
@@ -68,11 +71,13 @@ TEST(HttpSendExit, EachAnswerMapsToWhatItSaysAboutTheRun) {
     while (!server.is_running()) std::this_thread::sleep_for(1ms);
     SendOptions options;
     options.number = "45";
-    options.timeoutMs = 500;
+    // Ample for an answer; the one that never comes is waited for this long.
+    options.timeoutMs = row.code == 0 ? 500 : 30000;
     HttpSendOptions http;
     http.url = "http://127.0.0.1:" + std::to_string(port);
     std::ostringstream out, err;
     EXPECT_EQ(RunHttpSend(options, http, out, err), row.exit);
+    clientDone.set_value();
     EXPECT_EQ(out.str(), row.out);
     if (*row.err) {
       EXPECT_NE(err.str().find(row.err), std::string::npos) << err.str();

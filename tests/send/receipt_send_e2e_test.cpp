@@ -16,6 +16,7 @@
 
 #include "http_test_client.h"
 #include "monitor_process.h"
+#include "virtual_printer_control.h"
 
 namespace kelunord::testing {
 namespace {
@@ -98,26 +99,22 @@ TEST(ReceiptSendE2E, RetriesOutlastAMonitorKilledMidReceiptAndItPrintsOnce) {
   TestPrefix prefix;
   const int port = FreeLoopbackPort();
   WriteHttpSettings(prefix, port);
-  prefix.SetIni("simulador", "DemoraDepois", "800");  // the printer slow after each call
   std::optional<MonitorProcess> monitor(prefix);
   ASSERT_TRUE(monitor->WaitReady()) << monitor->Stderr();
   ASSERT_TRUE(WaitHttp(port));
   const std::filesystem::path file = prefix.root() / "cupom.json";
   WriteFile(file, Receipt("D"));
+  // Killed while the printer sells the item (sold, not yet answered): the receipt is open.
+  PrinterHold sellingItem(prefix, "Kelunord_FI_VendeItem", 1, At::After);
   Sent sent;
   std::thread client([&] {
     sent = SendReceipt("--url http://127.0.0.1:" + std::to_string(port) + " --receipt " + file.string() +
                        " --key venda-9 --timeout 30000");
   });
-  // Killed while the printer sells the item: the receipt is open.
-  bool selling = false;
-  for (int i = 0; i < 1500 && !selling; ++i) {
-    selling = Count(prefix.JournalLines(), "Kelunord_FI_VendeItem(") > 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const bool selling = sellingItem.WaitHeld();
   kill(monitor->pid(), SIGKILL);
   monitor->Wait();
-  prefix.SetIni("simulador", "DemoraDepois", "0");
+  sellingItem.Release();  // the new monitor is not held
   monitor.emplace(prefix);
   client.join();
   ASSERT_TRUE(selling) << monitor->Stderr();

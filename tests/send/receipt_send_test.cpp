@@ -132,7 +132,8 @@ TEST(ReceiptSend, EachLastAnswerMapsToWhatItSaysAboutTheReceipt) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     ScriptedMonitor monitor(row.script);
-    const Outcome run = SendReceipt(monitor.url(), "venda-9", 1500);
+    // Ample for the rows that end on an answer; the others try until it runs out.
+    const Outcome run = SendReceipt(monitor.url(), "venda-9", row.tries ? 30000 : 1500);
     EXPECT_EQ(run.exit, row.exit) << run.err;
     EXPECT_EQ(run.out, row.out);
     EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;

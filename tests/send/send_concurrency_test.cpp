@@ -1,17 +1,21 @@
 // Several kelunord-send processes on one watch directory: each prints its own
 // reply with the right exit status, and the printer is called once per
-// request that ran; with a slow printer and short time-outs a client that
-// cannot tell whether its request ran says so (exit 4) and never takes a
-// reply or a request that is not its own.
+// request that ran; with a request held at the printer past its client's
+// time-out, a client that cannot tell whether its request ran says so
+// (exit 4) and none takes a reply or a request that is not its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "monitor_process.h"
+#include "virtual_printer_control.h"
 
 extern char** environ;
 
@@ -76,35 +80,72 @@ size_t Calls(const TestPrefix& prefix, const char* function) {
                                            [&](const std::string& l) { return l.rfind(function, 0) == 0; }));
 }
 
+bool WaitUntil(const std::function<bool()>& condition) {
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30); std::chrono::steady_clock::now() < end;)
+    if (condition()) return true;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return condition();
+}
+
+// A client's time-out with its request held at the printer: long enough for
+// the monitor to take the request on a loaded machine, and outlasted by the
+// hold, which ends only once the client has given up.
+constexpr int kHeldTimeoutMs = 3000;
+
+// The monitor serves one request at a time: once a later one is answered,
+// every request taken before it has ended.
+void WaitUntilServed(const TestPrefix& prefix) {
+  const SendRun fence = RunSend({"--timeout", "30000", "54"}, prefix.root());  // NumeroCaixa: no client's own
+  EXPECT_EQ(fence.exit, 0) << fence.err;
+}
+
 TEST(SendConcurrency, EachClientGetsItsOwnReplyAndOneCallPerRequest) {
   const struct {
     int clients;
-    int delayMs;    // the printer's Demora
-    int timeoutMs;  // each client's --timeout
+    bool held;  // the first client's first request held at the printer until that client gives up
   } cases[] = {
-      {1, 0, 10000}, {2, 0, 10000}, {4, 0, 10000},  // fast printer
-      {1, 150, 600}, {2, 150, 600}, {4, 150, 600},  // slow printer, short time-outs
+      {1, false}, {2, false}, {4, false},  // the printer answers at once
+      {1, true},  {2, true},  {4, true},   // time-outs: while held, and the late reply while another waits
   };
   constexpr int kRounds = 4;
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.clients) + " clients, delay " + std::to_string(c.delayMs) + " ms");
+    SCOPED_TRACE(std::to_string(c.clients) + " clients" + (c.held ? ", the first request held" : ""));
     TestPrefix prefix;
-    if (c.delayMs) prefix.SetIni("simulador", "Demora", std::to_string(c.delayMs));
     MonitorProcess monitor(prefix);
     ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
     const size_t callsBefore = Calls(prefix, kClients[2].function);  // none of the others runs at start
+    std::optional<PrinterHold> hold;
+    if (c.held) hold.emplace(prefix, kClients[0].function, 1, At::Before);
+    const int timeoutMs = c.held ? kHeldTimeoutMs : 10000;
 
     std::vector<std::vector<SendRun>> runs(static_cast<size_t>(c.clients));
+    std::atomic<int> firstStarted{0}, firstEnded{0}, clientsDone{0};  // the first client's runs; whole clients
     std::vector<std::thread> threads;
     for (int i = 0; i < c.clients; ++i)
       threads.emplace_back([&, i] {
-        std::vector<std::string> args{"--timeout", std::to_string(c.timeoutMs)};
+        std::vector<std::string> args{"--timeout", std::to_string(timeoutMs)};
         args.insert(args.end(), kClients[i].args.begin(), kClients[i].args.end());
-        for (int r = 0; r < kRounds; ++r) runs[static_cast<size_t>(i)].push_back(RunSend(args, prefix.root()));
+        for (int r = 0; r < kRounds; ++r) {
+          if (i == 0) ++firstStarted;
+          runs[static_cast<size_t>(i)].push_back(RunSend(args, prefix.root()));
+          if (i == 0) ++firstEnded;
+        }
+        ++clientsDone;
       });
+    bool heldUntilGivenUp = true;
+    if (hold) {
+      // The held run is the first client's run under way: it ends by its time-out.
+      heldUntilGivenUp = hold->WaitHeld() && WaitUntil([&, run = firstStarted.load()] { return firstEnded >= run; }) &&
+                         // the next request published, so that the late reply comes while it waits
+                         WaitUntil([&] {
+                           return fs::exists(prefix.driveC() / "Zarovi32.cmd") ||
+                                  fs::exists(prefix.driveC() / "Rerivu.cmd") || clientsDone == c.clients;
+                         });
+      hold->Release();
+    }
     for (auto& t : threads) t.join();
-    // A request whose outcome was unknown may still be running: let it end.
-    std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs * 2 + 100));
+    EXPECT_TRUE(heldUntilGivenUp);
+    WaitUntilServed(prefix);  // a request whose outcome was unknown may still be running
     EXPECT_EQ(monitor.Stop(), 0);
 
     int served = 0;
@@ -120,13 +161,17 @@ TEST(SendConcurrency, EachClientGetsItsOwnReplyAndOneCallPerRequest) {
           EXPECT_NE(run.err.find("outcome unknown"), std::string::npos);
           ++unknown;
         } else {
-          EXPECT_EQ(run.exit, 2) << "only a client slower than its time-out may lack a reply";
-          EXPECT_TRUE(c.delayMs > 0);
+          EXPECT_EQ(run.exit, 2) << "only a client kept past its time-out may lack a reply";
+          EXPECT_TRUE(c.held);
           EXPECT_EQ(run.out, "");
         }
       }
-      if (c.delayMs == 0 || c.clients == 1) {
+      if (!c.held) {
         EXPECT_EQ(answered, size_t{kRounds}) << client.args.back();
+      } else if (c.clients == 1) {
+        // Alone, it lacks only the reply of the held request.
+        EXPECT_EQ(answered, size_t{kRounds - 1}) << client.args.back();
+        EXPECT_EQ(unknown, 1u) << client.args.back();
       }
       size_t calls = Calls(prefix, client.function) - (i == 2 ? callsBefore : 0);
       EXPECT_GE(calls, answered) << client.function;
@@ -145,14 +190,21 @@ TEST(SendConcurrency, EachClientGetsItsOwnReplyAndOneCallPerRequest) {
 // time-out: the request ran, so the client must not claim it was taken back.
 TEST(SendConcurrency, RequestTakenButNotAnsweredInTimeIsReportedAsUnknown) {
   TestPrefix prefix;
-  prefix.SetIni("simulador", "Demora", "800");
   MonitorProcess monitor(prefix);
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
-  SendRun run = RunSend({"--timeout", "300", "61"}, prefix.root());
+  PrinterHold serial(prefix, "Kelunord_FI_NumeroSerie", 1, At::Before);
+  SendRun run = RunSend({"--timeout", std::to_string(kHeldTimeoutMs), "61"}, prefix.root());
+  EXPECT_TRUE(serial.WaitHeld()) << "the monitor took it";
   EXPECT_EQ(run.exit, 4) << run.err;
   EXPECT_NE(run.err.find("outcome unknown"), std::string::npos) << run.err;
-  // The next client is answered with its own reply, not the late one.
-  SendRun next = RunSend({"--timeout", "5000", "106"}, prefix.root());
+  // The next client is answered with its own reply, not the late one that
+  // comes while it waits.
+  SendRun next;
+  std::thread waiting([&] { next = RunSend({"--timeout", "30000", "106"}, prefix.root()); });
+  const bool published = WaitForFile(prefix.driveC() / "Zarovi32.cmd", std::chrono::seconds(30));
+  serial.Release();
+  waiting.join();
+  EXPECT_TRUE(published);
   EXPECT_EQ(next.exit, 0) << next.err;
   EXPECT_EQ(next.out, "6,0,0\n0100\n");
   EXPECT_EQ(monitor.Stop(), 0);
