@@ -74,6 +74,7 @@ TEST_P(DocumentKill, ARetryWithTheKeyLeavesExactlyOneDocument) {
     ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
     ASSERT_TRUE(WaitHttp(port)) << monitor.Stderr();
     httplib::Client client("127.0.0.1", port);
+    ASSERT_TRUE(WaitRunning(client)) << monitor.Stderr();  // before that, requests get 503
     for (const json& r : op.setup) {
       HttpReply reply = PostRequest(client, r);
       ASSERT_EQ(reply.code, 200) << reply.text;
@@ -93,6 +94,7 @@ TEST_P(DocumentKill, ARetryWithTheKeyLeavesExactlyOneDocument) {
     ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
     ASSERT_TRUE(WaitHttp(port)) << monitor.Stderr();
     httplib::Client client("127.0.0.1", port);
+    ASSERT_TRUE(WaitRunning(client)) << monitor.Stderr();
     client.set_read_timeout(60s);
     std::thread caller([&] { PostRequest(client, op.call, "chave-1"); });
     auto inCall = [&] { return Count(prefix.JournalLines(), op.function) == calledBefore + 1; };
