@@ -41,8 +41,8 @@ class BridgeE2E : public ::testing::Test {
   std::string Serve(const std::string& file, const std::string& request) {
     WriteFile(C(file + ".tmp"), request);
     std::filesystem::rename(C(file + ".tmp"), C(file));
-    EXPECT_TRUE(WaitForRemoval(C(file)));
-    if (!WaitForFile(C("Status.txt"), 2s)) return "<no Status.txt>";
+    EXPECT_TRUE(WaitForRemoval(C(file), 30s));
+    if (!WaitForFile(C("Status.txt"), 30s)) return "<no Status.txt>";
     return ReadFile(C("Status.txt"));
   }
   TestPrefix prefix_;

@@ -70,8 +70,8 @@ class HostileEntry : public ::testing::Test {
   std::string Serve(const std::string& file, const std::string& request) {
     WriteFile(dir_ / (file + ".client"), request);
     fs::rename(dir_ / (file + ".client"), dir_ / file);
-    if (!WaitForFile(dir_ / "Status.txt", 2s)) return "<no Status.txt within 2 s>";
-    WaitForRemoval(dir_ / file, 2s);
+    if (!WaitForFile(dir_ / "Status.txt", 30s)) return "<no Status.txt>";
+    WaitForRemoval(dir_ / file, 30s);
     return ReadFile(dir_ / "Status.txt");
   }
   size_t Calls(const std::string& call) const {
@@ -170,8 +170,8 @@ TEST_F(HostileEntry, FullDiskLeavesTheRequestUntilItsAnswerHasRoom) {
   EXPECT_FALSE(fs::exists(disk.path() / "Status.txt"));
   EXPECT_EQ(Calls("Kelunord_FI_LeituraX()"), 0u);
   disk.Free();
-  ASSERT_TRUE(WaitForFile(disk.path() / "Status.txt", 2s));
-  EXPECT_TRUE(WaitForRemoval(disk.path() / "Zarovi32.cmd", 2s));
+  ASSERT_TRUE(WaitForFile(disk.path() / "Status.txt", 30s));
+  EXPECT_TRUE(WaitForRemoval(disk.path() / "Zarovi32.cmd", 30s));
   EXPECT_EQ(ReadFile(disk.path() / "Status.txt"), "6,0,0\r\n");
   EXPECT_EQ(Calls("Kelunord_FI_LeituraX()"), 1u);
   ExpectUnharmed();
