@@ -5,7 +5,9 @@
 #include <fstream>
 #include <thread>
 
+#include "job_cycle.h"
 #include "monitor_process.h"
+#include "platform/dir_lock.h"
 
 namespace kelunord::testing {
 namespace {
@@ -19,11 +21,28 @@ class BridgeE2E : public ::testing::Test {
     ASSERT_TRUE(monitor_->WaitReady()) << monitor_->Stderr();
   }
   std::filesystem::path C(const std::string& name) const { return prefix_.driveC() / name; }
+  // The activity log on, in the prefix where it lies on this system.
+  void LogActivity() {
+    WriteFile(prefix_.root() / "system.reg",
+              "Windows Registry Editor Version 5.00\r\n\r\n"
+              "[HKEY_LOCAL_MACHINE\\Software\\Kelunord\\VuvAvirer]\r\n\"ArqLog\"=dword:00000001\r\n");
+  }
+  std::string LogText() const {
+    const std::filesystem::path log = prefix_.root() / "KelunordMonitor.log";
+    return std::filesystem::exists(log) ? ReadFile(log) : std::string();
+  }
+  bool WaitForLog(const std::string& text) const {
+    for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+      if (LogText().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
   std::string Serve(const std::string& file, const std::string& request) {
     WriteFile(C(file + ".tmp"), request);
     std::filesystem::rename(C(file + ".tmp"), C(file));
-    EXPECT_TRUE(WaitForRemoval(C(file)));
-    if (!WaitForFile(C("Status.txt"), 2s)) return "<no Status.txt>";
+    EXPECT_TRUE(WaitForRemoval(C(file), 30s));
+    if (!WaitForFile(C("Status.txt"), 30s)) return "<no Status.txt>";
     return ReadFile(C("Status.txt"));
   }
   TestPrefix prefix_;
@@ -51,12 +70,16 @@ TEST_F(BridgeE2E, UpperCaseCommandFileIsServed) {
 }
 
 TEST_F(BridgeE2E, FileHeldOpenByItsWriterWaitsUntilClosed) {
+  LogActivity();
   Start();
   {
     std::ofstream writer(C("Zarovi32.cmd"), std::ios::binary);
     writer << "45|";
     writer.flush();
-    std::this_thread::sleep_for(300ms);  // several cycles while the client still writes
+    // Refused for its writer (no read lease while it is open for writing), and
+    // still refused by the cycles after.
+    ASSERT_TRUE(WaitForLog("Erro de leitura ..........: COD001")) << LogText();
+    ASSERT_TRUE(WaitForWholeCycle(prefix_.driveC()));
     EXPECT_TRUE(std::filesystem::exists(C("Zarovi32.cmd")));
     EXPECT_FALSE(std::filesystem::exists(C("Status.txt")));
   }
@@ -66,12 +89,15 @@ TEST_F(BridgeE2E, FileHeldOpenByItsWriterWaitsUntilClosed) {
 }
 
 TEST_F(BridgeE2E, ReadOnlyCommandFileIsNeverExecuted) {
+  LogActivity();
   Start();
   // Made read-only before it takes its name: the monitor never sees it writable.
   WriteFile(C("pedido.tmp"), "45|");
   chmod(C("pedido.tmp").c_str(), 0444);
   std::filesystem::rename(C("pedido.tmp"), C("Zarovi32.cmd"));
-  std::this_thread::sleep_for(300ms);
+  // Read, then not taken out of the directory, and the cycle that read it over.
+  ASSERT_TRUE(WaitForLog("Arquivo deletado..........: NAO")) << LogText();
+  ASSERT_TRUE(WaitForWholeCycle(prefix_.driveC()));
   EXPECT_TRUE(std::filesystem::exists(C("Zarovi32.cmd")));
   EXPECT_FALSE(std::filesystem::exists(C("Status.txt")));
   auto journal = prefix_.JournalLines();
@@ -103,7 +129,17 @@ TEST_F(BridgeE2E, VanishedWatchDirectoryResumesWhenBack) {
   Start();
   std::filesystem::path moved = prefix_.root() / "drive_c.away";
   std::filesystem::rename(prefix_.driveC(), moved);
-  std::this_thread::sleep_for(200ms);
+  // A cycle that finds the directory gone lets go of the lock it held there.
+  bool letGo = false;
+  for (auto end = std::chrono::steady_clock::now() + 30s; !letGo && std::chrono::steady_clock::now() < end;) {
+    try {
+      platform::DirectoryLock probe(moved.string());
+      letGo = true;
+    } catch (const platform::DirectoryLocked&) {
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+  ASSERT_TRUE(letGo);
   std::filesystem::rename(moved, prefix_.driveC());
   EXPECT_EQ(Serve("Zarovi32.cmd", "45|"), "6,0,0\r\n");
 }

@@ -12,6 +12,7 @@
 
 #include "http_test_client.h"
 #include "monitor_process.h"
+#include "virtual_printer_control.h"
 
 namespace kelunord::testing {
 namespace {
@@ -74,6 +75,7 @@ TEST_P(DocumentKill, ARetryWithTheKeyLeavesExactlyOneDocument) {
     ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
     ASSERT_TRUE(WaitHttp(port)) << monitor.Stderr();
     httplib::Client client("127.0.0.1", port);
+    ASSERT_TRUE(WaitRunning(client)) << monitor.Stderr();  // before that, requests get 503
     for (const json& r : op.setup) {
       HttpReply reply = PostRequest(client, r);
       ASSERT_EQ(reply.code, 200) << reply.text;
@@ -85,28 +87,28 @@ TEST_P(DocumentKill, ARetryWithTheKeyLeavesExactlyOneDocument) {
   const size_t printedBefore = TapeCount(prefix, op.onTape);
   const size_t calledBefore = Count(prefix.JournalLines(), op.function);
 
-  // The printer waits before the work, or after it; kill -9 meanwhile.
-  const char* wait = afterWork ? "DemoraDepois" : "Demora";
-  prefix.SetIni("simulador", wait, "2000");
+  // The printer held before the work, or after it; kill -9 meanwhile.
   {
     MonitorProcess monitor(prefix);
     ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
     ASSERT_TRUE(WaitHttp(port)) << monitor.Stderr();
     httplib::Client client("127.0.0.1", port);
+    ASSERT_TRUE(WaitRunning(client)) << monitor.Stderr();
+    PrinterHold hold(prefix, op.function, 1, afterWork ? At::After : At::Before);
     client.set_read_timeout(60s);
-    std::thread caller([&] { PostRequest(client, op.call, "chave-1"); });
-    auto inCall = [&] { return Count(prefix.JournalLines(), op.function) == calledBefore + 1; };
-    // The witnesses are read first, each query as slow as the printer now is.
-    for (int i = 0; i < 2000 && !inCall(); ++i) std::this_thread::sleep_for(10ms);
-    const bool reached = inCall();
-    if (reached) std::this_thread::sleep_for(500ms);  // into the printer's wait
+    HttpReply sent;  // the connection cut by the kill, unless the request never reached the printer
+    std::thread caller([&] { sent = PostRequest(client, op.call, "chave-1"); });
+    const bool held = hold.WaitHeld();
+    const std::string heldCall = hold.HeldCall();
     kill(monitor.pid(), SIGKILL);
     monitor.Wait();
     caller.join();
-    ASSERT_TRUE(reached) << Tail(prefix.JournalLines()) << monitor.Stderr();
+    hold.Release();  // before a monitor starts again: it would count from zero
+    ASSERT_TRUE(held) << sent.code << " " << sent.text << "\n" << Tail(prefix.JournalLines()) << monitor.Stderr();
+    ASSERT_EQ(heldCall.rfind(op.function, 0), 0u) << heldCall;
+    ASSERT_EQ(Count(prefix.JournalLines(), op.function), calledBefore + 1) << Tail(prefix.JournalLines());
   }
   ASSERT_EQ(TapeCount(prefix, op.onTape), printedBefore + (afterWork ? 1 : 0));
-  prefix.SetIni("simulador", wait, "0");
 
   MonitorProcess restarted(prefix);
   ASSERT_TRUE(WaitHttp(port)) << restarted.Stderr();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "job_cycle.h"
 #include "monitor_process.h"
 #include "small_tmpfs.h"
 
@@ -29,11 +30,11 @@ class HostileEntry : public ::testing::Test {
   }
   void TearDown() override { fs::remove(BuiltProgram("KelunordMonitor.log")); }
 
-  void UseWatchDirectory(const fs::path& dir, bool log = true) {
+  void UseWatchDirectory(const fs::path& dir) {
     WriteFile(prefix_->root() / "system.reg",
               "Windows Registry Editor Version 5.00\r\n\r\n"
               "[HKEY_LOCAL_MACHINE\\Software\\Kelunord\\VuvAvirer]\r\n"
-              "\"Path\"=\"" + dir.string() + "\"\r\n\"ArqLog\"=dword:0000000" + (log ? "1" : "0") + "\r\n");
+              "\"Path\"=\"" + dir.string() + "\"\r\n\"ArqLog\"=dword:00000001\r\n");
     dir_ = dir;
   }
   void StartMonitor() {
@@ -46,6 +47,13 @@ class HostileEntry : public ::testing::Test {
     for (const fs::path& p : {BuiltProgram("KelunordMonitor.log"), prefix_->root() / "KelunordMonitor.log"})
       if (fs::exists(p)) text += ReadFile(p);
     return text;
+  }
+  bool WaitForLog(const std::string& text) const {
+    for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+      if (LogText().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
   }
   // Everything outside the watch directory that a hostile entry points at.
   std::string Snapshot() const {
@@ -62,8 +70,8 @@ class HostileEntry : public ::testing::Test {
   std::string Serve(const std::string& file, const std::string& request) {
     WriteFile(dir_ / (file + ".client"), request);
     fs::rename(dir_ / (file + ".client"), dir_ / file);
-    if (!WaitForFile(dir_ / "Status.txt", 2s)) return "<no Status.txt within 2 s>";
-    WaitForRemoval(dir_ / file, 2s);
+    if (!WaitForFile(dir_ / "Status.txt", 30s)) return "<no Status.txt>";
+    WaitForRemoval(dir_ / file, 30s);
     return ReadFile(dir_ / "Status.txt");
   }
   size_t Calls(const std::string& call) const {
@@ -98,7 +106,7 @@ TEST_F(HostileEntry, NeverBlocksReadsThroughOrWritesOutside) {
   const struct {
     const char* name;
     std::function<void(const fs::path& dir)> plant;
-    std::function<void(const fs::path& dir)> check;  // after some cycles, before the probe
+    std::function<void(const fs::path& dir)> check;  // after a whole cycle, before the probe
   } rows[] = {
       {"FIFO as the command file", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "Zarovi32.cmd").c_str(), 0666), 0); },
        nullptr},
@@ -139,7 +147,7 @@ TEST_F(HostileEntry, NeverBlocksReadsThroughOrWritesOutside) {
     UseWatchDirectory(prefix_->driveC());
     StartMonitor();
     row.plant(dir_);
-    std::this_thread::sleep_for(400ms);  // several cycles with the entry in place
+    ASSERT_TRUE(WaitForWholeCycle(dir_)) << "no cycle went past the entry";
     if (row.check) row.check(dir_);
     ExpectUnharmed();
     fs::remove(BuiltProgram("KelunordMonitor.log"));
@@ -149,17 +157,21 @@ TEST_F(HostileEntry, NeverBlocksReadsThroughOrWritesOutside) {
 TEST_F(HostileEntry, FullDiskLeavesTheRequestUntilItsAnswerHasRoom) {
   SmallTmpfs disk(256 * 1024);
   if (!disk.Unavailable().empty()) GTEST_SKIP() << disk.Unavailable();
-  UseWatchDirectory(disk.path(), false);
+  UseWatchDirectory(disk.path());
   StartMonitor();
-  WriteFile(disk.path() / "Zarovi32.cmd", "45|");
+  // The request takes its name once the disk is full: a rename needs no room.
+  WriteFile(disk.path() / "Zarovi32.cmd.client", "45|");
   disk.Fill();
-  std::this_thread::sleep_for(400ms);
+  fs::rename(disk.path() / "Zarovi32.cmd.client", disk.path() / "Zarovi32.cmd");
+  // Read, then left for a later cycle: no room for its answer.
+  ASSERT_TRUE(WaitForLog("Erro ao gravar arquivo ...: COD005")) << LogText();
+  ASSERT_TRUE(WaitForWholeCycle(disk.path()));
   EXPECT_TRUE(fs::exists(disk.path() / "Zarovi32.cmd"));  // waits, unexecuted
   EXPECT_FALSE(fs::exists(disk.path() / "Status.txt"));
   EXPECT_EQ(Calls("Kelunord_FI_LeituraX()"), 0u);
   disk.Free();
-  ASSERT_TRUE(WaitForFile(disk.path() / "Status.txt", 2s));
-  EXPECT_TRUE(WaitForRemoval(disk.path() / "Zarovi32.cmd", 2s));
+  ASSERT_TRUE(WaitForFile(disk.path() / "Status.txt", 30s));
+  EXPECT_TRUE(WaitForRemoval(disk.path() / "Zarovi32.cmd", 30s));
   EXPECT_EQ(ReadFile(disk.path() / "Status.txt"), "6,0,0\r\n");
   EXPECT_EQ(Calls("Kelunord_FI_LeituraX()"), 1u);
   ExpectUnharmed();

@@ -22,8 +22,8 @@ class LegacyE2E : public ::testing::Test {
     ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
     WriteFile(C("Rerivu.tmp"), "\x02" "1" + request);
     std::filesystem::rename(C("Rerivu.tmp"), C("Rerivu.cmd"));
-    ASSERT_TRUE(WaitForRemoval(C("Rerivu.cmd")));
-    ASSERT_TRUE(WaitForFile(C("Status.txt"), 2s));
+    ASSERT_TRUE(WaitForRemoval(C("Rerivu.cmd"), 30s));
+    ASSERT_TRUE(WaitForFile(C("Status.txt"), 30s));
     ASSERT_EQ(monitor.Stop(), 0);
   }
 

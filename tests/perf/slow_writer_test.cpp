@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <stdexcept>
 #include <thread>
 
 #include "bridge/UnitComandos.h"
@@ -29,23 +30,42 @@ using namespace std::chrono_literals;
 constexpr uid_t kNobody = 65534;
 
 // Writes the request in four pieces as another user, pausing between them.
-void WriteSlowly(const fs::path& file, const std::string& name, std::chrono::milliseconds pause) {
+// Returns the longest the file kept still between two of its changes (made,
+// then each piece) as the writer saw it: on a busy machine a pause lasts
+// longer than asked, and a file that kept still for the settle time may be
+// read as it stands.
+std::chrono::nanoseconds WriteSlowly(const fs::path& file, const std::string& name, std::chrono::milliseconds pause) {
+  int still[2];
+  if (pipe(still) != 0) throw std::runtime_error("no pipe for the writer");
   const pid_t pid = fork();
   if (pid == 0) {
+    close(still[0]);
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+    // From before one change to after the next: the file cannot have kept still longer.
+    auto before = std::chrono::steady_clock::now();
     int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) _exit(3);
+    int64_t longest = 0;
     const std::string half = name.substr(0, name.size() / 2);
     for (const std::string& piece : {std::string("3|"), half, name.substr(half.size()), std::string("|")}) {
+      const auto next = std::chrono::steady_clock::now();
       if (write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) _exit(4);
+      longest = std::max<int64_t>(longest, (std::chrono::steady_clock::now() - before).count());
+      before = next;
       std::this_thread::sleep_for(pause);
     }
     close(fd);
+    if (write(still[1], &longest, sizeof longest) != sizeof longest) _exit(5);
     _exit(0);
   }
+  close(still[1]);
+  int64_t longest = 0;
+  const bool told = read(still[0], &longest, sizeof longest) == sizeof longest;
+  close(still[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer failed";
+  if (!told || !WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("writer failed");
+  return std::chrono::nanoseconds(longest);
 }
 
 TEST(SlowWriters, WithoutALeaseNoneWithinTheSettleTimeIsReadHalfWritten) {
@@ -72,14 +92,15 @@ TEST(SlowWriters, WithoutALeaseNoneWithinTheSettleTimeIsReadHalfWritten) {
     for (int i = 0; i < perPause; ++i, ++n) {
       const std::string name = "CLIENTE-" + std::to_string(n) + "-" + std::string(24, 'X');
       fs::remove(status);
-      WriteSlowly(cmd, name, pause);
-      WaitForFile(status, 3s);
-      WaitForRemoval(cmd, 3s);
+      const auto keptStill = WriteSlowly(cmd, name, pause);
+      const bool served = WaitForFile(status, 30s);
+      if (served) WaitForRemoval(cmd, 30s);
       auto journal = prefix.JournalLines();
       const bool whole = std::count(journal.begin(), journal.end(), "Kelunord_FI_AbreCupom(\"" + name + "\")") == 1;
       halfRead += !whole;
-      if (pause * 2 <= bridge::kUnguardedSettleTime) {
-        EXPECT_TRUE(whole) << name << " read half-written, pause " << pause.count() << " ms";
+      if (keptStill < bridge::kUnguardedSettleTime) {
+        EXPECT_TRUE(whole) << name << (served ? " read half-written" : " not served") << ", kept still at most "
+                           << std::chrono::duration_cast<std::chrono::milliseconds>(keptStill).count() << " ms";
       }
       fs::remove(cmd);  // what a half-read left behind
     }
