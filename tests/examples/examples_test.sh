@@ -69,17 +69,28 @@ printed='^cupom impresso: COO ([0-9]+), total 65\.01, troco 4\.99'
 coo() { sed -nE "s/$printed.*/\1/p" "$work/$1.out"; }
 
 # Started before the monitor listens: once its first try has failed, the
-# monitor starts, and its retries under the same key reach it.
+# monitor starts, and its retries under the same key reach it. The example
+# stands still (SIGSTOP) until the monitor serves, so however slow the start
+# on a busy machine, its retries are not spent meanwhile.
 run first venda-1 &
 runner=$!
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   grep -qE 'nova tentativa|Failed to connect|Couldn.t connect' "$work/first.err" 2>/dev/null && break
   sleep 0.1
 done
 grep -qE 'nova tentativa|Failed to connect|Couldn.t connect' "$work/first.err" ||
   fail "no failed first try: $(cat "$work/first.err")"
+client="$(pgrep -P "$runner" | head -n 1)"
+[ -n "$client" ] && kill -STOP "$client"
 "$bin/kelunord-monitor" --headless >"$work/monitor.out" 2>&1 &
 pid=$!
+serving() {
+  curl -sf -H "Authorization: Bearer $KELUNORD_HTTP_TOKEN" "$KELUNORD_URL/v1/status" 2>/dev/null |
+    grep -q '"running":true'
+}
+for _ in $(seq 600); do serving && break; sleep 0.1; done
+[ -n "$client" ] && kill -CONT "$client"
+serving || fail "the monitor did not come to serve"
 wait "$runner"
 check first 0
 grep -qE "$printed\$" "$work/first.out" || fail "first printed: $(cat "$work/first.out")"
