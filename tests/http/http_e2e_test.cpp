@@ -22,6 +22,7 @@
 
 #include "http_test_client.h"
 #include "monitor_process.h"
+#include "virtual_printer_control.h"
 
 namespace kelunord::testing {
 namespace {
@@ -205,21 +206,20 @@ TEST(HttpE2E, AnUnwitnessedCallKilledMidwayStaysUnknownAndNeverRunsAgain) {
   // A payment has no witness (bridge/witness_table.cpp): the printer cannot tell whether it ran.
   const json sale = {{"number", 23}, {"params", {"Dinheiro", "20,00"}}};
   const json query = {{"number", 61}, {"params", {"x"}}};
-  prefix.SetIni("simulador", "Demora", "3000");  // every printer command takes 3 s
   {
     MonitorProcess monitor(prefix);
     ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
     httplib::Client client("127.0.0.1", port);
     KeepHttpAnswers(client);
+    PrinterHold hold(prefix, "Kelunord_FI_EfetuaFormaPagamento", 1, At::Before);
     std::thread caller([&] { Post(client, sale, "venda-1"); });
-    auto inCall = [&] { return Count(prefix.JournalLines(), "Kelunord_FI_EfetuaFormaPagamento(") == 1; };
-    for (int i = 0; i < 500 && !inCall(); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(inCall());
+    const bool held = hold.WaitHeld();
     kill(monitor.pid(), SIGKILL);  // during the driver call
     monitor.Wait();
     caller.join();
-  }
-  prefix.SetIni("simulador", "Demora", "0");
+    ASSERT_TRUE(held) << monitor.Stderr();
+    ASSERT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_EfetuaFormaPagamento("), 1u);
+  }  // the point cleared before the monitor starts again
   MonitorProcess restarted(prefix);
   ASSERT_TRUE(WaitHttp(port)) << restarted.Stderr();
   httplib::Client client("127.0.0.1", port);
@@ -311,8 +311,7 @@ TEST_P(WitnessKill, TheRestartSettlesTheKeyAndTheCallRunsOnce) {
   }
   const size_t printedBefore = TapeCount(prefix, c.onTape);
   const size_t calledBefore = Count(prefix.JournalLines(), c.function);
-  // Kill -9 while the printer waits before the work, or after it.
-  prefix.SetIni("simulador", afterWork ? "DemoraDepois" : "Demora", "2000");
+  // Kill -9 while the printer holds the call before the work, or after it.
   {
     MonitorProcess monitor(prefix);
     ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
@@ -320,21 +319,16 @@ TEST_P(WitnessKill, TheRestartSettlesTheKeyAndTheCallRunsOnce) {
     httplib::Client client("127.0.0.1", port);
     KeepHttpAnswers(client);
     client.set_read_timeout(30s);
+    PrinterHold hold(prefix, c.function, 1, afterWork ? At::After : At::Before);
     std::thread caller([&] { Post(client, c.call, "chave-1"); });
-    auto inCall = [&] { return Count(prefix.JournalLines(), c.function) == calledBefore + 1; };
-    for (int i = 0; i < 1500 && !inCall(); ++i) std::this_thread::sleep_for(10ms);
-    if (!inCall()) {
-      kill(monitor.pid(), SIGKILL);
-      caller.join();
-      FAIL() << Tail(prefix.JournalLines()) << monitor.Stderr();
-    }
-    std::this_thread::sleep_for(500ms);  // into the printer's wait
+    const bool held = hold.WaitHeld();
     kill(monitor.pid(), SIGKILL);
     monitor.Wait();
     caller.join();
-  }
+    ASSERT_TRUE(held) << Tail(prefix.JournalLines()) << monitor.Stderr();
+    ASSERT_EQ(Count(prefix.JournalLines(), c.function), calledBefore + 1) << Tail(prefix.JournalLines());
+  }  // the point cleared before the monitor starts again
   EXPECT_EQ(TapeCount(prefix, c.onTape), printedBefore + (afterWork ? 1 : 0));
-  prefix.SetIni("simulador", afterWork ? "DemoraDepois" : "Demora", "0");
   MonitorProcess restarted(prefix);
   ASSERT_TRUE(WaitHttp(port)) << restarted.Stderr();
   httplib::Client client("127.0.0.1", port);
