@@ -369,11 +369,40 @@ INSTANTIATE_TEST_SUITE_P(Commands, WitnessKill,
                                   (std::get<1>(info.param) ? "_KilledAfterTheWork" : "_KilledBeforeTheWork");
                          });
 
+// The monitor's wall clock, moved by the test: libfaketime reads the offset
+// from a file at each look at the time; the steady clock and the files' times
+// stay true.
+class FakeWallClock {
+ public:
+  static constexpr const char* kLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+  explicit FakeWallClock(const fs::path& file) : file_(file) { Set(0s); }
+  bool Available() const { return fs::exists(kLibrary); }
+  // The environment of a program that lives by this clock.
+  std::vector<std::string> Environment() const {
+    return {std::string("LD_PRELOAD=") + kLibrary, "FAKETIME_TIMESTAMP_FILE=" + file_.string(), "FAKETIME_NO_CACHE=1",
+            "DONT_FAKE_MONOTONIC=1", "FAKETIME_DONT_FAKE_MONOTONIC=1", "NO_FAKE_STAT=1"};
+  }
+  // The clock runs on from `offset` ahead of the true time.
+  void Set(std::chrono::seconds offset) {
+    // In one rename: a reader never meets a half-written offset.
+    WriteFile(file_.string() + ".tmp", "+" + std::to_string(offset.count()) + "\n");
+    fs::rename(file_.string() + ".tmp", file_);
+  }
+
+ private:
+  fs::path file_;
+};
+
 TEST(HttpE2E, KeysExpireWhileTheMonitorRunsAndTheirCountIsBounded) {
   TestPrefix prefix;
   const int port = FreeLoopbackPort();
   WriteHttpSettings(prefix, port);
-  MonitorProcess monitor(prefix, {}, {"KELUNORD_HTTP_KEY_LIFETIME=2", "KELUNORD_HTTP_KEY_LIMIT=2"});
+  FakeWallClock clock(prefix.root() / "faketime");
+  ASSERT_TRUE(clock.Available()) << FakeWallClock::kLibrary << " missing (scripts/deps.sh test)";
+  // An hour's lifetime: no key expires before the test moves the clock, however slow the machine.
+  std::vector<std::string> env = clock.Environment();
+  env.insert(env.end(), {"KELUNORD_HTTP_KEY_LIFETIME=3600", "KELUNORD_HTTP_KEY_LIMIT=2"});
+  MonitorProcess monitor(prefix, {}, env);
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   httplib::Client client("127.0.0.1", port);
   const json query = {{"number", 61}, {"params", {"x"}}};
@@ -383,7 +412,7 @@ TEST(HttpE2E, KeysExpireWhileTheMonitorRunsAndTheirCountIsBounded) {
   EXPECT_EQ(full.code, 503);
   EXPECT_NE(full.body["error"].get<std::string>().find("cheio"), std::string::npos) << full.body;
   EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 2u);  // the refused one never ran
-  std::this_thread::sleep_for(2100ms);  // k1 and k2 expire while the monitor runs
+  clock.Set(2h);  // k1 and k2 expire while the monitor runs
   EXPECT_EQ(Post(client, query, "k3").code, 200);
   EXPECT_EQ(Post(client, query, "k4").code, 200);
   EXPECT_EQ(Post(client, query, "k5").code, 503);  // the bound holds again
