@@ -450,7 +450,7 @@ TEST(HttpE2E, ANonLoopbackAddressNeedsATokenAndATokenIsChecked) {
 }
 
 // Sends raw bytes and reads until the server closes or answers; the reply's first line.
-std::string Raw(int port, const std::string& bytes, std::chrono::milliseconds pause = 0ms) {
+std::string Raw(int port, const std::string& bytes) {
   int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -458,7 +458,6 @@ std::string Raw(int port, const std::string& bytes, std::chrono::milliseconds pa
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return "(no connection)";
   [[maybe_unused]] auto n = send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-  std::this_thread::sleep_for(pause);
   timeval tv{20, 0};
   setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   std::string reply;
