@@ -28,7 +28,7 @@ if [ "${1:-runtime}" = windows ]; then
     update=1
   fi
 elif [ "${1:-runtime}" = test ]; then
-  packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth dbus-daemon chromium curl ccache)
+  packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth dbus-daemon chromium curl ccache libfaketime)
   # The metrics against the real tools: promtool and a Prometheus on loopback.
   packages+=(prometheus python3)
   # The API description's lint and schema check (npm packages from tests/openapi's lockfile),

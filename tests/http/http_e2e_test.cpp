@@ -22,6 +22,7 @@
 
 #include "http_test_client.h"
 #include "monitor_process.h"
+#include "virtual_printer_control.h"
 
 namespace kelunord::testing {
 namespace {
@@ -205,21 +206,20 @@ TEST(HttpE2E, AnUnwitnessedCallKilledMidwayStaysUnknownAndNeverRunsAgain) {
   // A payment has no witness (bridge/witness_table.cpp): the printer cannot tell whether it ran.
   const json sale = {{"number", 23}, {"params", {"Dinheiro", "20,00"}}};
   const json query = {{"number", 61}, {"params", {"x"}}};
-  prefix.SetIni("simulador", "Demora", "3000");  // every printer command takes 3 s
   {
     MonitorProcess monitor(prefix);
     ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
     httplib::Client client("127.0.0.1", port);
     KeepHttpAnswers(client);
+    PrinterHold hold(prefix, "Kelunord_FI_EfetuaFormaPagamento", 1, At::Before);
     std::thread caller([&] { Post(client, sale, "venda-1"); });
-    auto inCall = [&] { return Count(prefix.JournalLines(), "Kelunord_FI_EfetuaFormaPagamento(") == 1; };
-    for (int i = 0; i < 500 && !inCall(); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(inCall());
+    const bool held = hold.WaitHeld();
     kill(monitor.pid(), SIGKILL);  // during the driver call
     monitor.Wait();
     caller.join();
-  }
-  prefix.SetIni("simulador", "Demora", "0");
+    ASSERT_TRUE(held) << monitor.Stderr();
+    ASSERT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_EfetuaFormaPagamento("), 1u);
+  }  // the point cleared before the monitor starts again
   MonitorProcess restarted(prefix);
   ASSERT_TRUE(WaitHttp(port)) << restarted.Stderr();
   httplib::Client client("127.0.0.1", port);
@@ -311,8 +311,7 @@ TEST_P(WitnessKill, TheRestartSettlesTheKeyAndTheCallRunsOnce) {
   }
   const size_t printedBefore = TapeCount(prefix, c.onTape);
   const size_t calledBefore = Count(prefix.JournalLines(), c.function);
-  // Kill -9 while the printer waits before the work, or after it.
-  prefix.SetIni("simulador", afterWork ? "DemoraDepois" : "Demora", "2000");
+  // Kill -9 while the printer holds the call before the work, or after it.
   {
     MonitorProcess monitor(prefix);
     ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
@@ -320,21 +319,16 @@ TEST_P(WitnessKill, TheRestartSettlesTheKeyAndTheCallRunsOnce) {
     httplib::Client client("127.0.0.1", port);
     KeepHttpAnswers(client);
     client.set_read_timeout(30s);
+    PrinterHold hold(prefix, c.function, 1, afterWork ? At::After : At::Before);
     std::thread caller([&] { Post(client, c.call, "chave-1"); });
-    auto inCall = [&] { return Count(prefix.JournalLines(), c.function) == calledBefore + 1; };
-    for (int i = 0; i < 1500 && !inCall(); ++i) std::this_thread::sleep_for(10ms);
-    if (!inCall()) {
-      kill(monitor.pid(), SIGKILL);
-      caller.join();
-      FAIL() << Tail(prefix.JournalLines()) << monitor.Stderr();
-    }
-    std::this_thread::sleep_for(500ms);  // into the printer's wait
+    const bool held = hold.WaitHeld();
     kill(monitor.pid(), SIGKILL);
     monitor.Wait();
     caller.join();
-  }
+    ASSERT_TRUE(held) << Tail(prefix.JournalLines()) << monitor.Stderr();
+    ASSERT_EQ(Count(prefix.JournalLines(), c.function), calledBefore + 1) << Tail(prefix.JournalLines());
+  }  // the point cleared before the monitor starts again
   EXPECT_EQ(TapeCount(prefix, c.onTape), printedBefore + (afterWork ? 1 : 0));
-  prefix.SetIni("simulador", afterWork ? "DemoraDepois" : "Demora", "0");
   MonitorProcess restarted(prefix);
   ASSERT_TRUE(WaitHttp(port)) << restarted.Stderr();
   httplib::Client client("127.0.0.1", port);
@@ -375,11 +369,40 @@ INSTANTIATE_TEST_SUITE_P(Commands, WitnessKill,
                                   (std::get<1>(info.param) ? "_KilledAfterTheWork" : "_KilledBeforeTheWork");
                          });
 
+// The monitor's wall clock, moved by the test: libfaketime reads the offset
+// from a file at each look at the time; the steady clock and the files' times
+// stay true.
+class FakeWallClock {
+ public:
+  static constexpr const char* kLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+  explicit FakeWallClock(const fs::path& file) : file_(file) { Set(0s); }
+  bool Available() const { return fs::exists(kLibrary); }
+  // The environment of a program that lives by this clock.
+  std::vector<std::string> Environment() const {
+    return {std::string("LD_PRELOAD=") + kLibrary, "FAKETIME_TIMESTAMP_FILE=" + file_.string(), "FAKETIME_NO_CACHE=1",
+            "DONT_FAKE_MONOTONIC=1", "FAKETIME_DONT_FAKE_MONOTONIC=1", "NO_FAKE_STAT=1"};
+  }
+  // The clock runs on from `offset` ahead of the true time.
+  void Set(std::chrono::seconds offset) {
+    // In one rename: a reader never meets a half-written offset.
+    WriteFile(file_.string() + ".tmp", "+" + std::to_string(offset.count()) + "\n");
+    fs::rename(file_.string() + ".tmp", file_);
+  }
+
+ private:
+  fs::path file_;
+};
+
 TEST(HttpE2E, KeysExpireWhileTheMonitorRunsAndTheirCountIsBounded) {
   TestPrefix prefix;
   const int port = FreeLoopbackPort();
   WriteHttpSettings(prefix, port);
-  MonitorProcess monitor(prefix, {}, {"KELUNORD_HTTP_KEY_LIFETIME=2", "KELUNORD_HTTP_KEY_LIMIT=2"});
+  FakeWallClock clock(prefix.root() / "faketime");
+  ASSERT_TRUE(clock.Available()) << FakeWallClock::kLibrary << " missing (scripts/deps.sh test)";
+  // An hour's lifetime: no key expires before the test moves the clock, however slow the machine.
+  std::vector<std::string> env = clock.Environment();
+  env.insert(env.end(), {"KELUNORD_HTTP_KEY_LIFETIME=3600", "KELUNORD_HTTP_KEY_LIMIT=2"});
+  MonitorProcess monitor(prefix, {}, env);
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   httplib::Client client("127.0.0.1", port);
   const json query = {{"number", 61}, {"params", {"x"}}};
@@ -389,7 +412,7 @@ TEST(HttpE2E, KeysExpireWhileTheMonitorRunsAndTheirCountIsBounded) {
   EXPECT_EQ(full.code, 503);
   EXPECT_NE(full.body["error"].get<std::string>().find("cheio"), std::string::npos) << full.body;
   EXPECT_EQ(Count(prefix.JournalLines(), "Kelunord_FI_NumeroSerie("), 2u);  // the refused one never ran
-  std::this_thread::sleep_for(2100ms);  // k1 and k2 expire while the monitor runs
+  clock.Set(2h);  // k1 and k2 expire while the monitor runs
   EXPECT_EQ(Post(client, query, "k3").code, 200);
   EXPECT_EQ(Post(client, query, "k4").code, 200);
   EXPECT_EQ(Post(client, query, "k5").code, 503);  // the bound holds again
@@ -427,7 +450,7 @@ TEST(HttpE2E, ANonLoopbackAddressNeedsATokenAndATokenIsChecked) {
 }
 
 // Sends raw bytes and reads until the server closes or answers; the reply's first line.
-std::string Raw(int port, const std::string& bytes, std::chrono::milliseconds pause = 0ms) {
+std::string Raw(int port, const std::string& bytes) {
   int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -435,7 +458,6 @@ std::string Raw(int port, const std::string& bytes, std::chrono::milliseconds pa
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return "(no connection)";
   [[maybe_unused]] auto n = send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-  std::this_thread::sleep_for(pause);
   timeval tv{20, 0};
   setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   std::string reply;

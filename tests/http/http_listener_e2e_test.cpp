@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -72,47 +73,65 @@ const std::string kPosPost = [] {
          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }();
 
-// Clients that hold the listener until `stop`; `check` says afterwards
-// whether the listener treated them as it should ("" when it did).
+// Clients that hold the listener until `stop`. Each of its threads counts
+// its rounds (its connections made, an answer read, a connection judged), so
+// that the test waits for the attack to be in place and to go on rather than
+// for a guessed time; `judged` tells when `check` can say whether the listener
+// treated them as it should ("" when it did).
 struct Attack {
+  explicit Attack(size_t threadCount) : rounds(std::make_shared<std::vector<std::atomic<int>>>(threadCount)) {}
+  // The rounds of the thread that made the fewest.
+  int Rounds() const {
+    int least = std::numeric_limits<int>::max();
+    for (const auto& r : *rounds) least = std::min(least, r.load());
+    return least;
+  }
   std::vector<std::thread> threads;
+  std::shared_ptr<std::vector<std::atomic<int>>> rounds;
+  std::function<bool()> judged = [] { return true; };
   std::function<std::string()> check = [] { return std::string(); };
 };
 
 Attack Slowloris(int port, std::atomic<bool>& stop) {
-  // 64 connections, each sending its head one byte a second: every one is cut
-  // off once the whole-request deadline (5 s) is past, however steady it is.
+  // 64 connections, each sending its head one byte a second (the attack's own
+  // pace): every one is cut off at the whole-request deadline (5 s), however
+  // steady it is. The listener counts each cut.
   auto cutOff = std::make_shared<std::atomic<int>>(0);
-  Attack a;
-  a.threads.emplace_back([port, &stop, cutOff] {
+  const long before = ListenerRefusals(port, "timed_out");
+  EXPECT_GE(before, 0) << "no refusal counters in /metrics";
+  Attack a(1);
+  a.threads.emplace_back([port, &stop, cutOff, &round = (*a.rounds)[0]] {
     std::vector<int> sockets;
     for (int i = 0; i < 64; ++i) {
       int s = Connect(port);
       SendAll(s, "POST /v1/requests HTTP/1.1\r\nHost: 127.0.0.1\r\nX-");
       sockets.push_back(s);
     }
-    const auto start = Clock::now();
+    ++round;
     std::vector<bool> closed(sockets.size());
-    while (!stop && Clock::now() - start < 9s) {
+    while (!stop) {
       std::this_thread::sleep_for(1s);
       for (size_t i = 0; i < sockets.size(); ++i)
         if (!closed[i] && (!SendAll(sockets[i], "a") || ClosedWithin(sockets[i], 0ms))) closed[i] = true;
+      ++round;
     }
+    // Counted as cut, the connection has its end on the way.
     for (size_t i = 0; i < sockets.size(); ++i) {
-      if (closed[i] || ClosedWithin(sockets[i], 0ms)) ++*cutOff;
+      if (closed[i] || ClosedWithin(sockets[i], 10s)) ++*cutOff;
       close(sockets[i]);
     }
   });
+  a.judged = [port, before] { return ListenerRefusals(port, "timed_out") >= before + 64; };
   a.check = [cutOff] {
-    return *cutOff == 64 ? "" : std::to_string(64 - *cutOff) + " slow connections still open after 9 s";
+    return *cutOff == 64 ? "" : std::to_string(64 - *cutOff) + " slow connections still open after the deadline";
   };
   return a;
 }
 
 template <size_t N>
 Attack IdleConnections(int port, std::atomic<bool>& stop) {
-  Attack a;
-  a.threads.emplace_back([port, &stop] {
+  Attack a(1);
+  a.threads.emplace_back([port, &stop, &round = (*a.rounds)[0]] {
     std::vector<int> sockets(N, -1);
     while (!stop) {
       for (int& s : sockets)
@@ -120,7 +139,8 @@ Attack IdleConnections(int port, std::atomic<bool>& stop) {
           if (s >= 0) close(s);
           s = Connect(port);  // another one as soon as one is closed
         }
-      std::this_thread::sleep_for(50ms);
+      ++round;
+      std::this_thread::sleep_for(50ms);  // the attack's pace
     }
     for (int s : sockets) close(s);
   });
@@ -128,15 +148,17 @@ Attack IdleConnections(int port, std::atomic<bool>& stop) {
 }
 
 Attack KeepAliveFlood(int port, std::atomic<bool>& stop) {
-  Attack a;
-  for (int c = 0; c < 16; ++c)
-    a.threads.emplace_back([port, &stop] {
+  Attack a(16);
+  for (auto& round : *a.rounds)
+    a.threads.emplace_back([port, &stop, &round] {
       int s = -1;
       while (!stop) {
         if (s < 0) s = Connect(port);
         if (!SendAll(s, Get("/v1/status")) || ReadAnswer(s).code != 200) {
           close(s);
           s = -1;
+        } else {
+          ++round;
         }
         std::this_thread::sleep_for(100ms);  // each keeps its connection busy, not the machine
       }
@@ -149,15 +171,16 @@ Attack PageViewers(int port, std::atomic<bool>& stop) {
   // Eight browsers showing the status page, which reloads every 2 s: each
   // connection is closed before the next reload, so viewers hold none.
   auto heldOpen = std::make_shared<std::atomic<int>>(0);
-  Attack a;
-  for (int v = 0; v < 8; ++v)
-    a.threads.emplace_back([port, &stop, heldOpen] {
+  Attack a(8);
+  for (auto& round : *a.rounds)
+    a.threads.emplace_back([port, &stop, heldOpen, &round] {
       while (!stop) {
         int s = Connect(port);
         SendAll(s, Get("/", "Accept: text/html\r\nConnection: keep-alive\r\n"));
         if (ReadAnswer(s).code == 200 && !ClosedWithin(s, 1900ms)) ++*heldOpen;
         close(s);
-        std::this_thread::sleep_for(100ms);
+        ++round;  // a connection judged
+        std::this_thread::sleep_for(100ms);  // the viewers' pace
       }
     });
   a.check = [heldOpen] {
@@ -186,7 +209,9 @@ TEST(HttpListenerE2E, HeldConnectionsNeverKeepAPointOfSaleWaiting) {
     SCOPED_TRACE(row.name);
     std::atomic<bool> stop{false};
     Attack attack = row.start(port, stop);
-    std::this_thread::sleep_for(1500ms);  // the attack holds on
+    // In place: its connections were made before the point of sale's, so the
+    // listener takes them first.
+    EXPECT_TRUE(WaitUntil([&] { return attack.Rounds() >= 1; })) << "the attack never got going";
     for (int i = 0; i < 3; ++i) {
       const auto start = Clock::now();
       const Answer a = Exchange(port, kPosPost);
@@ -195,9 +220,11 @@ TEST(HttpListenerE2E, HeldConnectionsNeverKeepAPointOfSaleWaiting) {
       // Liveness, not speed: the old listener left it waiting past 5 s.
       EXPECT_LT(took, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
       EXPECT_EQ(FileRequest(prefix.driveC(), "45|"), "6,0,0");
-      std::this_thread::sleep_for(500ms);
+      // The attack goes on before the next try: every one of its clients made another round.
+      const int rounds = attack.Rounds();
+      EXPECT_TRUE(WaitUntil([&] { return attack.Rounds() > rounds; })) << "the attack stalled";
     }
-    std::this_thread::sleep_for(2s);  // long enough for a viewer's connection to have been judged
+    EXPECT_TRUE(WaitUntil(attack.judged)) << "the listener never dealt with the attack";
     stop = true;
     for (auto& t : attack.threads) t.join();
     EXPECT_EQ(attack.check(), "");
@@ -396,23 +423,33 @@ TEST(HttpListenerE2E, AClientOnAnotherAddressHoldsAtMostSixteenConnections) {
   MonitorProcess monitor(prefix);
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   const std::string status = Get("/v1/status", "Authorization: Bearer t0ken\r\nConnection: close\r\n");
+  const auto atCap = [&] { return ListenerRefusals(port, "client_at_cap", "t0ken"); };
+  const long refusedBefore = atCap();
+  ASSERT_GE(refusedBefore, 0) << "no refusal counters in /metrics";
   std::vector<int> held;
   for (int i = 0; i < 16; ++i) held.push_back(Connect(port, 10s, own));
-  std::this_thread::sleep_for(200ms);
-  for (int s : held) EXPECT_FALSE(ClosedWithin(s, 0ms));
-  // The seventeenth from the same address is closed at once; loopback is not affected.
+  // The seventeenth from the same address is refused at once (the listener
+  // counts it); loopback is not affected.
   const int extra = Connect(port, 10s, own);
-  EXPECT_TRUE(ClosedWithin(extra, 1s));
+  EXPECT_TRUE(WaitUntil([&] { return atCap() == refusedBefore + 1; })) << atCap() - refusedBefore << " refused";
+  EXPECT_TRUE(ClosedWithin(extra, 10s));
   close(extra);
+  // The listener took the sixteen before it: they were kept.
+  for (int s : held) EXPECT_FALSE(ClosedWithin(s, 0ms));
   EXPECT_EQ(Exchange(port, status).code, 200);
-  // One of the sixteen gone, the address may connect again.
+  // One of the sixteen gone, the address may connect again, once the listener
+  // has seen it go (a try before that is refused and counted).
   close(held.back());
   held.pop_back();
-  std::this_thread::sleep_for(200ms);
-  const int again = Connect(port, 10s, own);
-  SendAll(again, status);
-  EXPECT_EQ(ReadAnswer(again).code, 200);
-  close(again);
+  int code = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    const int again = Connect(port, 10s, own);
+    SendAll(again, status);
+    code = ReadAnswer(again).code;
+    close(again);
+    return code != 0;
+  }));
+  EXPECT_EQ(code, 200);
   for (int s : held) close(s);
   EXPECT_EQ(monitor.Stop(), 0);
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "http_test_client.h"
+#include "virtual_printer_control.h"
 
 namespace kelunord::testing {
 namespace {
@@ -145,13 +146,10 @@ TEST(DriverReturnFile, EveryPathHandsTheDriverABareNameAndItsValuesReachTheClien
   EXPECT_EQ(monitor.Stop(), 0);
 }
 
-// Waits for the driver to write the return file of the request in progress.
+// The return file the driver wrote for the request in progress.
 std::optional<fs::path> WrittenReturnFile(const fs::path& dir) {
-  for (int i = 0; i < 1500; ++i) {
-    for (const fs::path& p : HttpReturnFiles(dir))
-      if (fs::is_regular_file(fs::symlink_status(p))) return p;
-    std::this_thread::sleep_for(2ms);
-  }
+  for (const fs::path& p : HttpReturnFiles(dir))
+    if (fs::is_regular_file(fs::symlink_status(p))) return p;
   return std::nullopt;
 }
 
@@ -201,7 +199,6 @@ TEST(DriverReturnFile, NothingPutInTheHttpReturnFilesPlaceChangesBlocksOrLeaksAn
   TestPrefix prefix;
   const int port = FreeLoopbackPort();
   WriteHttpSettings(prefix, port, "\"ArqLog\"=dword:00000001\r\n");
-  prefix.SetIni("simulador", "DemoraRetorno", "300");  // the answer waits 300 ms after the return file
   const fs::path watchDir = prefix.driveC();
   MonitorProcess monitor(prefix);
   ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
@@ -226,8 +223,12 @@ TEST(DriverReturnFile, NothingPutInTheHttpReturnFilesPlaceChangesBlocksOrLeaksAn
       const std::string key = "chave-" + std::to_string(++keyed);
       const fs::path planted = watchDir / "plantado.tmp";
       if (row.make) row.make(planted);
+      // The printer held once it wrote the return file, before the monitor has the answer.
+      PrinterHold hold(prefix, "Kelunord_FI_NumeroCupom", 1, At::After);
       HttpReply reply;
       std::thread caller([&] { reply = PostRequest(client, requests[i].request, key); });
+      const bool held = hold.WaitHeld();
+      EXPECT_TRUE(held) << "the printer never reached the call";
       const std::optional<fs::path> written = WrittenReturnFile(watchDir);
       EXPECT_TRUE(written) << "the driver wrote no return file in the watch directory";
       if (written && row.make) {
@@ -236,11 +237,12 @@ TEST(DriverReturnFile, NothingPutInTheHttpReturnFilesPlaceChangesBlocksOrLeaksAn
       } else if (written) {
         fs::remove(*written);
       }
-      // A probe is answered at once, whatever lies in the watch directory.
+      hold.Release();
+      // A probe is answered, whatever lies in the watch directory.
       httplib::Client probe("127.0.0.1", port);
-      probe.set_read_timeout(2s);
+      probe.set_read_timeout(15s);  // a bound against a hang
       auto status = probe.Get("/v1/status");
-      EXPECT_TRUE(status && status->status == 200) << "no probe answer within 2 s";
+      EXPECT_TRUE(status && status->status == 200) << "no probe answer";
       caller.join();
 
       // The driver ran: never a 5xx, always the call's outcome, no values it did not give.

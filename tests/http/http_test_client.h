@@ -50,6 +50,30 @@ inline nlohmann::json KeyStateOnceSettled(httplib::Client& client, const std::st
   return state;
 }
 
+// Polls until `holds` is true; false at the deadline, a generous one: this
+// waits for an event, it does not time it.
+template <class Condition>
+bool WaitUntil(Condition holds, std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+  for (const auto end = std::chrono::steady_clock::now() + deadline; std::chrono::steady_clock::now() < end;) {
+    if (holds()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return holds();
+}
+
+// What the listener refused or cut off for `reason` so far, as /metrics
+// counts it; -1 when the monitor does not tell.
+inline long ListenerRefusals(int port, const std::string& reason, const std::string& token = "") {
+  httplib::Client client("127.0.0.1", port);
+  httplib::Headers headers;
+  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+  auto r = client.Get("/metrics", headers);
+  if (!r || r->status != 200) return -1;
+  const std::string sample = "kelunord_http_listener_refusals_total{reason=\"" + reason + "\"} ";
+  const size_t at = r->body.find(sample);
+  return at == std::string::npos ? -1 : std::atol(r->body.c_str() + at + sample.size());
+}
+
 // system.reg with the HTTP port and more value lines.
 inline void WriteHttpSettings(const TestPrefix& prefix, int port, const std::string& extra = "") {
   char dword[16];

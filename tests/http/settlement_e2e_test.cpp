@@ -10,6 +10,7 @@
 
 #include "http_test_client.h"
 #include "monitor_process.h"
+#include "virtual_printer_control.h"
 
 namespace kelunord::testing {
 namespace {
@@ -87,7 +88,6 @@ TEST_P(SettlementAfterAnotherCall, NeverCreditsTheKeyWithAChangeItDidNotMake) {
     WriteHttpSettings(prefix, port);
     prefix.SetIni("simulador", "Bobina", prefix.tapePath().string());
     const fs::path watch = prefix.driveC();
-    prefix.SetIni("simulador", "Demora", "3000");  // the printer waits before the work
     {
       MonitorProcess monitor(prefix);
       ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
@@ -97,17 +97,16 @@ TEST_P(SettlementAfterAnotherCall, NeverCreditsTheKeyWithAChangeItDidNotMake) {
       if (c.command.openReceipt) {
         ASSERT_EQ(PostRequest(client, {{"number", 3}}).code, 200);
       }
+      // Killed while the printer holds the keyed call before its work.
+      PrinterHold hold(prefix, c.command.keyedFunction, 1, At::Before);
       std::thread caller([&] { PostRequest(client, c.command.keyed, "chave-1"); });
-      auto inCall = [&] { return Count(prefix.JournalLines(), c.command.keyedFunction) == 1; };
-      for (int i = 0; i < 1500 && !inCall(); ++i) std::this_thread::sleep_for(10ms);
-      const bool reached = inCall();
-      if (reached) std::this_thread::sleep_for(300ms);  // into the printer's wait
+      const bool reached = hold.WaitHeld();
       kill(monitor.pid(), SIGKILL);
       monitor.Wait();
       caller.join();
       ASSERT_TRUE(reached) << monitor.Stderr();
-    }
-    prefix.SetIni("simulador", "Demora", "0");
+      EXPECT_EQ(Count(prefix.JournalLines(), c.command.keyedFunction), 1u);
+    }  // the point cleared before the monitor starts again
     ASSERT_EQ(TapeCount(prefix, c.command.keyedOnTape), 0u);  // the keyed call never printed
 
     if (c.between == Between::FileAtRestart) {

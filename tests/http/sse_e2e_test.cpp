@@ -14,7 +14,6 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 #include "http_test_client.h"
 #include "monitor_process.h"
@@ -116,9 +115,10 @@ TEST(SseE2E, SixtyFourViewersDoNotKeepAPosPostWaiting) {
     viewers.push_back(std::make_unique<Viewer>(port));
     ASSERT_TRUE(viewers.back()->WaitFor("event: status", 5s)) << i;
   }
-  // With every viewer's connection open, POS posts are answered (a generous bound against a hang).
-  for (int i = 0; i < 5; ++i) ASSERT_EQ(PostCode(port, "{\"number\": 61}", 2s), 200) << i;
-  for (auto& v : viewers) EXPECT_TRUE(v->WaitFor("Kelunord_FI_NumeroSerie", 5s));
+  // With every viewer's connection open, POS posts are answered (the client's
+  // time-out is a bound against a hang).
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(PostCode(port, "{\"number\": 61}"), 200) << i;
+  for (auto& v : viewers) EXPECT_TRUE(v->WaitFor("Kelunord_FI_NumeroSerie", 15s));
   EXPECT_EQ(monitor.Stop(), 0);
 }
 
@@ -187,9 +187,8 @@ TEST(SseE2E, StalledViewersHoldLittleOfTheKernelsMemoryAndNoneOnceDropped) {
   EXPECT_LE(most, (kStalled + 1) * kBoundPerViewer) << "bytes queued at most";
   // The stalled viewers still hold their ends: the monitor's are gone, and
   // nothing of what they did not take stays queued.
-  size_t now = SendQueuesOfPort(port);
-  for (const auto end = Clock::now() + 8s; now > kBoundPerViewer && Clock::now() < end; now = SendQueuesOfPort(port))
-    std::this_thread::sleep_for(100ms);
+  size_t now = 0;
+  WaitUntil([&] { return (now = SendQueuesOfPort(port)) <= kBoundPerViewer; });
   EXPECT_LE(now, kBoundPerViewer) << "bytes queued after the updates";
   for (int fd : stalled) close(fd);
   EXPECT_EQ(monitor.Stop(), 0);

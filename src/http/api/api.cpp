@@ -14,6 +14,16 @@
 #include "settings/token_digest.h"
 
 namespace kelunord::http {
+namespace {
+
+// The stream of a HEAD: its head is all that is sent.
+class EndedStream : public EventStream {
+ public:
+  void Start(std::function<void()>) override {}
+  std::optional<std::string> Next() override { return std::nullopt; }
+};
+
+}  // namespace
 
 Api::Api(const settings::HttpSettings& settings, RequestQueue& queue, IdempotencyStore& store, RequestLog& log,
          Executor executor)
@@ -151,7 +161,11 @@ ApiResponse Api::Route(const ApiRequest& request) {
       {"GET", "/v1/events",
        [](Api& api, const ApiRequest& r) {
          if (!api.feed_) return ErrorResponse(404, "caminho desconhecido: " + r.path);
-         std::unique_ptr<EventStream> stream = api.feed_->Open();
+         // A HEAD takes no viewer place, not even until its head is written:
+         // many at once would leave none for a viewer.
+         std::unique_ptr<EventStream> stream =
+             r.headOnly ? (api.feed_->Viewers() < kMaxViewers ? std::make_unique<EndedStream>() : nullptr)
+                        : api.feed_->Open();
          if (!stream) return ErrorResponse(503, "espectadores demais");
          ApiResponse e;
          e.contentType = "text/event-stream; charset=utf-8";

@@ -46,6 +46,7 @@ struct ApiRequest {
   std::string fetchSite;       // Sec-Fetch-Site, which a browser sets and a page cannot; empty when absent
   bool hasIdempotencyKey = false;
   std::string idempotencyKey;
+  bool headOnly = false;  // a HEAD, asked as the GET whose head alone is sent
   // Set: a request that waits for the bridge is answered through it, on the
   // bridge's thread (or the thread that stops it), and Handle returns a
   // response marked `later` at once. Unset: Handle waits for the answer.

@@ -146,6 +146,7 @@ void Connection::Dispatch() {
   headOnly_ = r.method == "HEAD";
   ApiRequest request;
   request.method = headOnly_ ? "GET" : std::move(r.method);
+  request.headOnly = headOnly_;
   request.path = TargetPath(r.target);
   request.body = std::move(r.body);
   request.authorization = std::move(r.authorization);
