@@ -19,6 +19,7 @@
 #include "app/service_notify.h"
 #include "platform/machine_text.h"
 #include "platform/paths.h"
+#include "settings/settings_check.h"
 #include "settings/settings_store.h"
 
 namespace kelunord::app {
@@ -114,12 +115,24 @@ void HandDriverBack() {
 }  // namespace
 
 int RunHeadless(const Options& options) {
+  // The settings first: on settings that could not be read, or that hold a
+  // value out of range, nothing is served (defaults could drive the wrong
+  // printer). Said in the activity log whatever ArqLog holds, since the flag
+  // is among what was refused.
+  settings::TStatus status;
+  bool logEnabled = false;
+  try {
+    settings::LoadServingSettings(status, logEnabled);
+  } catch (const settings::SettingsRefused& e) {
+    std::cerr << "kelunord-monitor: " << e.what() << std::endl;
+    bridge::ActivityLog().Write(e.what());
+    return kExitSettingsRefused;
+  }
   const std::unique_ptr<driver::DriverLibrary> library = LoadDriverLibrary(options.driver);
   if (!library) return 1;
   const driver::DriverApi& api = library->Api();
   bridge::CommandBridge bridge(api, bridge::ActivityLog());
-  settings::TStatus status;
-  settings::LoadSettings(status, bridge.Flags().logEnabled);
+  bridge.Flags().logEnabled = logEnabled;
   // A non-loopback address without a token is refused before anything starts.
   const settings::HttpSettings httpSettings = settings::LoadHttpSettings();
   if (std::string why = settings::HttpRefusal(httpSettings); !why.empty()) {

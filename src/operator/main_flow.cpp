@@ -47,7 +47,15 @@ void MainFlow::FormCreate() {
 }
 
 void MainFlow::CreateSequence() {
-  deps_.settings.load(status_, bridge_.Flags().logEnabled);
+  try {
+    deps_.settings.load(status_, bridge_.Flags().logEnabled);
+  } catch (const settings::SettingsRefused& e) {
+    // Logged whatever ArqLog holds: the flag is among what was refused.
+    deps_.log.Write(e.what());
+    refused_ = SettingsRefusedMessage(e);
+    Ask(*refused_);
+    return;
+  }
   deps_.ini.writeStartupKeys(*deps_.api);
   // A refused interface is said once the window and the tray icon are up; the
   // window goes on without it.
@@ -113,7 +121,14 @@ void MainFlow::FormDestroy() {
 
 // ---- run control ----
 
+bool MainFlow::Refused() {
+  if (!refused_) return false;
+  Ask(*refused_);
+  return true;
+}
+
 void MainFlow::Start() {
+  if (Refused()) return;
   view_.ShowRunLook(RunLook::Running);
   SetTrayState(RunLook::Running);
   Message refusal = PortMessage(status_.COM);
@@ -154,7 +169,7 @@ bool MainFlow::HttpRequestWaiting() {
 
 void MainFlow::EditSettings() {
   SettingsView* dialog = dialogs_.settings;
-  if (!dialog) return;
+  if (!dialog || Refused()) return;
   const bool wasRunning = Running();
   Stop();
   dialog->Fill(ControlsFrom(status_));
@@ -167,7 +182,7 @@ void MainFlow::EditSettings() {
 }
 
 void MainFlow::TestPrinter() {
-  if (!dialogs_.printerTest) return;
+  if (!dialogs_.printerTest || Refused()) return;
   const bool wasRunning = Running();
   Stop();
   // The test opens the printer's port: it runs only while the watch
