@@ -8,6 +8,7 @@
 
 #include "app/exit_status.h"
 #include "driver/UnitDeclaracoes.h"
+#include "operator/served_elsewhere.h"
 #include "platform/case_insensitive.h"
 #include "platform/paths.h"
 #include "platform/machine_text.h"
@@ -248,6 +249,7 @@ int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, co
         return kExitSettingsRefused;
       }
     }
+    const std::string pathBefore = status.Path;
     // Checked on the record as it will be, so that a token removed or an
     // address changed by an earlier --set is caught too.
     HttpSettings httpAfter = settings::LoadHttpSettings();
@@ -275,6 +277,9 @@ int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, co
     if (http != httpBefore) settings::SaveHttpSettings(http);  // written only when --set names them
     if (log != logBefore) settings::SaveLogSettings(log);
     WarnOfMissingWatchDirectory(status.Path, err);
+    // A monitor serving this prefix read its settings when it started.
+    if (auto served = op::ServedElsewhere({pathBefore, status.Path}))
+      err << "kelunord-monitor: " << op::SavedWhileServedText(*served) << "\n";
   } catch (const std::exception& e) {
     err << "kelunord-monitor: " << e.what() << "\n";
     return kExitFailure;

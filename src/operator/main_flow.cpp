@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "operator/served_elsewhere.h"
 #include "operator/start_messages.h"
 #include "operator/texts.h"
 #include "platform/dir_lock.h"
@@ -71,15 +72,8 @@ void MainFlow::CreateSequence() {
   if (status_.ExeMode != 1 || !trayShown_ || !httpFailure.empty()) view_.ShowWindow();
   if (httpFailure.empty()) return;
   // Another monitor on this directory has the port too: that is what to say.
-  bool otherMonitor = false;
-  try {
-    if (!Running()) platform::DirectoryLock probe(status_.Path);  // running: the directory is ours
-  } catch (const platform::DirectoryLocked&) {
-    otherMonitor = true;
-  } catch (const std::exception&) {
-    // No directory to look at: the interface's own failure is the news.
-  }
-  if (!otherMonitor)
+  // Running, the directory is ours.
+  if (Running() || !AnotherMonitorServes(status_.Path))
     Ask(HttpNotStartedMessage(httpFailure));
   else if (!status_.AutoStart)  // Start has said it already
     Ask(WatchDirectoryMessage(status_.Path));
@@ -174,9 +168,14 @@ void MainFlow::EditSettings() {
   Stop();
   dialog->Fill(ControlsFrom(status_));
   if (Modal([dialog] { return dialog->ShowModal(); })) {
+    const std::string before = status_.Path;
     CopyBack(dialog->Read(), status_);
     // A failure ends the flow here: its text is shown and the bridge stays stopped.
     if (!Guarded([this] { deps_.settings.applyConfirmed(status_, bridge_.Flags().logEnabled, *deps_.api); })) return;
+    // This window serves with them at once; another monitor (the service)
+    // only once it starts anew.
+    if (!wasRunning)
+      if (auto served = ServedElsewhere({before, status_.Path})) Ask(SavedWhileServedMessage(*served));
   }
   if (wasRunning) Start();
 }

@@ -1,6 +1,7 @@
 // The real program at its start: settings in system.reg that cannot be read,
 // or hold a value out of range, are refused with the place, the line or the
-// value (never served on defaults).
+// value (never served on defaults); a --set beside a serving monitor says
+// that the monitor applies it once restarted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,6 +115,32 @@ TEST(StartSettings, SetMendsAValueOutOfRangeOnlyWhenItSetsIt) {
   MonitorProcess monitor(prefix);
   EXPECT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   EXPECT_EQ(monitor.Stop(), 0);
+}
+
+// Settings changed while a monitor serves this prefix are saved, and the
+// change is said to wait for the monitor's restart; with none serving,
+// nothing of the kind is said.
+TEST(StartSettings, SetBesideAServingMonitorSaysItAppliesAfterARestart) {
+  const std::string waits =
+      "Configurações salvas. O Kelunord MONITOR que já atende o diretório \"C:\\\" só passa a usá-las depois de "
+      "reiniciado.";
+  TestPrefix prefix;
+  MonitorProcess monitor(prefix);
+  ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();
+  std::string err;
+  EXPECT_EQ(RunMonitor(prefix, {"--set", "COM=COM2"}, nullptr, &err), 0);
+  EXPECT_EQ(SaidLines(err), std::vector<std::string>{waits}) << err;
+  std::string out;
+  ASSERT_EQ(RunMonitor(prefix, {"--settings"}, &out), 0);
+  EXPECT_NE(out.find("COM=COM2\n"), std::string::npos) << out;
+
+  // A Path moved away from the served directory: the monitor still serves the old one.
+  EXPECT_EQ(RunMonitor(prefix, {"--set", "Path=C:\\outro"}, nullptr, &err), 0);
+  EXPECT_NE(err.find(waits), std::string::npos) << err;
+
+  EXPECT_EQ(monitor.Stop(), 0);
+  EXPECT_EQ(RunMonitor(prefix, {"--set", "COM=COM3", "Path=C:\\"}, nullptr, &err), 0);
+  EXPECT_EQ(err.find("Configurações salvas"), std::string::npos) << err;
 }
 
 }  // namespace
