@@ -73,10 +73,13 @@ void MainFlow::CreateSequence() {
   if (httpFailure.empty()) return;
   // Another monitor on this directory has the port too: that is what to say.
   // Running, the directory is ours.
-  if (Running() || !AnotherMonitorServes(status_.Path))
+  if (Running() || !AnotherMonitorServes(status_.Path)) {
+    bridge_.Log(httpFailure);
     Ask(HttpNotStartedMessage(httpFailure));
-  else if (!status_.AutoStart)  // Start has said it already
+  } else if (!status_.AutoStart) {  // Start has said it already
+    bridge_.Log(bridge::WatchDirectoryInUse(status_.Path).what());
     Ask(WatchDirectoryMessage(status_.Path));
+  }
 }
 
 void MainFlow::StartHttp() {
@@ -126,6 +129,7 @@ void MainFlow::Start() {
   view_.ShowRunLook(RunLook::Running);
   SetTrayState(RunLook::Running);
   Message refusal = PortMessage(status_.COM);
+  std::string logged = bridge::PortMessage(status_.COM);  // the log line: the same words, on one line
   try {
     if (control_.Start(status_.Path)) {
       if (control_.MadeDirectory())
@@ -134,9 +138,12 @@ void MainFlow::Start() {
     }
   } catch (const bridge::WatchDirectoryInUse& e) {
     refusal = WatchDirectoryMessage(e.directory);  // another monitor serves the directory
+    logged = e.what();
   } catch (const bridge::WatchDirectoryMissing& e) {
     refusal = WatchDirectoryMissingMessage(e);  // not there, and could not be made
+    logged = e.what();
   }
+  bridge_.Log(logged);
   Ask(refusal);
   Stop();
 }

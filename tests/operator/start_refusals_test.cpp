@@ -1,5 +1,6 @@
-// What the window does when it must not serve: settings refused at start-up
-// are said in a box and in the activity log, and nothing that needs them runs.
+// What the window does when it must not serve, or cannot: settings refused at
+// start-up are said in a box and in the activity log, and nothing that needs
+// them runs; a Start that fails is logged in the words of its box.
 #include <gtest/gtest.h>
 
 #include "operator_world.h"
@@ -42,6 +43,28 @@ TEST(RefusedSettings, AreSaidAtStartUpAndNothingThatNeedsThemRuns) {
       EXPECT_EQ(w.journal, (Journal{box}));
       EXPECT_FALSE(w.flow.Running());
     }
+  }
+}
+
+// The box's words go to the log as one line, with ArqLog on only.
+TEST(StartFailures, AreLoggedInTheWordsOfTheirBox) {
+  for (bool arqLog : {true, false}) {
+    SCOPED_TRACE(arqLog ? "ArqLog on" : "ArqLog off");
+    OperatorWorld w;
+    w.stored.COM = "COM4";
+    w.stored.ArqLog = arqLog;
+    w.Up(2, false);
+    w.driver.results[driver::DriverFnId::Kelunord_FI_AbrePortaSerial] = -6;  // the printer off
+    w.flow.Perform(Action::Start);
+    EXPECT_FALSE(w.flow.Running());
+    OperatorWorld other;  // its driver answers the calls from now on
+    other.stored.Path = w.stored.Path;
+    other.Up(2, true);  // serves the directory now
+    w.flow.Perform(Action::Start);
+    EXPECT_FALSE(w.flow.Running());
+    EXPECT_EQ(w.LogText(), arqLog ? "Não foi possível abrir a porta de comunicação \"COM4\"\r\n"
+                                    "Outro Kelunord MONITOR já atende o diretório \"" + w.stored.Path + "\"\r\n"
+                                  : "");
   }
 }
 

@@ -1,8 +1,14 @@
 // The real program at its start: settings in system.reg that cannot be read,
 // or hold a value out of range, are refused with the place, the line or the
-// value (never served on defaults); a --set beside a serving monitor says
-// that the monitor applies it once restarted.
+// value (never served on defaults); a start that fails is said in the
+// activity log as on the standard error; a --set beside a serving monitor
+// says that the monitor applies it once restarted.
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <sstream>
@@ -115,6 +121,68 @@ TEST(StartSettings, SetMendsAValueOutOfRangeOnlyWhenItSetsIt) {
   MonitorProcess monitor(prefix);
   EXPECT_TRUE(monitor.WaitReady()) << monitor.Stderr();
   EXPECT_EQ(monitor.Stop(), 0);
+}
+
+// A loopback port held by this test while it lives.
+class BusyPort {
+ public:
+  BusyPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 1) != 0) return;
+    socklen_t length = sizeof address;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~BusyPort() { close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+// What a failed start says on the standard error goes to the activity log
+// too, with ArqLog on; with it off, there is no log.
+TEST(StartSettings, AFailedStartIsLoggedInTheWordsOfTheStandardError) {
+  BusyPort busy;
+  ASSERT_NE(busy.port(), 0);
+  const struct {
+    const char* what;
+    std::vector<std::string> set;
+    const char* section;
+    const char* key;
+    const char* value;
+    int exit;
+    const char* says;
+  } rows[] = {
+      {"the printer off", {}, "simulador", "Ligada", "0", 1, "Não foi possível abrir a porta de comunicação \"COM1\""},
+      {"no such port", {}, "sistema", "Porta", "COM12", 1, "Não foi possível abrir a porta de comunicação"},
+      {"the HTTP port in use", {"HttpPort=" + std::to_string(busy.port())}, "", "", "", 4,
+       "já está em uso"},
+  };
+  for (const auto& row : rows) {
+    for (bool arqLog : {true, false}) {
+      SCOPED_TRACE(std::string(row.what) + (arqLog ? ", ArqLog on" : ", ArqLog off"));
+      TestPrefix prefix;
+      std::vector<std::string> set{"--set", arqLog ? "ArqLog=1" : "ArqLog=0"};
+      set.insert(set.end(), row.set.begin(), row.set.end());
+      ASSERT_EQ(RunMonitor(prefix, set), 0);
+      if (*row.section) prefix.SetIni(row.section, row.key, row.value);
+      std::string err;
+      EXPECT_EQ(RunMonitor(prefix, {}, nullptr, &err), row.exit);
+      const std::vector<std::string> said = SaidLines(err);
+      ASSERT_FALSE(said.empty());
+      EXPECT_NE(err.find(row.says), std::string::npos) << err;
+      const std::string log = Log(prefix);
+      if (!arqLog) {
+        EXPECT_EQ(log, "");
+        continue;
+      }
+      for (const std::string& line : said) EXPECT_NE(log.find(line + "\r\n"), std::string::npos) << line << "\n" << log;
+    }
+  }
 }
 
 // Settings changed while a monitor serves this prefix are saved, and the
