@@ -14,5 +14,8 @@ inline constexpr int kExitBadSettings = 2;
 inline constexpr int kExitNoWatchDirectory = 3;
 // The HTTP interface could not listen on HttpBind:HttpPort (in use, not allowed).
 inline constexpr int kExitHttpPort = 4;
+// The settings could not be read, or hold a value out of range: nothing is
+// served on defaults in their place (headless, --settings and --set alike).
+inline constexpr int kExitSettingsRefused = 5;
 
 }  // namespace kelunord::app

@@ -19,6 +19,7 @@
 #include "app/service_notify.h"
 #include "platform/machine_text.h"
 #include "platform/paths.h"
+#include "settings/settings_check.h"
 #include "settings/settings_store.h"
 
 namespace kelunord::app {
@@ -111,21 +112,43 @@ void HandDriverBack() {
   }
 }
 
+// A start that fails is said on the standard error and, with ArqLog on, in
+// the activity log, in the same words (on the console after the program's
+// name, unless `named` is false); the exit status comes back.
+int StartFailed(const bridge::CommandBridge& bridge, const std::string& text, int exitStatus, bool named = true) {
+  std::cerr << (named ? "kelunord-monitor: " : "") << text << std::endl;
+  bridge.Log(text);
+  return exitStatus;
+}
+
 }  // namespace
 
 int RunHeadless(const Options& options) {
-  const std::unique_ptr<driver::DriverLibrary> library = LoadDriverLibrary(options.driver);
-  if (!library) return 1;
-  const driver::DriverApi& api = library->Api();
-  bridge::CommandBridge bridge(api, bridge::ActivityLog());
+  // The settings first: on settings that could not be read, or that hold a
+  // value out of range, nothing is served (defaults could drive the wrong
+  // printer). Said in the activity log whatever ArqLog holds, since the flag
+  // is among what was refused.
   settings::TStatus status;
-  settings::LoadSettings(status, bridge.Flags().logEnabled);
+  bool logEnabled = false;
+  try {
+    settings::LoadServingSettings(status, logEnabled);
+  } catch (const settings::SettingsRefused& e) {
+    std::cerr << "kelunord-monitor: " << e.what() << std::endl;
+    bridge::ActivityLog().Write(e.what());
+    return kExitSettingsRefused;
+  }
+  const bridge::ActivityLog log;
+  const std::unique_ptr<driver::DriverLibrary> library = LoadDriverLibrary(options.driver, [&](const std::string& why) {
+    if (logEnabled) log.Write(why);
+  });
+  if (!library) return kExitFailure;
+  const driver::DriverApi& api = library->Api();
+  bridge::CommandBridge bridge(api, log);
+  bridge.Flags().logEnabled = logEnabled;
   // A non-loopback address without a token is refused before anything starts.
   const settings::HttpSettings httpSettings = settings::LoadHttpSettings();
-  if (std::string why = settings::HttpRefusal(httpSettings); !why.empty()) {
-    std::cerr << "kelunord-monitor: " << why << std::endl;
-    return 2;
-  }
+  if (std::string why = settings::HttpRefusal(httpSettings); !why.empty())
+    return StartFailed(bridge, why, kExitBadSettings);
 
   // Stop requests (SIGINT, SIGTERM; on Windows Ctrl-C and the console's
   // close) arrive through a handle, between job cycles.
@@ -141,12 +164,13 @@ int RunHeadless(const Options& options) {
   try {
     control.Claim(status.Path);
   } catch (const bridge::WatchDirectoryInUse& e) {
-    std::cerr << e.what() << std::endl;  // the other monitor keeps the driver INI keys as they are
-    return kExitFailure;
+    // The other monitor keeps the driver INI keys as they are.
+    return StartFailed(bridge, e.what(), kExitFailure, false);
   } catch (const bridge::WatchDirectoryMissing& e) {
-    std::cerr << "kelunord-monitor: " << e.what()
-              << ". Crie-o, ou escolha outro (kelunord-monitor --set Path=...), e inicie de novo" << std::endl;
-    return kExitNoWatchDirectory;
+    return StartFailed(bridge,
+                       std::string(e.what()) +
+                           ". Crie-o, ou escolha outro (kelunord-monitor --set Path=...), e inicie de novo",
+                       kExitNoWatchDirectory);
   }
   if (control.MadeDirectory())
     std::cerr << "kelunord-monitor: " << bridge::kWatchDirectoryCreatedText << " " << status.Path << " ("
@@ -155,21 +179,20 @@ int RunHeadless(const Options& options) {
   try {
     driver::WriteStartupDriverKeys(api);
   } catch (const std::exception& e) {
-    std::cerr << "kelunord-monitor: " << e.what() << "\n";
-    return 1;
+    return StartFailed(bridge, e.what(), kExitFailure);
   }
 
   std::unique_ptr<http::HttpInterface> httpInterface;
   try {
     httpInterface = http::StartHttpInterface(httpSettings, bridge, status.Path);
   } catch (const http::ListenError& e) {
-    std::cerr << "kelunord-monitor: " << e.what() << std::endl;
+    const int failed = StartFailed(bridge, e.what(), kExitHttpPort);
     HandDriverBack();
-    return kExitHttpPort;
+    return failed;
   } catch (const std::exception& e) {
-    std::cerr << "kelunord-monitor: " << e.what() << std::endl;
+    const int failed = StartFailed(bridge, e.what(), kExitFailure);
     HandDriverBack();
-    return 1;
+    return failed;
   }
 
   // With HTTP off, the keys of an earlier run still need the calls' order.
@@ -178,9 +201,9 @@ int RunHeadless(const Options& options) {
     try {
       offlineKeys = http::GuardKeysWhileOff(bridge, http::DefaultStoreDir());
     } catch (const std::exception& e) {
-      std::cerr << "kelunord-monitor: " << e.what() << std::endl;
+      const int failed = StartFailed(bridge, e.what(), kExitFailure);
       HandDriverBack();
-      return 1;
+      return failed;
     }
   }
   control.SetCompanion(httpInterface ? static_cast<bridge::CycleCompanion*>(httpInterface.get()) : offlineKeys.get());
@@ -189,14 +212,13 @@ int RunHeadless(const Options& options) {
   try {
     started = control.Start(status.Path);
   } catch (const bridge::WatchDirectoryInUse& e) {
-    std::cerr << e.what() << std::endl;  // the other monitor keeps the driver INI keys as they are
-    return 1;
+    return StartFailed(bridge, e.what(), kExitFailure, false);  // the other monitor keeps the driver INI keys
   }
   if (!started) {
-    std::cerr << bridge::PortMessage(status.COM) << std::endl;
+    const int failed = StartFailed(bridge, bridge::PortMessage(status.COM), kExitFailure, false);
     control.Stop();
     HandDriverBack();
-    return 1;
+    return failed;
   }
   if (httpInterface) {
     loop.ServeHttp(&httpInterface->Queue());  // at once, not only after the next cycle

@@ -51,7 +51,7 @@ op::HttpStart HttpStartFrom(std::function<settings::HttpSettings()> load) {
 op::OperatorDeps ProgramDeps(const driver::DriverApi& api) {
   op::OperatorDeps deps;
   deps.api = &api;
-  deps.settings.load = &settings::LoadSettings;
+  deps.settings.load = &settings::LoadServingSettings;
   deps.settings.applyConfirmed = &settings::ApplyConfirmedSettings;
   deps.ini.write = &driver::WriteDriverIni;
   deps.ini.writeStartupKeys = &driver::WriteStartupDriverKeys;

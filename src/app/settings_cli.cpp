@@ -6,12 +6,15 @@
 #include <memory>
 #include <optional>
 
+#include "app/exit_status.h"
 #include "driver/UnitDeclaracoes.h"
+#include "operator/served_elsewhere.h"
 #include "platform/case_insensitive.h"
 #include "platform/paths.h"
 #include "platform/machine_text.h"
 #include "settings/http_settings.h"
 #include "settings/log_settings.h"
+#include "settings/settings_check.h"
 #include "settings/settings_store.h"
 
 namespace kelunord::app {
@@ -64,8 +67,7 @@ const Setting kSettings[] = {
     {"COM", "a serial port from COM1 to COM9",
      [](const TStatus& s) { return s.COM; },
      [](TStatus& s, const std::string& v) {
-       if (v.size() != 4 || !platform::EqualsIgnoringAsciiCase(v.substr(0, 3), "COM") || v[3] < '1' || v[3] > '9')
-         return false;
+       if (!settings::IsSerialPortName(v)) return false;
        s.COM = "COM" + v.substr(3);
        return true;
      }},
@@ -80,7 +82,7 @@ const Setting kSettings[] = {
      [](const TStatus& s) { return std::to_string(s.ExeMode); },
      [](TStatus& s, const std::string& v) {
        auto n = ParseInt(v);
-       if (!n || *n < 1 || *n > 2) return false;
+       if (!n || !settings::IsExeMode(*n)) return false;
        s.ExeMode = *n;
        return true;
      }},
@@ -232,55 +234,78 @@ int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, co
   LogSettings logCheck;
   if (std::string error = ApplyAssignments(assignments, check, httpCheck, logCheck); !error.empty()) {
     err << "kelunord-monitor: " << error << ", nothing changed\n";
-    return 2;
+    return kExitBadSettings;
   }
   try {
+    // Settings that cannot be read are never written over with defaults; a
+    // value out of range is what this command may set right.
+    TStatus status;
+    bool logEnabled = false;
+    try {
+      settings::LoadServingSettings(status, logEnabled);
+    } catch (const settings::SettingsRefused& e) {
+      if (e.cause == settings::SettingsRefused::Cause::Unreadable) {
+        err << "kelunord-monitor: " << e.what() << "\n";
+        return kExitSettingsRefused;
+      }
+    }
+    const std::string pathBefore = status.Path;
     // Checked on the record as it will be, so that a token removed or an
-    // address changed by an earlier --set is caught too; before anything is
-    // loaded, which may make the settings key.
+    // address changed by an earlier --set is caught too.
     HttpSettings httpAfter = settings::LoadHttpSettings();
     ApplyAssignments(assignments, check, httpAfter, logCheck);
     if (!settings::HttpRefusal(httpAfter).empty()) {
       err << "kelunord-monitor: HttpBind \"" << httpAfter.HttpBind
           << "\" is not a loopback address and no HttpToken is set: set one in the same command (HttpToken=...) or "
              "bind to 127.0.0.1, nothing changed\n";
-      return 2;
+      return kExitBadSettings;
     }
-    // The driver library rereads its INI file afterwards, as after the dialog.
-    driver::DriverLibrary library(driverPath.empty() ? driver::DefaultDriverPath() : driverPath);
-    TStatus status;
-    bool logEnabled = false;
-    settings::LoadSettings(status, logEnabled);
     const HttpSettings httpBefore = settings::LoadHttpSettings();
     HttpSettings http = httpBefore;
     const LogSettings logBefore = settings::LoadLogSettings();
     LogSettings log = logBefore;
     ApplyAssignments(assignments, status, http, log);
+    try {
+      settings::CheckServingValues(status);
+    } catch (const settings::SettingsRefused& e) {
+      err << "kelunord-monitor: " << e.what() << " Nada foi gravado: dê o valor no mesmo comando.\n";
+      return kExitSettingsRefused;
+    }
+    // The driver library rereads its INI file afterwards, as after the dialog.
+    driver::DriverLibrary library(driverPath.empty() ? driver::DefaultDriverPath() : driverPath);
     settings::ApplyConfirmedSettings(status, logEnabled, library.Api());
     if (http != httpBefore) settings::SaveHttpSettings(http);  // written only when --set names them
     if (log != logBefore) settings::SaveLogSettings(log);
     WarnOfMissingWatchDirectory(status.Path, err);
+    // A monitor serving this prefix read its settings when it started.
+    if (auto served = op::ServedElsewhere({pathBefore, status.Path}))
+      err << "kelunord-monitor: " << op::SavedWhileServedText(*served) << "\n";
   } catch (const std::exception& e) {
     err << "kelunord-monitor: " << e.what() << "\n";
-    return 1;
+    return kExitFailure;
   }
-  return 0;
+  return kExitDone;
 }
 
 int RunSettingsCommand(const Options& options) {
   if (!options.set.empty()) {
     int status = ApplySettingsFromCommandLine(options.set, options.driver, std::cerr);
-    if (status != 0) return status;
+    if (status != kExitDone) return status;
   }
   if (options.showSettings) {
     TStatus status;
     bool logEnabled = false;
-    settings::LoadSettings(status, logEnabled);
+    try {
+      settings::LoadServingSettings(status, logEnabled);
+    } catch (const settings::SettingsRefused& e) {
+      std::cerr << "kelunord-monitor: " << e.what() << std::endl;
+      return kExitSettingsRefused;
+    }
     PrintSettings(status, std::cout);
     PrintLogSettings(settings::LoadLogSettings(), std::cout);
     PrintHttpSettings(settings::LoadHttpSettings(), std::cout);
   }
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace kelunord::app

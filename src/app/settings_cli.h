@@ -22,7 +22,9 @@ struct SettingInfo {
 // limit, then the HTTP ones.
 std::vector<SettingInfo> AllSettings();
 
-// --set and/or --settings (set first, then show); the exit status.
+// --set and/or --settings (set first, then show); the exit status. Settings
+// that cannot be read, or hold a value out of range, are not shown: said on
+// the standard error, with status 5.
 int RunSettingsCommand(const Options& options);
 
 // One Name=value line per setting: COM, Path, ExeMode, AutoStart, ArqLog,
@@ -43,8 +45,11 @@ std::string ApplyAssignments(const std::vector<std::string>& assignments, settin
 
 // Checks every assignment before anything is written; then loads the
 // settings, applies them, saves the settings, writes the driver INI keys
-// "Path" and "Porta" and has the driver library reload its INI file.
-// Exit status: 0 done, 2 a bad name or value (nothing written), 1 a failure.
+// "Path" and "Porta" and has the driver library reload its INI file. While
+// another monitor serves the watch directory (before or after), says that it
+// applies them once restarted. Exit status (exit_status.h): 0 done, 2 a bad
+// name or value (nothing written), 5 settings that cannot be read or a value
+// out of range that the command leaves so (nothing written), 1 a failure.
 int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, const std::string& driverPath,
                                  std::ostream& err);
 

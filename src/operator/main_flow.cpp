@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "operator/served_elsewhere.h"
 #include "operator/start_messages.h"
 #include "operator/texts.h"
 #include "platform/dir_lock.h"
@@ -47,7 +48,15 @@ void MainFlow::FormCreate() {
 }
 
 void MainFlow::CreateSequence() {
-  deps_.settings.load(status_, bridge_.Flags().logEnabled);
+  try {
+    deps_.settings.load(status_, bridge_.Flags().logEnabled);
+  } catch (const settings::SettingsRefused& e) {
+    // Logged whatever ArqLog holds: the flag is among what was refused.
+    deps_.log.Write(e.what());
+    refused_ = SettingsRefusedMessage(e);
+    Ask(*refused_);
+    return;
+  }
   deps_.ini.writeStartupKeys(*deps_.api);
   // A refused interface is said once the window and the tray icon are up; the
   // window goes on without it.
@@ -63,18 +72,14 @@ void MainFlow::CreateSequence() {
   if (status_.ExeMode != 1 || !trayShown_ || !httpFailure.empty()) view_.ShowWindow();
   if (httpFailure.empty()) return;
   // Another monitor on this directory has the port too: that is what to say.
-  bool otherMonitor = false;
-  try {
-    if (!Running()) platform::DirectoryLock probe(status_.Path);  // running: the directory is ours
-  } catch (const platform::DirectoryLocked&) {
-    otherMonitor = true;
-  } catch (const std::exception&) {
-    // No directory to look at: the interface's own failure is the news.
-  }
-  if (!otherMonitor)
+  // Running, the directory is ours.
+  if (Running() || !AnotherMonitorServes(status_.Path)) {
+    bridge_.Log(httpFailure);
     Ask(HttpNotStartedMessage(httpFailure));
-  else if (!status_.AutoStart)  // Start has said it already
+  } else if (!status_.AutoStart) {  // Start has said it already
+    bridge_.Log(bridge::WatchDirectoryInUse(status_.Path).what());
     Ask(WatchDirectoryMessage(status_.Path));
+  }
 }
 
 void MainFlow::StartHttp() {
@@ -113,10 +118,18 @@ void MainFlow::FormDestroy() {
 
 // ---- run control ----
 
+bool MainFlow::Refused() {
+  if (!refused_) return false;
+  Ask(*refused_);
+  return true;
+}
+
 void MainFlow::Start() {
+  if (Refused()) return;
   view_.ShowRunLook(RunLook::Running);
   SetTrayState(RunLook::Running);
   Message refusal = PortMessage(status_.COM);
+  std::string logged = bridge::PortMessage(status_.COM);  // the log line: the same words, on one line
   try {
     if (control_.Start(status_.Path)) {
       if (control_.MadeDirectory())
@@ -125,9 +138,12 @@ void MainFlow::Start() {
     }
   } catch (const bridge::WatchDirectoryInUse& e) {
     refusal = WatchDirectoryMessage(e.directory);  // another monitor serves the directory
+    logged = e.what();
   } catch (const bridge::WatchDirectoryMissing& e) {
     refusal = WatchDirectoryMissingMessage(e);  // not there, and could not be made
+    logged = e.what();
   }
+  bridge_.Log(logged);
   Ask(refusal);
   Stop();
 }
@@ -154,20 +170,25 @@ bool MainFlow::HttpRequestWaiting() {
 
 void MainFlow::EditSettings() {
   SettingsView* dialog = dialogs_.settings;
-  if (!dialog) return;
+  if (!dialog || Refused()) return;
   const bool wasRunning = Running();
   Stop();
   dialog->Fill(ControlsFrom(status_));
   if (Modal([dialog] { return dialog->ShowModal(); })) {
+    const std::string before = status_.Path;
     CopyBack(dialog->Read(), status_);
     // A failure ends the flow here: its text is shown and the bridge stays stopped.
     if (!Guarded([this] { deps_.settings.applyConfirmed(status_, bridge_.Flags().logEnabled, *deps_.api); })) return;
+    // This window serves with them at once; another monitor (the service)
+    // only once it starts anew.
+    if (!wasRunning)
+      if (auto served = ServedElsewhere({before, status_.Path})) Ask(SavedWhileServedMessage(*served));
   }
   if (wasRunning) Start();
 }
 
 void MainFlow::TestPrinter() {
-  if (!dialogs_.printerTest) return;
+  if (!dialogs_.printerTest || Refused()) return;
   const bool wasRunning = Running();
   Stop();
   // The test opens the printer's port: it runs only while the watch

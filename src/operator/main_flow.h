@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "bridge/UnitComandos.h"
 #include "bridge/run_control.h"
@@ -52,7 +53,9 @@ class MainFlow {
   // reload; the tray icon up and the window hidden; Start when AutoStart;
   // show the window unless ExeMode is 1 (with a notification area). A failure
   // skips the remaining steps, is shown, and the window is then shown
-  // whatever the ExeMode.
+  // whatever the ExeMode. Settings refused by the load (settings_check.h)
+  // are said in the activity log, whatever ArqLog, and in an error box; the
+  // window then serves nothing for the rest of the run.
   void FormCreate();
 
   // What a control, a tray menu item or a key asks for (menus.h). While a
@@ -101,6 +104,9 @@ class MainFlow {
   void Close();
 
   void CreateSequence();
+  // The settings were refused at start-up: says so again, true. Nothing that
+  // needs them (Start, the settings dialog, the printer test) then runs.
+  bool Refused();
   // The HTTP interface when HttpPort is set, as the run control's companion.
   void StartHttp();
   void AddTrayIcon();
@@ -133,6 +139,7 @@ class MainFlow {
   bool trayShown_ = false;
   bool showMainForm_ = true;
   bool closeConfirmed_ = false;
+  std::optional<Message> refused_;
   int modalDepth_ = 0;
 };
 

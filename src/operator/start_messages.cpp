@@ -23,6 +23,10 @@ Message WatchDirectoryMadeMessage(const std::string& directory, const std::files
   return {MessageKind::Information, "Information", text.str(), MessageButtons::Ok};
 }
 
+Message SettingsRefusedMessage(const settings::SettingsRefused& refused) {
+  return {MessageKind::Error, "Error", refused.what(), MessageButtons::Ok};
+}
+
 Message HttpNotStartedMessage(const std::string& why) {
   constexpr std::string_view kNotStarted = "Interface HTTP não iniciada";
   MessageText text;

@@ -28,6 +28,16 @@ struct RegistryError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The store holds what cannot be read for sure (a line of system.reg that is
+// no registry export's): nothing is read from it, nothing written over it.
+// what() says so in Portuguese, naming the place and the line.
+struct RegistryUnreadable : RegistryError {
+  RegistryUnreadable(const std::string& place, int line, const std::string& reason);
+  std::string place;   // the file
+  int line;            // 1 for the first
+  std::string reason;  // what is wrong there (Portuguese)
+};
+
 // Key paths are relative to the root; a leading or trailing backslash is
 // accepted and ignored. Keys and value names match without regard to case.
 class Registry {
@@ -48,7 +58,17 @@ class Registry {
   // Deletes the value without creating the key; false when the key does not
   // open or the value is not there or cannot be deleted. Never throws.
   virtual bool Delete(RootKey root, const std::string& key, const std::string& name) = 0;
+
+  // Reads give nullopt for a store that cannot be read at all, as for a
+  // missing value; this tells the two apart. Throws RegistryUnreadable for a
+  // store whose text cannot be read for sure, RegistryError for one that
+  // cannot be opened or is refused; a store that is not there yet is fine.
+  virtual void CheckReadable(RootKey) {}
 };
+
+// Where the settings key is kept, for messages: system.reg's path on Linux,
+// the key's full name on Windows.
+std::string SettingsPlace();
 
 // The platform's registry (posix/registry.cpp or win/registry.cpp).
 Registry& PlatformRegistry();

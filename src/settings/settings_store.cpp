@@ -3,6 +3,7 @@
 #include "driver/driver_ini.h"
 #include "platform/paths.h"
 #include "settings/UnitFunctionsUtils.h"
+#include "settings/settings_check.h"
 
 namespace kelunord::settings {
 
@@ -28,6 +29,18 @@ void LoadSettings(TStatus& status, bool& logEnabled) {
   status.ArqLog = ReadRegBool(kMachine, kSettingsKey, "ArqLog", false);
   logEnabled = status.ArqLog;
   status.RunAtStartup = !ReadRegString(kMachine, kRunKey, kRunValueName, "").empty();
+}
+
+void LoadServingSettings(TStatus& status, bool& logEnabled) {
+  try {
+    CurrentRegistry().CheckReadable(kMachine);
+  } catch (const std::exception& e) {
+    status = TStatus{};
+    logEnabled = false;
+    throw UnreadableSettings(e);
+  }
+  LoadSettings(status, logEnabled);
+  CheckServingValues(status);
 }
 
 void SaveSettings(const TStatus& status, bool& logEnabled) {

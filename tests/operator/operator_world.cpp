@@ -80,7 +80,11 @@ op::OperatorDeps OperatorWorld::Deps() {
   op::OperatorDeps deps;
   deps.api = &driver.Api();
   UseRecordedSettings(deps, {&stored, &refusedIni, &refuseSave, &journal});
-  deps.log = bridge::ActivityLog("KelunordMonitor-operator-test.log");
+  deps.settings.load = [this, load = deps.settings.load](settings::TStatus& s, bool& logEnabled) {
+    load(s, logEnabled);
+    if (refusal) throw *refusal;
+  };
+  deps.log = bridge::ActivityLog(LogPath().string());
   deps.startHttp = [this](bridge::CommandBridge&, const std::string&) -> std::unique_ptr<op::HttpHost> {
     if (!httpRefusal.empty()) throw std::runtime_error(httpRefusal);
     return nullptr;  // off
@@ -94,6 +98,8 @@ void OperatorWorld::Up(int exeMode, bool running) {
   if (running) flow.Perform(op::Action::Start);
   journal.clear();
 }
+
+std::string OperatorWorld::LogText() const { return std::filesystem::exists(LogPath()) ? ReadFile(LogPath()) : ""; }
 
 Journal Lines(std::initializer_list<const char*> items) { return {items.begin(), items.end()}; }
 

@@ -3,6 +3,7 @@
 // settings and driver INI access. One journal holds, in order, what the views
 // were asked to do, the driver calls and the INI writes and saves.
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -11,6 +12,7 @@
 
 #include "operator/main_flow.h"
 #include "operator/printer_test.h"
+#include "settings/settings_check.h"
 #include "recording_driver.h"
 #include "temp_dir.h"
 
@@ -95,6 +97,8 @@ class OperatorWorld {
   // INI writes of these keys (or "key=value") are refused.
   std::set<std::string> refusedIni;
   bool refuseSave = false;
+  // Set: the settings load fills the record, then refuses it with this.
+  std::optional<settings::SettingsRefused> refusal;
   std::string httpRefusal;  // set: the HTTP interface does not start, with this text
   std::deque<op::MessageAnswer> answers;  // for Yes/No boxes; empty means No
   // What the operator does while a message box is open.
@@ -102,6 +106,7 @@ class OperatorWorld {
 
   RecordingDriver driver;
   Journal journal;
+  TempDir logs;  // the activity log's folder
   RecordingViews views{*this};
   RecordingTimer timer;
   RecordingSettingsDialog settingsDialog{*this};
@@ -111,6 +116,9 @@ class OperatorWorld {
   op::MainFlow flow;
 
   op::OperatorDeps Deps();
+  std::filesystem::path LogPath() const { return logs.path() / "KelunordMonitor.log"; }
+  // The activity log; empty when there is none.
+  std::string LogText() const;
   // The flow started; the journal is then emptied.
   void Up(int exeMode, bool running);
 };

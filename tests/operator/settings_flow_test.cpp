@@ -80,6 +80,27 @@ INSTANTIATE_TEST_SUITE_P(
                  Lines({kSave, "INI Path=<path>", "box error [Kelunord MONITOR] Acesso negado ao gravar Porta"}), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Beside another monitor that serves the watch directory (the service), a
+// confirmed dialog saves, and says that the other monitor uses the settings
+// only once restarted; the window itself serves nothing meanwhile.
+TEST(SettingsFlow, SavedBesideAServingMonitorSaysItAppliesAfterARestart) {
+  OperatorWorld service, w;
+  service.Up(2, true);
+  w.stored.Path = service.stored.Path;
+  w.Up(2, false);
+  w.settingsDialog.operatorActs = [](kelunord::testing::RecordingSettingsDialog& d) {
+    d.controls.cbPorta = "COM5";
+    return true;
+  };
+  w.flow.Perform(op::Action::Settings);
+  EXPECT_EQ(w.journal, kOpened + WithPath(kApplied, service.stored.Path) +
+                           Journal{"box information [Information] Configurações salvas. O Kelunord MONITOR que já "
+                                   "atende o diretório \"" + service.stored.Path +
+                                   "\" só passa a usá-las depois de reiniciado."});
+  EXPECT_FALSE(w.flow.Running());
+  EXPECT_TRUE(service.flow.Running());
+}
+
 TEST(SettingsControls, FilledFromTheRecordAndCopiedBack) {
   struct Row {
     settings::TStatus record;

@@ -12,6 +12,7 @@
 #include "recording_driver.h"
 #include "settings_env.h"
 #include "settings/UnitFunctionsUtils.h"
+#include "settings/settings_check.h"
 #include "settings/settings_store.h"
 
 namespace kelunord::testing {
@@ -70,6 +71,45 @@ TEST(SettingsLoad, ReadersFallBackToTheDefaults) {
     settings::LoadSettings(status, logEnabled);
     EXPECT_EQ(Show(status), c.expected);
     EXPECT_EQ(logEnabled, status.ArqLog);
+  }
+}
+
+// The load the monitor serves on: a value missing, empty or of another type
+// still takes its default; COM and ExeMode out of range are refused, every
+// one of them named, the record holding them as stored.
+TEST(ServingLoad, RefusesValuesOutOfRangeAndNamesEach) {
+  const std::string set = settings::kSettingsKey;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, RegValue>> stored;
+    std::vector<std::string> refused;  // empty: loaded
+  } cases[] = {
+      {"nothing stored", {}, {}},
+      {"empty COM, ExeMode as a string", {{"COM", RegValue::Text("")}, {"ExeMode", RegValue::Text("9")}}, {}},
+      {"a port in lower case", {{"COM", RegValue::Text("com3")}}, {}},
+      {"a port with a blank", {{"COM", RegValue::Text("COM 1")}}, {"COM"}},
+      {"a port the driver does not reach", {{"COM", RegValue::Text("COM10")}}, {"COM"}},
+      {"ExeMode 9", {{"ExeMode", RegValue::DWord(9)}}, {"ExeMode"}},
+      {"ExeMode 0", {{"ExeMode", RegValue::DWord(0)}}, {"ExeMode"}},
+      {"both", {{"ExeMode", RegValue::DWord(0xFFFFFFFF)}, {"COM", RegValue::Text("LPT1")}}, {"COM", "ExeMode"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeRegistry registry;
+    for (const auto& [name, value] : c.stored) registry.values[{set, name}] = value;
+    settings::ScopedRegistry use(registry);
+    TStatus status, lenient;
+    bool logEnabled = false, lenientLog = false;
+    settings::LoadSettings(lenient, lenientLog);
+    try {
+      settings::LoadServingSettings(status, logEnabled);
+      EXPECT_TRUE(c.refused.empty());
+    } catch (const settings::SettingsRefused& e) {
+      EXPECT_EQ(e.cause, settings::SettingsRefused::Cause::OutOfRange);
+      EXPECT_EQ(e.values, c.refused);
+      for (const std::string& name : c.refused) EXPECT_NE(std::string(e.what()).find(name + "="), std::string::npos);
+    }
+    EXPECT_EQ(Show(status), Show(lenient));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "app/settings_cli.h"
 #include "platform/paths.h"
 #include "settings/UnitFunctionsUtils.h"
+#include "settings/settings_check.h"
 #include "settings/settings_store.h"
 #include "settings_env.h"
 
@@ -64,6 +65,47 @@ TEST(SystemReg, LoadReadsTypedValuesAndFallsBack) {
     SettingsEnv env;
     if (!c.file.empty()) WriteFile(env.systemReg(), c.file);
     EXPECT_EQ(Loaded(), c.expected);
+  }
+}
+
+// A system.reg that is not there, or holds no values, is a new machine's;
+// one that cannot be read is refused naming its line, never read as the
+// defaults, and left as it was.
+TEST(SystemReg, ServingLoadRefusesAFileItCannotReadAndNamesTheLine) {
+  struct Case {
+    const char* what;
+    std::string file;  // empty: no system.reg at all
+    int line;          // 0: loaded
+  } cases[] = {
+      {"first start", "", 0},
+      {"the key without values", std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\Software\\Kelunord\\VuvAvirer]\r\n", 0},
+      {"an older export", "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Kelunord\\VuvAvirer]\r\n", 1},
+      {"an unclosed text",
+       std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\Software\\Kelunord\\VuvAvirer]\r\n\"ArqLog\"=dword:00000001\r\n"
+                              "\"Path\"=\"C:\\\\PDV\r\n",
+       5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SettingsEnv env;
+    if (!c.file.empty()) WriteFile(env.systemReg(), c.file);
+    TStatus status;
+    status.ExeMode = 2;
+    bool logEnabled = true;
+    try {
+      settings::LoadServingSettings(status, logEnabled);
+      EXPECT_EQ(c.line, 0);
+    } catch (const settings::SettingsRefused& e) {
+      EXPECT_EQ(e.cause, settings::SettingsRefused::Cause::Unreadable);
+      const std::string said = e.what();
+      EXPECT_NE(said.find(env.systemReg().string() + ", linha " + std::to_string(c.line) + ":"), std::string::npos)
+          << said;
+      EXPECT_EQ(ReadFile(env.systemReg()), c.file);
+    }
+    std::ostringstream shown;
+    app::PrintSettings(status, shown);
+    EXPECT_EQ(shown.str(), "COM=COM1\nPath=C:\\\nExeMode=1\nAutoStart=0\nArqLog=0\nRunAtStartup=0\n");
+    EXPECT_FALSE(logEnabled);
   }
 }
 

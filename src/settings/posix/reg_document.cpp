@@ -32,6 +32,16 @@ std::vector<Line> SplitLines(std::string_view s) {
   return lines;
 }
 
+constexpr const char* kValueForms =
+    "escreva-os como um texto entre aspas, como dword: e até 8 dígitos hexadecimais, ou como hex: e bytes";
+
+// Data as the message shows it: short, on one line.
+std::string Shown(std::string_view data) {
+  constexpr size_t kMost = 40;
+  std::string shown(data.substr(0, kMost));
+  return shown + (data.size() > kMost ? "..." : "");
+}
+
 bool IsBlankOrComment(std::string_view text) {
   std::string_view t = Trim(text);
   return t.empty() || t.front() == ';';
@@ -71,7 +81,7 @@ RegDocument RegDocument::Parse(std::string_view bytes) {
   std::string decoded;
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
     auto utf8 = Utf16LeToUtf8(bytes.substr(2));
-    if (!utf8) throw RegParseError(1, "broken UTF-16 text");
+    if (!utf8) throw RegParseError(1, "texto UTF-16 quebrado");
     decoded = std::move(*utf8);
     bytes = decoded;
   } else if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
@@ -79,7 +89,7 @@ RegDocument RegDocument::Parse(std::string_view bytes) {
   }
   std::vector<Line> lines = SplitLines(bytes);
   if (lines.empty() || TrimRight(lines[0].text) != kRegHeader)
-    throw RegParseError(1, "the first line is not \"" + std::string(kRegHeader) + "\"");
+    throw RegParseError(1, "a primeira linha não é \"" + std::string(kRegHeader) + "\"");
 
   RegDocument doc;
   doc.eol_ = lines[0].raw.size() > lines[0].text.size() + 1 || lines[0].raw.back() != '\n' ? "\r\n" : "\n";
@@ -93,16 +103,18 @@ RegDocument RegDocument::Parse(std::string_view bytes) {
       continue;
     }
     if (t.front() == '[') {
-      if (t.back() != ']') throw RegParseError(number, "a key line without its closing bracket");
+      if (t.back() != ']') throw RegParseError(number, "uma chave sem o \"]\" que a fecha");
       std::string_view name = Trim(t.substr(1, t.size() - 2));
-      if (!name.empty() && name.front() == '-') throw RegParseError(number, "a key deletion is not a stored key");
+      if (!name.empty() && name.front() == '-')
+        throw RegParseError(number, "a remoção de uma chave (\"[-...]\") não é uma chave guardada");
       std::string path = NormalizeKeyPath(name);
-      if (path.empty()) throw RegParseError(number, "a key without a name");
+      if (path.empty()) throw RegParseError(number, "uma chave sem nome");
       doc.keys_.push_back({path, std::string(lines[i].raw), {}});
       continue;
     }
-    if (t.front() != '"' && t.front() != '@') throw RegParseError(number, "neither a key nor a value");
-    if (doc.keys_.empty()) throw RegParseError(number, "a value before the first key");
+    if (t.front() != '"' && t.front() != '@')
+      throw RegParseError(number, "nem uma chave \"[...]\" nem um valor \"Nome\"=...");
+    if (doc.keys_.empty()) throw RegParseError(number, "um valor antes da primeira chave");
 
     Entry e;
     e.isValue = true;
@@ -110,23 +122,24 @@ RegDocument RegDocument::Parse(std::string_view bytes) {
     size_t used = 1;
     if (t.front() == '"') {
       auto name = Unquote(t, used);
-      if (!name) throw RegParseError(number, "a value name without its closing quote");
+      if (!name) throw RegParseError(number, "o nome de um valor sem as aspas que o fecham");
       e.name = std::move(*name);
     }
     std::string_view rest = TrimLeft(t.substr(used));
-    if (rest.empty() || rest.front() != '=') throw RegParseError(number, "a value without \"=\"");
+    if (rest.empty() || rest.front() != '=') throw RegParseError(number, "um valor sem \"=\"");
     std::string data(TrimLeft(rest.substr(1)));
     // Hex data goes on over lines that end in a backslash.
     if (StartsWithIgnoringCase(data, "hex")) {
       while (!data.empty() && data.back() == '\\') {
-        if (++i >= lines.size()) throw RegParseError(number, "hex data continued past the end of the file");
+        if (++i >= lines.size()) throw RegParseError(number, "dados hex continuados além do fim do arquivo");
         data.pop_back();
         data += Trim(lines[i].text);
         e.raw += lines[i].raw;
       }
     }
     auto value = ParseData(data);
-    if (!value) throw RegParseError(number, "value data that cannot be read");
+    if (!value)
+      throw RegParseError(number, "os dados depois de \"=\" (" + Shown(data) + ") não podem ser lidos; " + kValueForms);
     e.value = std::move(*value);
     doc.keys_.back().entries.push_back(std::move(e));
   }

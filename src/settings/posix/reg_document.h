@@ -14,10 +14,13 @@ namespace kelunord::settings::posix {
 
 inline constexpr std::string_view kRegHeader = "Windows Registry Editor Version 5.00";
 
+// What cannot be read, and where; the reason in Portuguese, for the person
+// who edits the file.
 struct RegParseError : std::runtime_error {
-  RegParseError(int lineNumber, const std::string& what)
-      : std::runtime_error("line " + std::to_string(lineNumber) + ": " + what), line(lineNumber) {}
+  RegParseError(int lineNumber, const std::string& why)
+      : std::runtime_error("linha " + std::to_string(lineNumber) + ": " + why), line(lineNumber), reason(why) {}
   int line;
+  std::string reason;
 };
 
 // The components of a key path joined by single backslashes, without leading

@@ -138,8 +138,7 @@ RegDocument LoadDocument(const fs::path& p) {
   try {
     return RegDocument::Parse(*text);
   } catch (const posix::RegParseError& e) {
-    throw RegistryError("cannot read the registry file " + p.string() + " (" + e.what() +
-                        "); it is left unchanged and nothing was saved");
+    throw RegistryUnreadable(p.string(), e.line, e.reason);
   }
 }
 
@@ -237,6 +236,8 @@ class SystemRegistry final : public Registry {
     });
   }
 
+  void CheckReadable(RootKey) override { LoadDocument(SystemRegPath()); }
+
   bool Delete(RootKey root, const std::string& key, const std::string& name) override {
     try {
       if (IsRunKey(root, key)) {
@@ -270,6 +271,8 @@ void CheckRegistryPlace() {
   const fs::path p = SystemRegPath();
   platform::CheckOwnPlace(p, {.shared = {}, .ownerOf = p.parent_path(), .tightenBelow = p.parent_path()});
 }
+
+std::string SettingsPlace() { return SystemRegPath().string(); }
 
 Registry& PlatformRegistry() {
   static SystemRegistry registry;

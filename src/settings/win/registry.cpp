@@ -141,6 +141,8 @@ class WindowsRegistry final : public Registry {
 
 void CheckRegistryPlace() {}
 
+std::string SettingsPlace() { return "HKEY_LOCAL_MACHINE\\Software\\Kelunord\\VuvAvirer"; }
+
 Registry& PlatformRegistry() {
   static WindowsRegistry registry;
   return registry;
