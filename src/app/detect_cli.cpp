@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/machine_text.h"
 #include "settings/TStatus.h"
+#include "settings/settings_check.h"
 #include "settings/settings_store.h"
 
 namespace kelunord::app {
@@ -20,7 +21,12 @@ int RunDetectCommand(const Options& options) {
   try {
     settings::TStatus status;
     bool logEnabled = false;
-    settings::LoadSettings(status, logEnabled);
+    try {
+      settings::LoadServingSettings(status, logEnabled);  // the defaults could name the wrong port and folder
+    } catch (const settings::SettingsRefused& e) {
+      std::cerr << "kelunord-monitor: " << e.what() << std::endl;
+      return kExitSettingsRefused;
+    }
     // The watch directory's lock keeps a monitor from starting on the port meanwhile.
     std::unique_ptr<platform::DirectoryLock> lock;
     try {
