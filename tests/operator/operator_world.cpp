@@ -57,8 +57,8 @@ bool RecordingSettingsDialog::ShowModal() {
   return operatorActs(*this);
 }
 
-std::optional<std::string> RecordingSettingsDialog::PickFolder(const std::string& title) {
-  w_.journal.push_back("folder browser [" + title + "]");
+std::optional<std::string> RecordingSettingsDialog::PickFolder(const std::string& title, const std::string& startAt) {
+  w_.journal.push_back("folder browser [" + title + "] at " + startAt);
   return folderAnswer;
 }
 
