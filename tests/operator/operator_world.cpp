@@ -8,7 +8,14 @@ namespace kelunord::testing {
 namespace {
 
 const char* Kind(op::MessageKind kind) { return kind == op::MessageKind::Error ? "error" : "information"; }
-const char* Look(op::RunLook look) { return look == op::RunLook::Running ? "Running" : "Stopped"; }
+const char* Look(op::RunLook look) {
+  switch (look) {
+    case op::RunLook::Running: return "Running";
+    case op::RunLook::Served: return "Served";
+    case op::RunLook::Stopped: break;
+  }
+  return "Stopped";
+}
 
 }  // namespace
 

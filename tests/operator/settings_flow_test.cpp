@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         FlowCase{"StoppedCancel", false, false, "", 1, {}, false},
         FlowCase{"RunningCancel", true, false, "", 1, kStart, true},
         // The restart after OK opens the port anew; a failure names the new port.
-        FlowCase{"RunningOkRestartFails", true, true, "", -5, kApplied + kStart +
-                     Lines({"box error [Error] Não foi possível abrir a porta de comunicação \"COM5\""}) + kStop,
+        FlowCase{"RunningOkRestartFails", true, true, "", -5, kApplied + kStart + kStop +
+                     Lines({"box error [Error] Não foi possível abrir a porta de comunicação \"COM5\""}),
                  false},
         // A failure stops the flow: its text, no reload, no restart.
         FlowCase{"SaveRefused", true, true, "save", 1,

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <stdexcept>
+#include <utility>
 
 #include "ui/UnitPrincipal.h"
 #include "recording_settings.h"
