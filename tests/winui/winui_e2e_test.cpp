@@ -461,5 +461,43 @@ TEST_F(TrayProgram, ServedOrStoppedLookWhileAStartIsRefused) {
   CloseWithYes();
 }
 
+// The tray menu itself while a dialog runs: opened with the icon's right
+// button, an item chosen with the keyboard. The dialog comes forward with the
+// keyboard on its default button, so that Enter (or Space) typed then closes it.
+TEST_F(TrayProgram, EnterClosesADialogThatTheTrayMenuBroughtForward) {
+  UseExeMode(2);
+  StartProgram();
+  const struct {
+    int key;
+    std::string title;
+    int okId;
+    WORD closeKey;
+  } dialogs[] = {
+      {VK_F4, "Sobre", IDOK, VK_RETURN},
+      {VK_F1, "Kelunord MONITOR - Lista de atalhos", IDOK, VK_SPACE},
+      {VK_F5, Cp1252("Kelunord MONITOR - Configurações"), IDOK, VK_RETURN},
+      {VK_F6, Cp1252("Informações da impressora"), IDC_TestBtnOK, VK_SPACE},
+  };
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.title);
+    ui.PressKey(d.key);
+    HWND dialog = ui.WaitForDialog(d.title);
+    ASSERT_NE(dialog, nullptr);
+    if (d.key == VK_F6) {
+      ASSERT_TRUE(WaitUntil([&] { return WindowDriver::ControlVisible(dialog, IDC_GBInformacoes); }));
+    }
+    ASSERT_TRUE(ui.OpenTrayMenu());
+    WindowDriver::Type(VK_DOWN);  // the first item, "Configurações"
+    WindowDriver::Type(VK_RETURN);
+    ASSERT_TRUE(ui.WaitTrayMenuGone());
+    EXPECT_EQ(ui.DialogTitles(), std::vector<std::string>{d.title});
+    ASSERT_TRUE(ui.WaitKeyboardOn(dialog, d.okId));
+    WindowDriver::Type(d.closeKey);
+    EXPECT_TRUE(ui.WaitDialogGone(d.title));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(ui.Main()) != FALSE; }));
+  }
+  CloseWithYes();
+}
+
 }  // namespace
 }  // namespace kelunord::testing
