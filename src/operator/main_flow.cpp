@@ -85,7 +85,9 @@ void MainFlow::AddTrayIcon() {
 }
 
 void MainFlow::SetTrayState(RunLook look) {
-  const char* tip = look == RunLook::Running ? kTrayTipRunning : look == RunLook::Served ? kTrayTipServed : kTrayTipStopped;
+  const char* tip = look == RunLook::Running  ? kTrayTipRunning
+                    : look == RunLook::Served ? kTrayTipServed
+                                              : kTrayTipStopped;
   trayLook_ = {look, tip};
   tray_.Modify(trayLook_);
 }

@@ -32,7 +32,8 @@ using namespace principal;
 namespace {
 
 const COLORREF kWhite = RGB(255, 255, 255), kYellow = RGB(255, 255, 0), kRed = RGB(255, 0, 0),
-               kRunningGreen = RGB(0, 210, 0), kServedBlue = RGB(0, 80, 160), kBlue = RGB(0, 0, 255), kGrey = RGB(128, 128, 128);
+               kRunningGreen = RGB(0, 210, 0), kServedBlue = RGB(0, 80, 160), kBlue = RGB(0, 0, 255),
+               kGrey = RGB(128, 128, 128);
 
 }  // namespace
 

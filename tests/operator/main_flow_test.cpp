@@ -166,7 +166,8 @@ TEST(RunControl, ARefusedStartIsStoppedBeforeItsBox) {
   const Row rows[] = {
       {"port", false, portFails, stopped},
       {"port, Start while running", true, portFails, stopped},
-      {"missing directory", false, [](OperatorWorld& w, OperatorWorld&) { w.flow.Status().Path += "/loja/pdv"; }, stopped},
+      {"missing directory", false,
+       [](OperatorWorld& w, OperatorWorld&) { w.flow.Status().Path += "/loja/pdv"; }, stopped},
       {"another monitor", false,
        [](OperatorWorld& w, OperatorWorld& other) {
          other.Up(2, true);
@@ -238,8 +239,8 @@ TEST(RunControl, DirectoryServedByAnotherMonitor) {
   autoStart.stored.AutoStart = true;
   autoStart.stored.ExeMode = 2;
   autoStart.flow.FormCreate();
-  const Journal refused{"box error [Error] Outro Kelunord MONITOR já atende o diretório \"" + service.stored.Path + "\"",
-                        "show"};
+  const Journal refused{
+      "box error [Error] Outro Kelunord MONITOR já atende o diretório \"" + service.stored.Path + "\"", "show"};
   EXPECT_EQ(autoStart.journal,
             kCentre + kStartupKeys + kTrayUp + Lines({"look Running", "tray Running [Kelunord MONITOR - Running]"}) +
                 kStop + kServed + refused);

@@ -120,7 +120,7 @@ TEST(SettingsControls, FolderBrowserSetsTheFieldOrKeepsIt) {
   w.settingsDialog.folderAnswer = "C:\\INTEGRAÇÃO";
   op::SBDiretorioClick(w.settingsDialog);
   EXPECT_EQ(w.settingsDialog.controls.EdCaminho, "C:\\INTEGRAÇÃO");
-  EXPECT_EQ(w.journal, Lines({"folder browser [Selecione o Diretório] at C:\\", "folder browser [Selecione o Diretório] at C:\\"}));
+  EXPECT_EQ(w.journal, Journal(2, "folder browser [Selecione o Diretório] at C:\\"));
 }
 
 }  // namespace
