@@ -68,12 +68,12 @@ void MainFlow::CreateSequence() {
   }
   AddTrayIcon();
   if (status_.AutoStart) Start();
+  else ShowIdleLook();  // the service may serve the directory already
   // Without a notification area the window stays on screen in its place.
   if (status_.ExeMode != 1 || !trayShown_ || !httpFailure.empty()) view_.ShowWindow();
   if (httpFailure.empty()) return;
   // Another monitor on this directory has the port too: that is what to say.
-  // Running, the directory is ours.
-  if (Running() || !AnotherMonitorServes(status_.Path)) {
+  if (trayLook_.look != RunLook::Served) {
     bridge_.Log(httpFailure);
     Ask(HttpNotStartedMessage(httpFailure));
   } else if (!status_.AutoStart) {  // Start has said it already
@@ -97,8 +97,39 @@ void MainFlow::AddTrayIcon() {
 }
 
 void MainFlow::SetTrayState(RunLook look) {
-  trayLook_ = {look, look == RunLook::Running ? kTrayTipRunning : kTrayTipStopped};
+  const char* tip = look == RunLook::Running  ? kTrayTipRunning
+                    : look == RunLook::Served ? kTrayTipServed
+                                              : kTrayTipStopped;
+  trayLook_ = {look, tip};
   tray_.Modify(trayLook_);
+}
+
+namespace {
+
+// Another monitor (the service) holds the watch directory's lock. Only a lock
+// file already there is tried: looking leaves nothing behind in a directory
+// that nobody serves.
+bool ServedElsewhere(const std::string& watchDir) {
+  if (!platform::FileExists(bridge::WatchPath(watchDir, platform::kMonitorLockFile))) return false;
+  try {
+    platform::DirectoryLock probe(watchDir);
+  } catch (const platform::DirectoryLocked&) {
+    return true;
+  } catch (const platform::FileOpenError&) {
+    // The lock file cannot be opened at all (gone meanwhile): nobody holds it.
+  }
+  return false;
+}
+
+}  // namespace
+
+// Only while this monitor holds no lock of the directory (stopped, and no
+// printer test holding it): its own lock would look like another's.
+void MainFlow::ShowIdleLook() {
+  const RunLook look = ServedElsewhere(status_.Path) ? RunLook::Served : RunLook::Stopped;
+  if (look == trayLook_.look) return;
+  view_.ShowRunLook(look);
+  SetTrayState(look);
 }
 
 // The window stayed on screen for want of a notification area; in the
@@ -144,14 +175,17 @@ void MainFlow::Start() {
     logged = e.what();
   }
   bridge_.Log(logged);
-  Ask(refusal);
+  // Stopped before the box: while it is open nothing is served, and the window
+  // and the tray must not say otherwise.
   Stop();
+  Ask(refusal);
 }
 
 void MainFlow::Stop() {
   view_.ShowRunLook(RunLook::Stopped);
   SetTrayState(RunLook::Stopped);
-  control_.Stop();  // timer off, then the port closed
+  control_.Stop();  // timer off, then the port closed and the directory let go
+  ShowIdleLook();
 }
 
 void MainFlow::TimerSearchFileTimer() { control_.TimerSearchFileTimer(status_.Path); }
@@ -252,6 +286,8 @@ void MainFlow::Perform(Action action) {
 // ---- tray, close, minimize ----
 
 void MainFlow::TrayMouse(TrayMouseEvent event) {
+  // The service may have started or ended since: the menu and the window say it.
+  if (event != TrayMouseEvent::Other && trayAdded_ && !Running() && !ModalOpen()) ShowIdleLook();
   switch (event) {
     case TrayMouseEvent::RightButtonDown: return tray_.OpenMenu();
     case TrayMouseEvent::LeftDoubleClick: return ModalOpen() ? view_.ModalToFront() : view_.RestoreWindow();

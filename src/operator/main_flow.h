@@ -111,6 +111,9 @@ class MainFlow {
   void StartHttp();
   void AddTrayIcon();
   void SetTrayState(RunLook look);
+  // Stopped, or Served while another monitor (the service) holds the watch
+  // directory: shown when that is not what the window shows already.
+  void ShowIdleLook();
   // Runs `step`; a failure is shown in the default error box. False when it failed.
   bool Guarded(const std::function<void()>& step);
   // Runs a modal window of the flow's: `show` returns when it is closed.

@@ -7,10 +7,12 @@
 
 namespace kelunord::op {
 
-enum class RunLook { Stopped, Running };
+// Served: stopped here while another monitor (the service) serves the watch
+// directory, so that the operator does not take it for nothing being served.
+enum class RunLook { Stopped, Running, Served };
 
 struct TrayLook {
-  RunLook look = RunLook::Stopped;  // selects the stopped or the running icon
+  RunLook look = RunLook::Stopped;  // the running icon for Running, else the stopped one
   std::string tip;                  // UTF-8, at most 63 bytes
 };
 
@@ -18,7 +20,8 @@ struct TrayLook {
 class MainView : public MessageView {
  public:
   // Running: the Stop button in front and "Running" shown; Stopped: the
-  // Start button and "Stopped".
+  // Start button and "Stopped"; Served: the Start button and kServedCaption
+  // (texts.h) in the state label's place.
   virtual void ShowRunLook(RunLook look) = 0;
   // Moves the (maybe never shown) window to the middle of the desktop, so
   // that boxes owned by it appear there.

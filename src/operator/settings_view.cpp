@@ -1,6 +1,7 @@
 #include "operator/settings_view.h"
 
 #include "operator/texts.h"
+#include "platform/paths.h"
 
 namespace kelunord::op {
 
@@ -18,7 +19,8 @@ void CopyBack(const SettingsControls& controls, settings::TStatus& status) {
 }
 
 void SBDiretorioClick(SettingsView& view) {
-  if (auto folder = view.PickFolder(kFolderBrowserTitle)) view.SetCaminho(*folder);
+  if (auto folder = view.PickFolder(kFolderBrowserTitle, view.Read().EdCaminho))
+    view.SetCaminho(platform::FromHostPath(*folder));
 }
 
 }  // namespace kelunord::op

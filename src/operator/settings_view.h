@@ -7,9 +7,11 @@
 //                   OK button), false for Cancel, Esc or the close button.
 //   SetCaminho(t)   the watch-directory field's text (read-only field; the
 //                   toolkit may show it in capitals, as on Windows).
-//   PickFolder(title)  the desktop's folder browser rooted at the desktop,
-//                   file-system folders only, nothing preselected; the chosen
-//                   folder, or nothing when cancelled.
+//   PickFolder(title, startAt)  the desktop's folder browser, file-system
+//                   folders only, opened at startAt (a path as the program
+//                   writes it: the watch directory the field shows) where the
+//                   toolkit's browser can start somewhere; the chosen folder
+//                   as this host names it, or nothing when cancelled.
 // SBDiretorioClick is what the "..." button does; ControlsFrom and CopyBack
 // move the settings record into the controls and back.
 #include <optional>
@@ -35,7 +37,7 @@ class SettingsView {
   virtual SettingsControls Read() const = 0;
   virtual bool ShowModal() = 0;
   virtual void SetCaminho(const std::string& path) = 0;
-  virtual std::optional<std::string> PickFolder(const std::string& title) = 0;
+  virtual std::optional<std::string> PickFolder(const std::string& title, const std::string& startAt) = 0;
 };
 
 // ExeMode 1 switches "Relógio" on; any other value "Janela".
@@ -43,8 +45,9 @@ SettingsControls ControlsFrom(const settings::TStatus& status);
 // ExeMode becomes 1 for "Relógio", otherwise 2.
 void CopyBack(const SettingsControls& controls, settings::TStatus& status);
 
-// The folder browser titled "Selecione o Diretório"; a chosen folder becomes
-// the field's text, a cancel keeps it.
+// The folder browser titled "Selecione o Diretório", at the field's folder; a
+// chosen folder becomes the field's text, written as the program writes
+// paths (a folder in a drive of the prefix as "C:\..."), a cancel keeps it.
 void SBDiretorioClick(SettingsView& view);
 
 }  // namespace kelunord::op

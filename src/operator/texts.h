@@ -25,5 +25,9 @@ inline constexpr const char* kFolderBrowserTitle = "Selecione o Diretório";
 inline constexpr const char* kTrayTipAdded = "Kelunord MONITOR";
 inline constexpr const char* kTrayTipRunning = "Kelunord MONITOR - Running";
 inline constexpr const char* kTrayTipStopped = "Kelunord MONITOR - Stopped";
+// Stopped here while another monitor (the service) serves the watch directory:
+// the tip, and the window's state text in place of "Stopped".
+inline constexpr const char* kTrayTipServed = "Kelunord MONITOR - Atendido pelo serviço";
+inline constexpr const char* kServedCaption = "Atendido pelo serviço";
 
 }  // namespace kelunord::op

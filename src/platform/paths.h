@@ -24,6 +24,11 @@ std::filesystem::path MachineDataDir();
 std::filesystem::path ToHostPath(const std::string& path);
 // The same host path as UTF-8 text, for messages (the path is the machine's text).
 std::string HostPathText(const std::string& path);
+// The inverse, for a folder as this host names it (a folder browser's answer):
+// inside a drive of the prefix, "X:\a\b" (the drive's root "X:\"), as the
+// program writes such paths; any other path stays as it is. On Windows:
+// unchanged.
+std::string FromHostPath(const std::string& hostPath);
 
 // The directory of the running executable.
 std::filesystem::path ExecutableDir();

@@ -1,5 +1,9 @@
 #include "ui/UnitConfiguracoes.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "platform/paths.h"
 #include "ui/form_helpers.h"
 #include "ui/shell_seam.h"
 #include "ui_UnitConfiguracoes.h"
@@ -12,6 +16,18 @@ constexpr bool kPathShownInCapitals = true;
 #else
 constexpr bool kPathShownInCapitals = false;
 #endif
+
+// Where the program's path lies on this host; the browser would start in the
+// working directory at a folder that is not there, so the nearest one that is.
+QString StartFolder(const std::string& programPath) {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::absolute(platform::ToHostPath(programPath), ec).lexically_normal();
+  while (!ec && !std::filesystem::is_directory(dir, ec) && dir.has_relative_path()) {
+    ec.clear();
+    dir = dir.parent_path();
+  }
+  return QString::fromStdString(dir.string());
+}
 
 }  // namespace
 
@@ -48,8 +64,9 @@ op::SettingsControls TFormConfiguracoes::Read() const {
 
 bool TFormConfiguracoes::ShowModal() { return exec() == QDialog::Accepted; }
 
-std::optional<std::string> TFormConfiguracoes::PickFolder(const std::string& title) {
-  if (auto folder = shell::BrowseFolder(this, QString::fromStdString(title))) return folder->toStdString();
+std::optional<std::string> TFormConfiguracoes::PickFolder(const std::string& title, const std::string& startAt) {
+  if (auto folder = shell::BrowseFolder(this, QString::fromStdString(title), StartFolder(startAt)))
+    return folder->toStdString();
   return std::nullopt;
 }
 

@@ -29,7 +29,7 @@ class TFormConfiguracoes : public TDialogForm, public op::SettingsView {
   // The watch directory as the field shows it. On Windows the field shows
   // capitals; elsewhere names are case-sensitive and the path keeps its case.
   void SetCaminho(const std::string& path) override;
-  std::optional<std::string> PickFolder(const std::string& title) override;
+  std::optional<std::string> PickFolder(const std::string& title, const std::string& startAt) override;
 
   // Every control from the settings record.
   void Fill(const settings::TStatus& status) { Fill(op::ControlsFrom(status)); }

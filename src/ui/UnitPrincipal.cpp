@@ -28,6 +28,7 @@ namespace kelunord::ui {
 namespace {
 
 const QColor kRunningGreen(0, 210, 0);
+const QColor kServedBlue(0, 80, 160);
 const QColor kGrey(128, 128, 128);
 constexpr int kLinkPixelSize = 16;
 
@@ -59,6 +60,8 @@ TFormPrincipal::TFormPrincipal(PrincipalDeps deps, QWidget* parent)
                         deps_.trayActivationOpens ? deps_.trayActivationOpens : [] { return false; }, this);
   flow_ = std::make_unique<op::MainFlow>(deps_, *this, *tray_, *timer_);
   ui_->LbRunning->hide();
+  ui_->LbAtendido->hide();
+  ui_->LbAtendido->setText(QString::fromUtf8(op::kServedCaption));
   ui_->LbSiteKelunord->setText(QString::fromUtf8(kSiteKelunord));
   ApplyLooks();
   ConnectHandlers();
@@ -87,6 +90,7 @@ QMenu* TFormPrincipal::PopupMenu() const { return ui_->PopupMenu1; }
 void TFormPrincipal::ApplyLooks() {
   SetTextColor(ui_->LBStopped, Qt::red);
   SetTextColor(ui_->LbRunning, kRunningGreen);
+  SetTextColor(ui_->LbAtendido, kServedBlue);
   for (QLabel* link : {ui_->LbConfiguracoes, ui_->LbTestarImpressora, ui_->LbAjuda, ui_->LbSair}) {
     SetTextColor(link, Qt::white);
     SetLabelFont(link, true, false, kLinkPixelSize);
@@ -150,7 +154,8 @@ void TFormPrincipal::ShowRunLook(op::RunLook look) {
   const bool running = look == op::RunLook::Running;
   (running ? ui_->ImgSTOP : ui_->ImgSTART)->raise();
   ui_->LbRunning->setVisible(running);
-  ui_->LBStopped->setVisible(!running);
+  ui_->LBStopped->setVisible(look == op::RunLook::Stopped);
+  ui_->LbAtendido->setVisible(look == op::RunLook::Served);
 }
 
 void TFormPrincipal::CentreWindow() { CenterOnScreen(this); }

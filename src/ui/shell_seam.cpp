@@ -41,9 +41,9 @@ BoxAnswer ShowMessage(QWidget* parent, const op::Message& message) {
 
 void ShowFailure(QWidget* parent, const QString& text) { ShowMessage(parent, op::FailureMessage(text.toStdString())); }
 
-std::optional<QString> BrowseFolder(QWidget* parent, const QString& title) {
-  if (Current().folder) return Current().folder(title);
-  const QString dir = QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+std::optional<QString> BrowseFolder(QWidget* parent, const QString& title, const QString& startDir) {
+  if (Current().folder) return Current().folder(title, startDir);
+  const QString dir = QFileDialog::getExistingDirectory(parent, title, startDir, QFileDialog::ShowDirsOnly);
   if (dir.isEmpty()) return std::nullopt;
   return QDir::toNativeSeparators(dir);
 }

@@ -34,9 +34,10 @@ BoxAnswer ShowMessage(QWidget* parent, const op::Message& message);
 // failure's own text under the application's title.
 void ShowFailure(QWidget* parent, const QString& text);
 
-// The platform's folder browser with nothing preselected; the chosen folder in
-// the platform's own notation, or nothing when the operator cancelled.
-std::optional<QString> BrowseFolder(QWidget* parent, const QString& title);
+// The platform's folder browser, opened at startDir (a folder of this host);
+// the chosen folder in the platform's own notation, or nothing when the
+// operator cancelled.
+std::optional<QString> BrowseFolder(QWidget* parent, const QString& title, const QString& startDir);
 
 // Opens a web address, a "mailto:" address or a file with the desktop's
 // handler for it. Failures are not examined, as the shell's open is not.
@@ -44,7 +45,7 @@ void OpenDocument(const QString& target);
 
 struct Handlers {
   std::function<BoxAnswer(const BoxRequest&)> box;
-  std::function<std::optional<QString>(const QString& title)> folder;
+  std::function<std::optional<QString>(const QString& title, const QString& startDir)> folder;
   std::function<void(const QString& target)> open;
 };
 

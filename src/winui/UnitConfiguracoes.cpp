@@ -61,7 +61,9 @@ bool TFormConfiguracoes::OnCommand(int id, int code) {
 // The watch directory changes only through the folder browser: the field is read-only.
 void TFormConfiguracoes::SetCaminho(const std::string& path) { SetDlgItemTextA(Handle(), IDC_EdCaminho, path.c_str()); }
 
-std::optional<std::string> TFormConfiguracoes::PickFolder(const std::string& title) {
+// The shell's browser opens at the desktop with nothing preselected, as this
+// dialog's always has.
+std::optional<std::string> TFormConfiguracoes::PickFolder(const std::string& title, const std::string&) {
   return BrowseFolder(Handle(), title);
 }
 

@@ -23,7 +23,7 @@ class TFormConfiguracoes : public DialogWindow, public op::SettingsView {
   op::SettingsControls Read() const override { return values_; }
   bool ShowModal() override { return Run(owner_) == IDOK; }
   void SetCaminho(const std::string& path) override;
-  std::optional<std::string> PickFolder(const std::string& title) override;
+  std::optional<std::string> PickFolder(const std::string& title, const std::string& startAt) override;
 
  protected:
   void OnInit() override;

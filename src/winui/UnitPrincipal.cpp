@@ -265,7 +265,8 @@ void TFormPrincipal::ShowRunLook(op::RunLook look) {
   ::ShowWindow(GetDlgItem(hwnd_, running ? IDC_ImgSTOP : IDC_ImgSTART), SW_SHOW);
   ::ShowWindow(GetDlgItem(hwnd_, running ? IDC_ImgSTART : IDC_ImgSTOP), SW_HIDE);
   ::ShowWindow(GetDlgItem(hwnd_, IDC_LbRunning), running ? SW_SHOW : SW_HIDE);
-  ::ShowWindow(GetDlgItem(hwnd_, IDC_LBStopped), running ? SW_HIDE : SW_SHOW);
+  ::ShowWindow(GetDlgItem(hwnd_, IDC_LBStopped), look == op::RunLook::Stopped ? SW_SHOW : SW_HIDE);
+  ::ShowWindow(GetDlgItem(hwnd_, IDC_LbAtendido), look == op::RunLook::Served ? SW_SHOW : SW_HIDE);
 }
 
 void TFormPrincipal::CentreWindow() { Centre(hwnd_); }

@@ -13,7 +13,7 @@ inline constexpr int kClientWidth = 465, kClientHeight = 310;
 inline constexpr int kPanelTop = 79;  // PanelInicial: 465 x 174 with the background picture
 
 // How a child of the main window looks.
-enum class Look { Link, SmallLink, Icon, RunButton, Stopped, Running, Site, Version };
+enum class Look { Link, SmallLink, Icon, RunButton, Stopped, Running, Served, Site, Version };
 
 struct Child {
   int id;
@@ -47,6 +47,8 @@ inline constexpr Child kChildren[] = {
     {IDC_ImgSTOP, "ImgSTOP", 23, 258, 96, 44, Look::RunButton, "Stop", IDB_STOP, false, "Parar Execução do Driver"},
     {IDC_LBStopped, "LBStopped", 132, 270, 100, 20, Look::Stopped, "Stopped", 0, true, nullptr},
     {IDC_LbRunning, "LbRunning", 132, 270, 100, 20, Look::Running, "Running", 0, false, nullptr},
+    // In the state label's place, two lines high.
+    {IDC_LbAtendido, "LbAtendido", 132, 262, 100, 36, Look::Served, op::kServedCaption, 0, false, nullptr},
     {IDC_LbSiteKelunord, "LbSiteKelunord", 235, 262, 220, 18, Look::Site, op::kSiteKelunord, 0, true, nullptr},
     {IDC_Label1, "Label1", 235, 284, 220, 16, Look::Version, "versão 2.15", 0, true, nullptr},
 };

@@ -32,7 +32,8 @@ using namespace principal;
 namespace {
 
 const COLORREF kWhite = RGB(255, 255, 255), kYellow = RGB(255, 255, 0), kRed = RGB(255, 0, 0),
-               kRunningGreen = RGB(0, 210, 0), kBlue = RGB(0, 0, 255), kGrey = RGB(128, 128, 128);
+               kRunningGreen = RGB(0, 210, 0), kServedBlue = RGB(0, 80, 160), kBlue = RGB(0, 0, 255),
+               kGrey = RGB(128, 128, 128);
 
 }  // namespace
 
@@ -97,6 +98,9 @@ void TFormPrincipal::DrawChild(const DRAWITEMSTRUCT& item) {
     case Look::Running:
       colour = kRunningGreen;
       break;
+    case Look::Served:
+      colour = kServedBlue;
+      break;
     case Look::Site:
       font = fonts.boldUnderline;
       colour = kBlue;
@@ -113,7 +117,14 @@ void TFormPrincipal::DrawChild(const DRAWITEMSTRUCT& item) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colour);
   RECT box = r;
-  DrawTextA(dc, text.c_str(), -1, &box, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (c->look == Look::Served) {  // wrapped, the lines centred in the height
+    RECT need = r;
+    DrawTextA(dc, text.c_str(), -1, &need, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    box.top += ((r.bottom - r.top) - (need.bottom - need.top)) / 2;
+    DrawTextA(dc, text.c_str(), -1, &box, align | DT_WORDBREAK | DT_NOPREFIX);
+  } else {
+    DrawTextA(dc, text.c_str(), -1, &box, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
   SelectObject(dc, oldFont);
 }
 

@@ -110,3 +110,4 @@
 #define IDC_LBSairBottom 612
 #define IDC_LbSiteKelunord 613
 #define IDC_Label1 614
+#define IDC_LbAtendido 615

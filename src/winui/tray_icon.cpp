@@ -38,7 +38,14 @@ void TTrayIcon::Remove() {
 }
 
 void TTrayIcon::OpenMenu() {
-  SetForegroundWindow(data_.hWnd);
+  // The menu needs its thread in the foreground. While a dialog or message box
+  // runs over the window (disabled then), that one is made the foreground
+  // window: a disabled window made it would keep the activation after the
+  // menu, and Enter and Space would reach no control.
+  HWND front = data_.hWnd;
+  if (!IsWindowEnabled(front))
+    if (HWND popup = GetLastActivePopup(front); popup && IsWindowVisible(popup)) front = popup;
+  SetForegroundWindow(front);
   POINT at{};
   GetCursorPos(&at);
   // The notification area lies at a screen edge: the menu opens towards the

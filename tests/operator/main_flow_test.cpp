@@ -24,6 +24,8 @@ const Journal kTrayUp = Lines({"tray add Stopped [Kelunord MONITOR]", "hide"});
 const Journal kStart = Lines({"look Running", "tray Running [Kelunord MONITOR - Running]", "AbrePortaSerial"});
 const Journal kStop = Lines({"look Stopped", "tray Stopped [Kelunord MONITOR - Stopped]", "FechaPortaSerial"});
 const Journal kPortMessage = Lines({"box error [Error] Não foi possível abrir a porta de comunicação \"COM4\""});
+// Stopped here while another monitor (the service) serves the watch directory.
+const Journal kServed = Lines({"look Served", "tray Served [Kelunord MONITOR - Atendido pelo serviço]"});
 
 struct StartupCase {
   const char* name;
@@ -67,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kCentre + kStartupKeys + kTrayUp + kStart + Lines({"show"}), true},
         // The port message comes while the window is still hidden, over its centred place.
         StartupCase{"TrayOnlyAutoStartPortFails", 1, true, -5, true, "",
-                    kCentre + kStartupKeys + kTrayUp + kStart + kPortMessage + kStop, false},
+                    kCentre + kStartupKeys + kTrayUp + kStart + kStop + kPortMessage, false},
         // Without a notification area the window takes the icon's place.
         StartupCase{"TrayOnlyWithoutATray", 1, false, 1, false, "", kCentre + kStartupKeys + kTrayUp + Lines({"show"}),
                     false},
@@ -91,7 +93,7 @@ TEST(RunControl, StartAndStopSwitchLooksAndPort) {
   w.driver.results[driver::DriverFnId::Kelunord_FI_AbrePortaSerial] = 0;
   w.flow.Perform(Action::Start);  // the running look comes before the port; a failure returns to Stopped
   EXPECT_FALSE(w.flow.Running());
-  EXPECT_EQ(w.journal, kStart + kStart + kStop + kStop + kStart + kPortMessage + kStop);
+  EXPECT_EQ(w.journal, kStart + kStart + kStop + kStop + kStart + kStop + kPortMessage);
 }
 
 // An HTTP interface that does not start (its port in use) is said once the
@@ -119,7 +121,7 @@ TEST(Startup, AnHttpInterfaceThatDoesNotStartIsSaidInTheWindow) {
   second.journal.clear();
   second.flow.FormCreate();
   const Journal said{"show", "box error [Error] Outro Kelunord MONITOR já atende o diretório \"" + first.stored.Path + "\""};
-  EXPECT_EQ(second.journal, kCentre + kStartupKeys + kTrayUp + said);
+  EXPECT_EQ(second.journal, kCentre + kStartupKeys + kTrayUp + kServed + said);
 }
 
 // A watch directory that is not there is made at Start where its parent
@@ -141,31 +143,107 @@ TEST(RunControl, AMissingWatchDirectoryIsMadeOrRefusedAndSaid) {
   w.flow.Perform(Action::Start);
   EXPECT_FALSE(w.flow.Running());
   EXPECT_FALSE(std::filesystem::exists(parentless));
-  EXPECT_EQ(w.journal, Lines({"look Running", "tray Running [Kelunord MONITOR - Running]"}) +
+  EXPECT_EQ(w.journal, Lines({"look Running", "tray Running [Kelunord MONITOR - Running]"}) + kStop +
                            Journal{"box error [Error] Não existe o diretório monitorado \"" + parentless + "\" (" +
                                    parentless + "): nem a pasta onde ele ficaria existe.\n\nCrie-o, ou escolha "
-                                   "outro diretório em Configurações, e clique em Start."} +
-                           kStop);
+                                   "outro diretório em Configurações, e clique em Start."});
 }
 
-// A watch directory that another monitor serves is refused at Start like a
-// port that does not open: its message, then Stop; the port is never opened.
+// Whatever refuses a Start, its box is shown over the stopped look: the
+// bridge stopped (no job cycle while the box is open, also after a Start
+// while running), the window and the tray no longer saying Running.
+TEST(RunControl, ARefusedStartIsStoppedBeforeItsBox) {
+  const Journal stopped = Lines({"look Stopped", "tray Stopped [Kelunord MONITOR - Stopped]"});
+  struct Row {
+    const char* name;
+    bool runningBefore;
+    std::function<void(OperatorWorld&, OperatorWorld& other)> refuse;
+    Journal looksInBox;  // the last look and tray state before the box
+  };
+  auto portFails = [](OperatorWorld& w, OperatorWorld&) {
+    w.driver.results[driver::DriverFnId::Kelunord_FI_AbrePortaSerial] = 0;
+  };
+  const Row rows[] = {
+      {"port", false, portFails, stopped},
+      {"port, Start while running", true, portFails, stopped},
+      {"missing directory", false,
+       [](OperatorWorld& w, OperatorWorld&) { w.flow.Status().Path += "/loja/pdv"; }, stopped},
+      {"another monitor", false,
+       [](OperatorWorld& w, OperatorWorld& other) {
+         other.Up(2, true);
+         w.flow.Status().Path = other.stored.Path;
+       },
+       kServed},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OperatorWorld other, w;  // the recording driver is the last world's: w's
+    w.Up(2, row.runningBefore);
+    row.refuse(w, other);
+    bool runningInBox = true;
+    Journal looksInBox;
+    w.whileBox = [&] {
+      runningInBox = w.flow.Running();
+      for (const std::string& line : w.journal)
+        if (line.rfind("look ", 0) == 0 || line.rfind("tray ", 0) == 0) looksInBox.push_back(line);
+    };
+    w.flow.Perform(Action::Start);
+    EXPECT_FALSE(runningInBox);
+    ASSERT_GE(looksInBox.size(), 2u);
+    EXPECT_EQ((Journal(looksInBox.end() - 2, looksInBox.end())), row.looksInBox);
+    EXPECT_FALSE(w.flow.Running());
+  }
+}
+
+// Beside another monitor (the service) on the same watch directory the window
+// and the tray say that it serves it, in place of a plain Stopped: from the
+// start-up on, after a refused Start (before its box), and again at a click on
+// the tray icon once the other monitor came or went.
 TEST(RunControl, DirectoryServedByAnotherMonitor) {
-  OperatorWorld first, second;
-  first.Up(2, true);
-  second.stored.Path = first.stored.Path;
-  second.Up(2, false);
-  second.flow.Perform(Action::Start);
-  EXPECT_FALSE(second.flow.Running());
-  EXPECT_EQ(second.journal, Lines({"look Running", "tray Running [Kelunord MONITOR - Running]"}) +
-                                Journal{"box error [Error] Outro Kelunord MONITOR já atende o diretório \"" +
-                                        first.stored.Path + "\""} +
-                                kStop);
-  first.flow.Perform(Action::Stop);  // the directory is let go
-  second.journal.clear();
-  second.flow.Perform(Action::Start);
-  EXPECT_TRUE(second.flow.Running());
-  EXPECT_EQ(second.journal, kStart);
+  OperatorWorld service, tray;
+  service.Up(2, true);
+  tray.stored.Path = service.stored.Path;
+  tray.stored.ExeMode = 1;
+  tray.journal.clear();  // the recording driver is the last world's: the service's calls came here
+  tray.flow.FormCreate();
+  EXPECT_EQ(tray.journal, kCentre + kStartupKeys + kTrayUp + kServed);
+
+  tray.journal.clear();
+  tray.flow.Perform(Action::Start);  // refused like a port that does not open; the port is never opened
+  EXPECT_FALSE(tray.flow.Running());
+  EXPECT_EQ(tray.journal, Lines({"look Running", "tray Running [Kelunord MONITOR - Running]"}) + kStop + kServed +
+                              Journal{"box error [Error] Outro Kelunord MONITOR já atende o diretório \"" +
+                                      service.stored.Path + "\""});
+
+  service.flow.Perform(Action::Stop);  // the directory is let go
+  tray.journal.clear();
+  tray.flow.TrayMouse(op::TrayMouseEvent::RightButtonDown);
+  EXPECT_EQ(tray.journal, Lines({"look Stopped", "tray Stopped [Kelunord MONITOR - Stopped]", "tray menu"}));
+  tray.journal.clear();
+  tray.flow.Perform(Action::Start);
+  EXPECT_TRUE(tray.flow.Running());
+  EXPECT_EQ(tray.journal, kStart);
+  tray.journal.clear();
+  tray.flow.TrayMouse(op::TrayMouseEvent::RightButtonDown);  // running: the directory is its own
+  EXPECT_EQ(tray.journal, Lines({"tray menu"}));
+  tray.flow.Perform(Action::Stop);
+  service.flow.Perform(Action::Start);  // the service again
+  EXPECT_TRUE(service.flow.Running());
+  tray.journal.clear();
+  tray.flow.TrayMouse(op::TrayMouseEvent::LeftDoubleClick);
+  EXPECT_EQ(tray.journal, kServed + Lines({"restore"}));
+
+  // With AutoStart the refusal comes at start-up, over the served look.
+  OperatorWorld autoStart;
+  autoStart.stored.Path = service.stored.Path;
+  autoStart.stored.AutoStart = true;
+  autoStart.stored.ExeMode = 2;
+  autoStart.flow.FormCreate();
+  const Journal refused{
+      "box error [Error] Outro Kelunord MONITOR já atende o diretório \"" + service.stored.Path + "\"", "show"};
+  EXPECT_EQ(autoStart.journal,
+            kCentre + kStartupKeys + kTrayUp + Lines({"look Running", "tray Running [Kelunord MONITOR - Running]"}) +
+                kStop + kServed + refused);
 }
 
 struct CloseCase {

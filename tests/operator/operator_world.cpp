@@ -8,7 +8,14 @@ namespace kelunord::testing {
 namespace {
 
 const char* Kind(op::MessageKind kind) { return kind == op::MessageKind::Error ? "error" : "information"; }
-const char* Look(op::RunLook look) { return look == op::RunLook::Running ? "Running" : "Stopped"; }
+const char* Look(op::RunLook look) {
+  switch (look) {
+    case op::RunLook::Running: return "Running";
+    case op::RunLook::Served: return "Served";
+    case op::RunLook::Stopped: break;
+  }
+  return "Stopped";
+}
 
 }  // namespace
 
@@ -57,8 +64,8 @@ bool RecordingSettingsDialog::ShowModal() {
   return operatorActs(*this);
 }
 
-std::optional<std::string> RecordingSettingsDialog::PickFolder(const std::string& title) {
-  w_.journal.push_back("folder browser [" + title + "]");
+std::optional<std::string> RecordingSettingsDialog::PickFolder(const std::string& title, const std::string& startAt) {
+  w_.journal.push_back("folder browser [" + title + "] at " + startAt);
   return folderAnswer;
 }
 

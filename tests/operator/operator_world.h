@@ -63,7 +63,7 @@ class RecordingSettingsDialog : public op::SettingsView {
   op::SettingsControls Read() const override { return controls; }
   bool ShowModal() override;
   void SetCaminho(const std::string& path) override { controls.EdCaminho = path; }
-  std::optional<std::string> PickFolder(const std::string& title) override;
+  std::optional<std::string> PickFolder(const std::string& title, const std::string& startAt) override;
 
   op::SettingsControls controls;
   // What the operator does while the dialog is open; returns OK or not.

@@ -178,7 +178,8 @@ TEST(PrinterTest, NotRunWhileAnotherMonitorServes) {
   tray.Up(2, false);
   tray.flow.Perform(op::Action::PrinterTest);
   EXPECT_EQ(tray.journal,
-            Lines({"look Stopped", "tray Stopped [Kelunord MONITOR - Stopped]", "FechaPortaSerial"}) +
+            Lines({"look Stopped", "tray Stopped [Kelunord MONITOR - Stopped]", "FechaPortaSerial", "look Served",
+                   "tray Served [Kelunord MONITOR - Atendido pelo serviço]"}) +
                 Journal{"box information [Kelunord MONITOR] Outro Kelunord MONITOR (ou o serviço) atende a impressora "
                         "pelo diretório \"" + serving.stored.Path +
                         "\".\nO teste não foi executado, para não disputar a impressora com ele. Para testá-la por "

@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         FlowCase{"StoppedCancel", false, false, "", 1, {}, false},
         FlowCase{"RunningCancel", true, false, "", 1, kStart, true},
         // The restart after OK opens the port anew; a failure names the new port.
-        FlowCase{"RunningOkRestartFails", true, true, "", -5, kApplied + kStart +
-                     Lines({"box error [Error] Não foi possível abrir a porta de comunicação \"COM5\""}) + kStop,
+        FlowCase{"RunningOkRestartFails", true, true, "", -5, kApplied + kStart + kStop +
+                     Lines({"box error [Error] Não foi possível abrir a porta de comunicação \"COM5\""}),
                  false},
         // A failure stops the flow: its text, no reload, no restart.
         FlowCase{"SaveRefused", true, true, "save", 1,
@@ -93,7 +93,9 @@ TEST(SettingsFlow, SavedBesideAServingMonitorSaysItAppliesAfterARestart) {
     return true;
   };
   w.flow.Perform(op::Action::Settings);
-  EXPECT_EQ(w.journal, kOpened + WithPath(kApplied, service.stored.Path) +
+  // The window shows the directory served by the other monitor from its start on.
+  const Journal served = Lines({"look Served", "tray Served [Kelunord MONITOR - Atendido pelo serviço]"});
+  EXPECT_EQ(w.journal, kStop + served + Lines({"fill", "settings dialog"}) + WithPath(kApplied, service.stored.Path) +
                            Journal{"box information [Information] Configurações salvas. O Kelunord MONITOR que já "
                                    "atende o diretório \"" + service.stored.Path +
                                    "\" só passa a usá-las depois de reiniciado."});
@@ -141,7 +143,7 @@ TEST(SettingsControls, FolderBrowserSetsTheFieldOrKeepsIt) {
   w.settingsDialog.folderAnswer = "C:\\INTEGRAÇÃO";
   op::SBDiretorioClick(w.settingsDialog);
   EXPECT_EQ(w.settingsDialog.controls.EdCaminho, "C:\\INTEGRAÇÃO");
-  EXPECT_EQ(w.journal, Lines({"folder browser [Selecione o Diretório]", "folder browser [Selecione o Diretório]"}));
+  EXPECT_EQ(w.journal, Journal(2, "folder browser [Selecione o Diretório] at C:\\"));
 }
 
 }  // namespace

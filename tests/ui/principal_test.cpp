@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "app/program_deps.h"
+#include "platform/dir_lock.h"
 #include "ui/UnitPrincipal.h"
 #include "ui/click_label.h"
 #include "ui/form_helpers.h"
@@ -53,6 +54,18 @@ void VerifyLook(ui::TFormPrincipal& w, bool running) {
   QCOMPARE(w.Tray().Tip(), QString::fromUtf8(running ? ui::kTrayTipRunning : ui::kTrayTipStopped));
 }
 
+// Stopped here, or served by another monitor (the service): the Start button,
+// "Stopped" or the served text, the stopped icon and its tip.
+void VerifyIdleLook(ui::TFormPrincipal& w, bool served) {
+  QVERIFY(!w.Running());
+  QVERIFY(ui::InFrontOf(Child(&w, "ImgSTART"), Child(&w, "ImgSTOP")));
+  QVERIFY(!Child(&w, "LbRunning")->isVisibleTo(&w));
+  QCOMPARE(Child(&w, "LBStopped")->isVisibleTo(&w), !served);
+  QCOMPARE(Child(&w, "LbAtendido")->isVisibleTo(&w), served);
+  QVERIFY(!w.Tray().RunningLook());
+  QCOMPARE(w.Tray().Tip(), QString::fromUtf8(served ? op::kTrayTipServed : ui::kTrayTipStopped));
+}
+
 void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
 
 }  // namespace
@@ -75,6 +88,9 @@ class PrincipalTest : public QObject {
   void doubleClickIsOneClick_data();
   void doubleClickIsOneClick();
   void startWithPortFailure();
+  void refusedStartIsStoppedInItsBox_data();
+  void refusedStartIsStoppedInItsBox();
+  void servedByAnotherMonitor();
   void timerServesCommandFiles();
   void httpRequestWakesTheWindow();
   void flowsRestartOnlyWhenRunning_data();
@@ -305,6 +321,69 @@ void PrincipalTest::startWithPortFailure() {
   QCOMPARE(w_->boxes[0].text, QString::fromUtf8("Não foi possível abrir a porta de comunicação \"COM7\""));
   QCOMPARE(w_->JournalFrom(mark), Strings({"Kelunord_FI_AbrePortaSerial", "Kelunord_FI_FechaPortaSerial"}));
   VerifyLook(m, false);
+}
+
+// Whatever refuses a Start, its box is shown over the stopped look (or the
+// served one, beside another monitor): nothing says Running meanwhile.
+void PrincipalTest::refusedStartIsStoppedInItsBox_data() {
+  QTest::addColumn<QString>("refusal");
+  QTest::addColumn<bool>("runningBefore");
+  QTest::newRow("port") << "port" << false;
+  QTest::newRow("port, Start while running") << "port" << true;
+  QTest::newRow("missing directory") << "missing directory" << false;
+  QTest::newRow("another monitor") << "another monitor" << false;
+}
+
+void PrincipalTest::refusedStartIsStoppedInItsBox() {
+  QFETCH(QString, refusal);
+  QFETCH(bool, runningBefore);
+  const std::filesystem::path watch = w_->dir() / "watch";
+  std::filesystem::create_directories(watch);
+  w_->stored.ExeMode = 2;
+  w_->stored.Path = watch.string();
+  w_->Start();
+  ui::TFormPrincipal& m = w_->Main();
+  if (runningBefore) m.Perform(op::Action::Start);
+  std::unique_ptr<platform::DirectoryLock> otherMonitor;
+  if (refusal == "port") w_->driver.results[driver::DriverFnId::Kelunord_FI_AbrePortaSerial] = 0;
+  if (refusal == "missing directory") m.Status().Path = (watch / "loja" / "pdv").string();
+  if (refusal == "another monitor") otherMonitor = std::make_unique<platform::DirectoryLock>(watch.string());
+  bool looked = false;
+  w_->whileBox = [&] {
+    looked = true;
+    VerifyIdleLook(m, otherMonitor != nullptr);
+  };
+  m.Perform(op::Action::Start);
+  QVERIFY(looked);
+  QCOMPARE(w_->boxes.size(), size_t(1));
+  QCOMPARE(w_->boxes[0].icon, BoxIcon::Error);
+  VerifyIdleLook(m, otherMonitor != nullptr);
+}
+
+// Beside another monitor (the service) on the watch directory the window and
+// the tray say it serves it, from the start-up on; a click on the tray icon
+// tells again once it stopped or came back.
+void PrincipalTest::servedByAnotherMonitor() {
+  const std::filesystem::path watch = w_->dir() / "watch";
+  std::filesystem::create_directories(watch);
+  auto service = std::make_unique<platform::DirectoryLock>(watch.string());
+  w_->stored.ExeMode = 2;
+  w_->stored.Path = watch.string();
+  w_->Start();
+  ui::TFormPrincipal& m = w_->Main();
+  VerifyIdleLook(m, true);
+  QCOMPARE(Child<QLabel>(&m, "LbAtendido")->text(), QString::fromUtf8("Atendido pelo serviço"));
+  QCOMPARE(m.Tray().Tip(), QString::fromUtf8("Kelunord MONITOR - Atendido pelo serviço"));
+  QVERIFY(w_->boxes.empty());
+
+  service.reset();
+  m.Tray().HandleActivation(QSystemTrayIcon::Context);
+  VerifyIdleLook(m, false);
+  service = std::make_unique<platform::DirectoryLock>(watch.string());
+  m.Tray().HandleActivation(QSystemTrayIcon::DoubleClick);
+  VerifyIdleLook(m, true);
+  QVERIFY(w_->boxes.empty());
+  QCOMPARE(w_->journal, Strings({"INI retorno=1", "INI ConfigRede=2", "Kelunord_FI_ReloadINIFile"}));
 }
 
 void PrincipalTest::timerServesCommandFiles() {

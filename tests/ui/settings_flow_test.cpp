@@ -8,10 +8,13 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <filesystem>
 
 #include "app/program_deps.h"
 #include "driver/driver_ini.h"
 #include "platform/ini_file.h"
+#include "platform/paths.h"
 #include "settings/settings_store.h"
 #include "ui/UnitConfiguracoes.h"
 #include "ui/UnitPrincipal.h"
@@ -69,6 +72,8 @@ class SettingsFlowTest : public QObject {
   void failureStopsTheFlow_data();
   void failureStopsTheFlow();
   void folderBrowser();
+  void folderBrowserAtTheWatchDirectory_data();
+  void folderBrowserAtTheWatchDirectory();
   void tabOrderAndButtons();
   void typedPortIsNotAListEntry();
   void realStoreAndDriverIni();
@@ -236,6 +241,52 @@ void SettingsFlowTest::folderBrowser() {
   Child<QToolButton>(&d, "SBDiretorio")->click();
   QCOMPARE(edit->text(), QStringLiteral("/home/Caixa/Pedidos"));
   QCOMPARE(w_->folderTitles, std::vector<QString>(2, QString::fromUtf8("Selecione o Diretório")));
+}
+
+// The browser opens at the watch directory (where it lies in the prefix; the
+// nearest folder that is there), and a folder chosen in a drive of the prefix
+// is stored as the program writes such paths, "C:\...", as a typed one would
+// be; one outside every drive stays a path of this host.
+void SettingsFlowTest::folderBrowserAtTheWatchDirectory_data() {
+  QTest::addColumn<QString>("path");        // the watch directory before
+  QTest::addColumn<QString>("opensAt");     // <prefix>, <dir>: the test's folders
+  QTest::addColumn<QString>("chosen");      // empty: cancelled
+  QTest::addColumn<QString>("stored");
+  QTest::newRow("in drive C") << "C:\\PDV\\CAIXA" << "<prefix>/drive_c/PDV/CAIXA" << "<prefix>/drive_c/Loja/Novo"
+                              << "C:\\Loja\\Novo";
+  QTest::newRow("a drive's root") << "C:\\" << "<prefix>/drive_c" << "<prefix>/drive_d/" << "D:\\";
+  QTest::newRow("a folder not there") << "C:\\PDV\\NAO\\EXISTE" << "<prefix>/drive_c/PDV" << ""
+                                      << "C:\\PDV\\NAO\\EXISTE";
+  QTest::newRow("through a link to the prefix") << "C:\\PDV" << "<prefix>/drive_c/PDV" << "<dir>/atalho/drive_c/PDV"
+                                                << "C:\\PDV";
+  QTest::newRow("outside every drive") << "<dir>/fora" << "<dir>/fora" << "<dir>/fora/Caixa" << "<dir>/fora/Caixa";
+}
+
+void SettingsFlowTest::folderBrowserAtTheWatchDirectory() {
+  QFETCH(QString, path);
+  QFETCH(QString, opensAt);
+  QFETCH(QString, chosen);
+  QFETCH(QString, stored);
+  const QString prefix = QString::fromStdString(platform::PrefixDir().string());
+  const QString dir = QString::fromStdString(w_->dir().string());
+  auto place = [&](QString p) { return p.replace("<prefix>", prefix).replace("<dir>", dir); };
+  for (const char* folder : {"drive_c/PDV/CAIXA", "drive_c/Loja/Novo", "drive_d"})
+    std::filesystem::create_directories(platform::PrefixDir() / folder);
+  std::filesystem::create_directories(w_->dir() / "fora" / "Caixa");
+  std::filesystem::create_directory_symlink(platform::PrefixDir(), w_->dir() / "atalho");
+  ui::TFormPrincipal& m = Up(false);
+  m.Status().Path = place(path).toStdString();
+  if (!chosen.isEmpty()) w_->folderAnswer = place(chosen);
+  auto ran = w_->WhenModal([&](QWidget* d) {
+    Child<QToolButton>(d, "SBDiretorio")->click();
+    Child<QPushButton>(d, "BtnOK")->click();
+  });
+  m.Perform(op::Action::Settings);
+  QVERIFY(*ran);
+  QCOMPARE(w_->folderStarts, std::vector<QString>{place(opensAt)});
+  QCOMPARE(QString::fromStdString(m.Status().Path), place(stored));
+  const std::vector<std::string> written = w_->JournalFrom(0);
+  QVERIFY(std::find(written.begin(), written.end(), "INI Path=" + place(stored).toStdString()) != written.end());
 }
 
 void SettingsFlowTest::tabOrderAndButtons() {

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <stdexcept>
+#include <utility>
 
 #include "ui/UnitPrincipal.h"
 #include "recording_settings.h"
@@ -38,14 +39,16 @@ UiWorld::UiWorld() {
   ui::shell::Handlers h;
   h.box = [this](const ui::BoxRequest& box) {
     boxes.push_back(box);
+    if (auto act = std::exchange(whileBox, nullptr)) act();
     if (box.buttons == ui::BoxButtons::Ok) return ui::BoxAnswer::Ok;
     if (answers.empty()) return ui::BoxAnswer::No;
     ui::BoxAnswer a = answers.front();
     answers.pop_front();
     return a;
   };
-  h.folder = [this](const QString& title) {
+  h.folder = [this](const QString& title, const QString& startDir) {
     folderTitles.push_back(title);
+    folderStarts.push_back(startDir);
     return folderAnswer;
   };
   h.open = [this](const QString& target) { opened.push_back(target); };

@@ -41,8 +41,11 @@ class UiWorld {
   std::vector<std::string> journal;  // "Kelunord_FI_...", "INI key=value", "SAVE ..."
   std::vector<ui::BoxRequest> boxes;
   std::deque<ui::BoxAnswer> answers;  // for Yes/No boxes; empty means No
+  // What happens while the next message box is open.
+  std::function<void()> whileBox;
   std::optional<QString> folderAnswer;
   std::vector<QString> folderTitles;
+  std::vector<QString> folderStarts;  // where each folder browser opened
   std::vector<QString> opened;
   std::vector<ui::HelpRequest> help;
 

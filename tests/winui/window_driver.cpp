@@ -10,6 +10,7 @@ namespace kelunord::testing {
 namespace {
 
 constexpr UINT kTrayId = 24112000;
+constexpr UINT kTrayCallback = WM_APP + 100;
 
 struct Search {
   const std::string* title;
@@ -37,6 +38,14 @@ BOOL CALLBACK CollectDialogTitle(HWND hwnd, LPARAM lp) {
   if (lstrcmpA(kind, "#32770") == 0 && IsWindowVisible(hwnd))
     reinterpret_cast<std::vector<std::string>*>(lp)->push_back(title);
   return TRUE;
+}
+
+BOOL CALLBACK FindMenuWindow(HWND hwnd, LPARAM lp) {
+  char kind[32] = {};
+  GetClassNameA(hwnd, kind, sizeof kind);
+  if (lstrcmpA(kind, "#32768") != 0 || !IsWindowVisible(hwnd)) return TRUE;
+  *reinterpret_cast<HWND*>(lp) = hwnd;
+  return FALSE;
 }
 
 NOTIFYICONDATAA TrayRecord(HWND main) {
@@ -112,6 +121,42 @@ bool WindowDriver::Checked(HWND dialog, int id) {
   DWORD_PTR state = 0;
   SendMessageTimeoutA(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0, SMTO_BLOCK, 5000, &state);
   return state == BST_CHECKED;
+}
+
+bool WindowDriver::OpenTrayMenu() const {
+  PostMessageA(main_, kTrayCallback, kTrayId, WM_RBUTTONDOWN);
+  return WaitUntil([&] {
+    HWND menu = nullptr;
+    EnumThreadWindows(thread_, &FindMenuWindow, reinterpret_cast<LPARAM>(&menu));
+    return menu != nullptr;
+  }, 20s);
+}
+
+bool WindowDriver::WaitTrayMenuGone(std::chrono::milliseconds timeout) const {
+  return WaitUntil([&] {
+    HWND menu = nullptr;
+    EnumThreadWindows(thread_, &FindMenuWindow, reinterpret_cast<LPARAM>(&menu));
+    return menu == nullptr;
+  }, timeout);
+}
+
+void WindowDriver::Type(WORD virtualKey) {
+  INPUT keys[2] = {};
+  for (INPUT& k : keys) {
+    k.type = INPUT_KEYBOARD;
+    k.ki.wVk = virtualKey;
+  }
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, keys, sizeof(INPUT));
+}
+
+bool WindowDriver::WaitKeyboardOn(HWND dialog, int id, std::chrono::milliseconds timeout) const {
+  return WaitUntil([&] {
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    return GetForegroundWindow() == dialog && GetGUIThreadInfo(thread_, &gui) && gui.hwndActive == dialog &&
+           gui.hwndFocus == GetDlgItem(dialog, id);
+  }, timeout);
 }
 
 // Modifying nothing succeeds exactly when the icon is there.

@@ -40,6 +40,17 @@ class WindowDriver {
   static void SetControlText(HWND parent, int id, const std::string& text);
   static bool Checked(HWND dialog, int id);
 
+  // The tray icon's pop-up menu, opened with the right button as the
+  // notification area reports it; true once it is on screen.
+  bool OpenTrayMenu() const;
+  // The pop-up menu is closed.
+  bool WaitTrayMenuGone(std::chrono::milliseconds timeout = 20s) const;
+  // A key typed on the keyboard: the system hands it to whichever window has
+  // the keyboard focus, as it does an operator's.
+  static void Type(WORD virtualKey);
+  // The dialog is the foreground window with the keyboard on this control.
+  bool WaitKeyboardOn(HWND dialog, int id, std::chrono::milliseconds timeout = 20s) const;
+
   // The notification-area icon of the main window exists.
   bool TrayIconPresent() const;
   // Takes the icon down from outside, as a crashed taskbar loses it.

@@ -411,5 +411,93 @@ TEST_F(TrayProgram, TrayItemsWhileADialogRunsBringItToTheFront) {
   CloseWithYes();
 }
 
+// Beside the service (a headless monitor on the same watch directory) the
+// window says that the service serves it. A Start refused, by the directory
+// or by a printer that is off, shows its box over the served or stopped look,
+// never over Running.
+TEST_F(TrayProgram, ServedOrStoppedLookWhileAStartIsRefused) {
+  UseExeMode(2);
+  ChildProcess service(platform::ExecutableDir() / "kelunord-monitor.com", {"--headless"});
+  ASSERT_TRUE(WaitUntil([&] { return Journal().find("Kelunord_FI_AbrePortaSerial()") != std::string::npos; }, 45s))
+      << service.Stderr();
+  StartProgram();
+  HWND main = ui.Main();
+  auto looks = [&](int stateLabel) {
+    for (int id : {IDC_LBStopped, IDC_LbAtendido})
+      if (WindowDriver::ControlVisible(main, id) != (id == stateLabel)) return false;
+    return !WindowDriver::ControlVisible(main, IDC_LbRunning) && WindowDriver::ControlVisible(main, IDC_ImgSTART) &&
+           !WindowDriver::ControlVisible(main, IDC_ImgSTOP);
+  };
+  EXPECT_TRUE(WaitUntil([&] { return looks(IDC_LbAtendido); }));
+  EXPECT_EQ(WindowDriver::ControlText(main, IDC_LbAtendido), Cp1252("Atendido pelo serviço"));
+
+  const struct {
+    const char* what;
+    std::string text;
+    int stateLabel;
+  } refusals[] = {
+      {"served", Cp1252("Outro Kelunord MONITOR já atende o diretório \"") + watch.str() + "\"", IDC_LbAtendido},
+      {"printer off", Cp1252("Não foi possível abrir a porta de comunicação \"COM1\""), IDC_LBStopped},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.what);
+    if (r.stateLabel == IDC_LBStopped) {
+      // The service ends; the icon's double click tells, and the printer is off.
+      ASSERT_TRUE(service.PostQuit());
+      ASSERT_EQ(service.Wait(), 0) << service.Stderr();
+      PostMessageA(main, kTrayCallback, 24112000, WM_LBUTTONDBLCLK);
+      EXPECT_TRUE(WaitUntil([&] { return looks(IDC_LBStopped); }));
+      SetIni("simulador", "Ligada", "0");
+    }
+    ui.PressKey(VK_F2);
+    HWND box = ui.WaitForDialog("Error");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(WindowDriver::ControlText(box, 0xFFFF), r.text);
+    EXPECT_TRUE(looks(r.stateLabel));  // while the box is open
+    WindowDriver::ClickButton(box, IDOK);
+    ASSERT_TRUE(ui.WaitDialogGone("Error"));
+    EXPECT_TRUE(looks(r.stateLabel));
+  }
+  CloseWithYes();
+}
+
+// The tray menu itself while a dialog runs: opened with the icon's right
+// button, an item chosen with the keyboard. The dialog comes forward with the
+// keyboard on its default button, so that Enter (or Space) typed then closes it.
+TEST_F(TrayProgram, EnterClosesADialogThatTheTrayMenuBroughtForward) {
+  UseExeMode(2);
+  StartProgram();
+  const struct {
+    int key;
+    std::string title;
+    int okId;
+    WORD closeKey;
+  } dialogs[] = {
+      {VK_F4, "Sobre", IDOK, VK_RETURN},
+      {VK_F1, "Kelunord MONITOR - Lista de atalhos", IDOK, VK_SPACE},
+      {VK_F5, Cp1252("Kelunord MONITOR - Configurações"), IDOK, VK_RETURN},
+      {VK_F6, Cp1252("Informações da impressora"), IDC_TestBtnOK, VK_SPACE},
+  };
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.title);
+    ui.PressKey(d.key);
+    HWND dialog = ui.WaitForDialog(d.title);
+    ASSERT_NE(dialog, nullptr);
+    if (d.key == VK_F6) {
+      ASSERT_TRUE(WaitUntil([&] { return WindowDriver::ControlVisible(dialog, IDC_GBInformacoes); }));
+    }
+    ASSERT_TRUE(ui.OpenTrayMenu());
+    WindowDriver::Type(VK_DOWN);  // the first item, "Configurações"
+    WindowDriver::Type(VK_RETURN);
+    ASSERT_TRUE(ui.WaitTrayMenuGone());
+    EXPECT_EQ(ui.DialogTitles(), std::vector<std::string>{d.title});
+    ASSERT_TRUE(ui.WaitKeyboardOn(dialog, d.okId));
+    WindowDriver::Type(d.closeKey);
+    EXPECT_TRUE(ui.WaitDialogGone(d.title));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(ui.Main()) != FALSE; }));
+  }
+  CloseWithYes();
+}
+
 }  // namespace
 }  // namespace kelunord::testing

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 namespace kelunord::platform {
@@ -64,6 +65,44 @@ fs::path ToHostPath(const std::string& path) {
 }
 
 std::string HostPathText(const std::string& path) { return MachineTextToUtf8(ToHostPath(path).native()); }
+
+namespace {
+
+// "X:\rest" when `host` lies in the prefix's drive_x; nothing otherwise.
+std::optional<std::string> InPrefixDrive(const fs::path& host, const fs::path& prefix) {
+  const fs::path rel = host.lexically_relative(prefix);
+  auto part = rel.begin();
+  if (rel.empty() || part == rel.end()) return std::nullopt;
+  const std::string drive = part->string();
+  if (drive.size() != 7 || drive.compare(0, 6, "drive_") != 0 || drive[6] < 'a' || drive[6] > 'z')
+    return std::nullopt;
+  std::string windows{static_cast<char>(std::toupper(static_cast<unsigned char>(drive[6]))), ':', '\\'};
+  bool first = true;
+  for (++part; part != rel.end(); ++part) {
+    if (part->empty() || *part == ".") continue;  // a trailing separator
+    if (!first) windows += '\\';
+    windows += part->string();
+    first = false;
+  }
+  return windows;
+}
+
+}  // namespace
+
+std::string FromHostPath(const std::string& hostPath) {
+  const fs::path host(hostPath);
+  if (!host.is_absolute()) return hostPath;
+  std::error_code ec;
+  const fs::path prefix = fs::absolute(PrefixDir(), ec).lexically_normal();
+  if (auto windows = InPrefixDrive(host.lexically_normal(), prefix)) return *windows;
+  // The same folders reached through a symlink (a prefix under a linked home, say).
+  const fs::path realHost = fs::weakly_canonical(host, ec);
+  if (ec) return hostPath;
+  const fs::path realPrefix = fs::weakly_canonical(prefix, ec);
+  if (ec) return hostPath;
+  if (auto windows = InPrefixDrive(realHost, realPrefix)) return *windows;
+  return hostPath;
+}
 
 fs::path ExecutableDir() { return fs::path(ExecutablePath()).parent_path(); }
 

@@ -15,6 +15,8 @@ fs::path PrefixDir() { return {}; }
 
 fs::path ToHostPath(const std::string& path) { return fs::path(path); }
 
+std::string FromHostPath(const std::string& hostPath) { return hostPath; }
+
 std::string HostPathText(const std::string& path) { return MachineTextToUtf8(path); }
 
 fs::path ExecutableDir() {
