@@ -32,7 +32,8 @@ StoreLimits StoreLimitsFromEnvironment() {
 }
 
 HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::CommandBridge& bridge,
-                             const std::string& watchDir, const std::filesystem::path& storeDir)
+                             const std::string& watchDir, const std::filesystem::path& storeDir,
+                             LiveFeed::Probe feedProbe)
     : bridge_(bridge),
       watchDir_(watchDir),
       store_(storeDir, StoreLimitsFromEnvironment()),
@@ -48,7 +49,7 @@ HttpInterface::HttpInterface(const settings::HttpSettings& settings, bridge::Com
   api_.SetRouteExtension([this](const ApiRequest& r) { return receipts_->Handle(r); },
                          [this] { return receipts_->MetricsText(); }, [this] { return receipts_->WaitingForPerson(); });
   GuardPrinterCalls(bridge_, receipts_->Settler(), store_);
-  api_.EnableLiveFeed();
+  api_.EnableLiveFeed(std::move(feedProbe));
   server_ = std::make_unique<HttpServer>(api_, settings);
   api_.SetListenerRefusals(&server_->Refusals());
 }

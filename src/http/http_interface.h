@@ -43,8 +43,9 @@ class HttpInterface : public bridge::CycleCompanion {
   // Listens as the settings say, and serves requests through this bridge;
   // its file requests appear in the status too. watchDir is the Path setting
   // as stored, read on the bridge's thread. Throws HttpRefused or ListenError.
+  // feedProbe: the live feed's, for tests.
   HttpInterface(const settings::HttpSettings& settings, bridge::CommandBridge& bridge, const std::string& watchDir,
-                const std::filesystem::path& storeDir = DefaultStoreDir());
+                const std::filesystem::path& storeDir = DefaultStoreDir(), LiveFeed::Probe feedProbe = {});
   // Answers what still waits with 503, then closes the server.
   ~HttpInterface() override;
 

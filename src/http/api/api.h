@@ -86,8 +86,9 @@ class Api {
   // What the listener refused before the Api, shown by GET /metrics too.
   void SetListenerRefusals(const RefusalCounters* refusals) { listenerRefusals_ = refusals; }
   // GET /v1/events: the live status page's updates (Server-Sent Events), for
-  // a server that can stream. Without it GET /v1/events is 404.
-  void EnableLiveFeed();
+  // a server that can stream. Without it GET /v1/events is 404. probe: the
+  // feed's, for tests.
+  void EnableLiveFeed(LiveFeed::Probe probe = {});
   // The printer's witnesses of keyed calls: read before each witnessed call,
   // and read again to settle a key whose outcome is unknown. Without them
   // such a key stays unknown until a person settles it.
