@@ -98,7 +98,7 @@ class Api {
   void SettleUnknownKeys();
   // Routes of another room (the receipts), tried before the API's own
   // (nullopt: not theirs), and their families for GET /metrics. Set before
-  // the server starts.
+  // the server and the live feed start.
   using RouteExtension = std::function<std::optional<ApiResponse>(const ApiRequest&)>;
   // And the receipts that wait for a person, for the status and the live page.
   void SetRouteExtension(RouteExtension route, std::function<std::string()> metrics,
@@ -162,10 +162,12 @@ class Api {
   std::string watchDir_;
   bridge::BridgeMetrics* metrics_ = nullptr;
   std::atomic<const RefusalCounters*> listenerRefusals_{nullptr};  // set once the listener runs
-  std::unique_ptr<LiveFeed> feed_;
   RouteExtension extension_;
   std::function<std::string()> extensionMetrics_;
   std::function<std::vector<WaitingReceiptFact>()> extensionWaiting_;
+  // Last: its thread builds updates from everything above (the extension's
+  // functions too), so it is joined before any of it goes.
+  std::unique_ptr<LiveFeed> feed_;
 };
 
 }  // namespace kelunord::http
