@@ -3,22 +3,30 @@
 // route extension, the keys, the log), so all of it must outlive the feed's
 // thread. The feed's probe holds a build until the stop is asked, so the
 // build runs on while the owner is being destroyed; a fault shows as a crash
-// or, under AddressSanitizer, a use after free.
+// or, under AddressSanitizer, a use after free. An interface that cannot
+// listen goes from its constructor, and must leave nothing of itself behind.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bridge/UnitComandos.h"
 #include "http/api/api.h"
+#include "http/http_interface.h"
+#include "recording_driver.h"
 #include "temp_dir.h"
 
 namespace kelunord::http {
 namespace {
 
+using kelunord::testing::RecordingDriver;
 using kelunord::testing::TempDir;
+using kelunord::testing::WriteFile;
 
 // Holds the feed's first build until the feed is asked to stop.
 class HeldBuild {
@@ -47,6 +55,20 @@ class HeldBuild {
   std::shared_future<void> stopped_ = stopping_.get_future().share();
 };
 
+TEST(HttpShutdown, AStopWhileTheFeedBuildsKeepsTheReceiptsUntilTheFeedEnds) {
+  TempDir dir;
+  RecordingDriver drv;
+  bridge::CommandBridge bridge(drv.Api(), bridge::ActivityLog((dir.path() / "monitor.log").string()));
+  const std::string watchDir = dir.str();
+  const settings::HttpSettings settings;  // port 0 on loopback: any free one
+  HeldBuild held;
+  auto http = std::make_unique<HttpInterface>(settings, bridge, watchDir, dir.path() / "keys", held.Probe());
+  held.WaitUntilHeld();
+  http->RunStateChanged(false);  // as a host stops: the page is told at once
+  http.reset();
+  EXPECT_TRUE(held.ReleasedByTheStop());
+}
+
 TEST(HttpShutdown, AStopWhileTheFeedBuildsKeepsTheApisRouteExtensionUntilTheFeedEnds) {
   TempDir dir;
   RequestQueue queue;
@@ -70,6 +92,25 @@ TEST(HttpShutdown, AStopWhileTheFeedBuildsKeepsTheApisRouteExtensionUntilTheFeed
   api.reset();
   EXPECT_TRUE(held.ReleasedByTheStop());
   EXPECT_GT(asked, 0);  // the held update was built, with the extension still there
+}
+
+// The window goes on without an interface that cannot listen, and serves
+// command files through the same bridge: the interface's hooks there (the
+// request observer, the printer guard) must go with it.
+TEST(HttpShutdown, AnInterfaceThatCannotListenLeavesNothingOnTheBridge) {
+  TempDir dir;
+  RecordingDriver drv;
+  bridge::CommandBridge bridge(drv.Api(), bridge::ActivityLog((dir.path() / "monitor.log").string()));
+  const std::string watchDir = dir.str();
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor taken(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  settings::HttpSettings settings;
+  settings.HttpPort = taken.local_endpoint().port();
+  EXPECT_THROW(HttpInterface(settings, bridge, watchDir, dir.path() / "keys"), ListenError);
+
+  WriteFile(dir.path() / "Zarovi32.cmd", "45|");
+  bridge.ProcessCommandFiles(watchDir);
+  EXPECT_EQ(drv.CommandCalls(), std::vector<std::string>{"Kelunord_FI_LeituraX()"});
 }
 
 }  // namespace
