@@ -47,7 +47,12 @@ LiveFeed::LiveFeed(RequestLog& log, std::function<std::string(bool)> build, std:
     }
     changed_.notify_one();
   });
-  thread_ = std::thread([this] { Run(); });
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (...) {
+    log_.Unlisten(listener_);  // no destructor runs: the log must not call into a feed that never was
+    throw;
+  }
 }
 
 LiveFeed::~LiveFeed() {
