@@ -43,14 +43,16 @@ class HttpInterface : public bridge::CycleCompanion {
   // Listens as the settings say, and serves requests through this bridge;
   // its file requests appear in the status too. watchDir is the Path setting
   // as stored, read on the bridge's thread. Throws HttpRefused or ListenError.
+  // feedProbe: the live feed's, for tests.
   HttpInterface(const settings::HttpSettings& settings, bridge::CommandBridge& bridge, const std::string& watchDir,
-                const std::filesystem::path& storeDir = DefaultStoreDir());
-  // Answers what still waits with 503, then closes the server.
+                const std::filesystem::path& storeDir = DefaultStoreDir(), LiveFeed::Probe feedProbe = {});
+  // Answers what still waits with 503, then closes the server. On the
+  // bridge's thread.
   ~HttpInterface() override;
 
   void RunStateChanged(bool running) override;
   void AfterCycle() override {
-    receipts_->Settler().RetryPending();
+    receipts_.Settler().RetryPending();
     queue_.RunPending();
   }
 
@@ -62,14 +64,33 @@ class HttpInterface : public bridge::CycleCompanion {
   const RefusalCounters& Refusals() const { return server_->Refusals(); }
 
  private:
+  // What the interface hangs on the bridge (the observer of its requests, the
+  // guard of printer calls), taken off when it goes.
+  class BridgeHooks {
+   public:
+    BridgeHooks(bridge::CommandBridge& bridge, RequestLog& log, ReceiptSettler& settler, IdempotencyStore& store);
+    ~BridgeHooks();
+    BridgeHooks(const BridgeHooks&) = delete;
+    BridgeHooks& operator=(const BridgeHooks&) = delete;
+
+   private:
+    bridge::CommandBridge& bridge_;
+  };
+
+  // In the order of who calls whom: a member is called only by those declared
+  // after it and by their threads, and members go in reverse order (also when
+  // the constructor throws), so every thread has ended before what it calls
+  // goes. The server's workers call the Api; the Api's live feed calls the
+  // receipts, the log, the store and the queue; the bridge calls the hooks.
   bridge::CommandBridge& bridge_;
   const std::string& watchDir_;
   RequestQueue queue_;
   IdempotencyStore store_;
   RequestLog log_;
-  Api api_;
-  std::unique_ptr<ReceiptsRoute> receipts_;
-  std::unique_ptr<HttpServer> server_;
+  ReceiptsRoute receipts_;
+  BridgeHooks hooks_;
+  Api api_;                             // joins its live feed's thread
+  std::unique_ptr<HttpServer> server_;  // last: joins its I/O thread and workers first
 };
 
 // Starts the interface when HttpPort is set; nullptr when it is off.

@@ -87,8 +87,9 @@ class Api {
   // What the listener refused before the Api, shown by GET /metrics too.
   void SetListenerRefusals(const RefusalCounters* refusals) { listenerRefusals_ = refusals; }
   // GET /v1/events: the live status page's updates (Server-Sent Events), for
-  // a server that can stream. Without it GET /v1/events is 404.
-  void EnableLiveFeed();
+  // a server that can stream. Without it GET /v1/events is 404. probe: the
+  // feed's, for tests.
+  void EnableLiveFeed(LiveFeed::Probe probe = {});
   // The printer's witnesses of keyed calls: read before each witnessed call,
   // and read again to settle a key whose outcome is unknown. Without them
   // such a key stays unknown until a person settles it.
@@ -98,7 +99,7 @@ class Api {
   void SettleUnknownKeys();
   // Routes of another room (the receipts), tried before the API's own
   // (nullopt: not theirs), and their families for GET /metrics. Set before
-  // the server starts.
+  // the server and the live feed start.
   using RouteExtension = std::function<std::optional<ApiResponse>(const ApiRequest&)>;
   // And the receipts that wait for a person, for the status and the live page.
   void SetRouteExtension(RouteExtension route, std::function<std::string()> metrics,
@@ -162,10 +163,12 @@ class Api {
   std::string watchDir_;
   bridge::BridgeMetrics* metrics_ = nullptr;
   std::atomic<const RefusalCounters*> listenerRefusals_{nullptr};  // set once the listener runs
-  std::unique_ptr<LiveFeed> feed_;
   RouteExtension extension_;
   std::function<std::string()> extensionMetrics_;
   std::function<std::vector<WaitingReceiptFact>()> extensionWaiting_;
+  // Last: its thread builds updates from everything above (the extension's
+  // functions too), so it is joined before any of it goes.
+  std::unique_ptr<LiveFeed> feed_;
 };
 
 }  // namespace kelunord::http

@@ -72,7 +72,7 @@ std::string Api::StatusJson() const {
       .dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void Api::EnableLiveFeed() {
+void Api::EnableLiveFeed(LiveFeed::Probe probe) {
   feed_ = std::make_unique<LiveFeed>(
       log_,
       [this](bool withTape) {
@@ -84,7 +84,8 @@ void Api::EnableLiveFeed() {
         const auto s = platform::StampOf(TapePath());
         return s ? std::to_string(s->id) + ":" + std::to_string(s->size) + ":" + std::to_string(s->modifiedNs)
                  : std::string();
-      });
+      },
+      std::move(probe));
 }
 
 }  // namespace kelunord::http

@@ -37,8 +37,9 @@ class LiveFeed::Stream : public EventStream {
   uint64_t sent_ = 0;
 };
 
-LiveFeed::LiveFeed(RequestLog& log, std::function<std::string(bool)> build, std::function<std::string()> tapeStamp)
-    : log_(log), build_(std::move(build)), tapeStamp_(std::move(tapeStamp)) {
+LiveFeed::LiveFeed(RequestLog& log, std::function<std::string(bool)> build, std::function<std::string()> tapeStamp,
+                   Probe probe)
+    : log_(log), build_(std::move(build)), tapeStamp_(std::move(tapeStamp)), probe_(std::move(probe)) {
   listener_ = log_.Listen([this] {
     {
       std::lock_guard lock(mutex_);
@@ -46,7 +47,12 @@ LiveFeed::LiveFeed(RequestLog& log, std::function<std::string(bool)> build, std:
     }
     changed_.notify_one();
   });
-  thread_ = std::thread([this] { Run(); });
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (...) {
+    log_.Unlisten(listener_);  // no destructor runs: the log must not call into a feed that never was
+    throw;
+  }
 }
 
 LiveFeed::~LiveFeed() {
@@ -58,6 +64,7 @@ LiveFeed::~LiveFeed() {
     viewers = viewers_;
   }
   changed_.notify_one();
+  if (probe_) probe_(ProbePoint::Stopping);
   thread_.join();
   for (auto& [id, wake] : viewers) wake();  // their streams end
 }
@@ -94,6 +101,7 @@ void LiveFeed::Run() {
     const std::string stamp = tapeStamp_();
     const uint64_t version = log_.Version();  // before building: a change during the build makes another
     if (number > 0 && stamp == lastStamp && version == builtVersion_) continue;
+    if (probe_) probe_(ProbePoint::Building);
     auto u = std::make_shared<Update>();
     u->number = ++number;
     u->full = Event(build_(true));

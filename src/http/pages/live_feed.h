@@ -22,9 +22,18 @@ inline constexpr size_t kMaxViewers = 128;
 
 class LiveFeed {
  public:
+  // Where the feed's thread and its end meet; tests hold an update's build
+  // there while the feed is being destroyed.
+  enum class ProbePoint {
+    Building,  // on the feed's thread, before an update is built
+    Stopping,  // on the destroying thread, once the stop is asked, before the join
+  };
+  using Probe = std::function<void(ProbePoint)>;
+
   // build(withTape): one update (LiveJson); withTape false leaves the tape out.
-  // tapeStamp(): something that changes when the tape does.
-  LiveFeed(RequestLog& log, std::function<std::string(bool withTape)> build, std::function<std::string()> tapeStamp);
+  // tapeStamp(): something that changes when the tape does. probe: tests only.
+  LiveFeed(RequestLog& log, std::function<std::string(bool withTape)> build, std::function<std::string()> tapeStamp,
+           Probe probe = {});
   ~LiveFeed();
   LiveFeed(const LiveFeed&) = delete;
   LiveFeed& operator=(const LiveFeed&) = delete;
@@ -46,6 +55,7 @@ class LiveFeed {
   RequestLog& log_;
   std::function<std::string(bool)> build_;
   std::function<std::string()> tapeStamp_;
+  const Probe probe_;
   uint64_t listener_ = 0;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
