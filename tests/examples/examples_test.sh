@@ -38,9 +38,14 @@ fail() {
   exit 1
 }
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+# The port stays free until the monitor starts, after the example's first
+# try: it is taken below the kernel's range for ports it hands out (from
+# 32768), where the other tests' servers and every client connection take
+# theirs.
 port=
+low="$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)"
 for _ in $(seq 50); do
-  candidate=$((20000 + RANDOM % 40000))
+  candidate=$((20000 + RANDOM % (low > 21000 ? low - 20000 : 1000)))
   listening "$candidate" || { port=$candidate; break; }
 done
 [ -n "$port" ] || fail "no free port"
