@@ -45,13 +45,14 @@ int PrintAnswer(const nlohmann::json& answer, std::ostream& out, std::ostream& e
     return kExitSuccess;
   }
   const std::string line = answer["statusLine"].get<std::string>();
-  out << line << "\n";
+  std::string values;
   if (answer.contains("return") && answer["return"].is_array())
     for (const auto& l : answer["return"])
       if (l.is_string()) {
         auto bytes = platform::Utf8ToWindows1252(l.get<std::string>());
-        out << (bytes ? *bytes : l.get<std::string>()) << "\n";
+        values += (bytes ? *bytes : l.get<std::string>()) + "\n";
       }
+  out << line << "\n" << ReturnValuesText(values);
   out.flush();
   // The request ran: its status decides, also when its return values could not be read.
   if (isText("return_error"))
@@ -78,15 +79,7 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
   httplib::Headers headers;
   if (!http.key.empty()) headers.emplace("Idempotency-Key", http.key);
   if (!http.token.empty()) headers.emplace("Authorization", "Bearer " + http.token);
-  // What exit 4 asks of the person at the till.
-  const auto explainUnknown = [&] {
-    err << "kelunord-send: the request may have run. Do not send it again under a new key: look at the printer "
-           "(paper tape, open receipt)"
-        << (http.key.empty() ? ""
-                             : ", then retry with the same key, or settle it (POST /v1/requests/" + http.key +
-                                   "/settle)")
-        << ".\n";
-  };
+  const auto explainUnknown = [&] { ExplainUnknownOutcome(err, true, http.key); };
   const auto sentAt = std::chrono::steady_clock::now();
   auto result = client.Post("/v1/requests", headers, body, "application/json");
   if (!result) {

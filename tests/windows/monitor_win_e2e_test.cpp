@@ -177,13 +177,13 @@ TEST_F(MonitorOnWindows, SendOverHttpIsAnsweredOverLoopback) {
   EXPECT_TRUE(WaitUntil([&] { return RunProgram(send, {"--url", url, "--key", key, "45"}, &reply, &err) == 0; },
                         std::chrono::seconds(30)))
       << err;
-  // As through the files: the status line, then the return file's one empty line. The driver, handed a bare
-  // name, wrote that file into the watch directory, and the monitor found it its own and read it.
-  EXPECT_EQ(Lines(reply), "6,0,0\n\n");
+  // As through the files: the status line, and nothing for the return file's one empty line. The driver,
+  // handed a bare name, wrote that file into the watch directory, and the monitor found it its own and read it.
+  EXPECT_EQ(Lines(reply), "6,0,0\n");
   EXPECT_EQ(err.find("not read"), std::string::npos) << err;
   // The same key again is the stored reply, not a second call.
   ASSERT_EQ(RunProgram(send, {"--url", url, "--key", key, "45"}, &reply, &err), 0) << err;
-  EXPECT_EQ(Lines(reply), "6,0,0\n\n");
+  EXPECT_EQ(Lines(reply), "6,0,0\n");
   ASSERT_TRUE(monitor->PostQuit());
   EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
   EXPECT_EQ(Count(Journal(), "Kelunord_FI_LeituraX()"), 1u) << Journal();
