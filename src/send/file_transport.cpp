@@ -11,6 +11,7 @@
 #include "platform/dir_lock.h"
 #include "platform/dir_watch.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/publish.h"
 #include "send/send_request.h"
 
@@ -33,13 +34,14 @@ bool ExistsCaseless(const fs::path& dir, const char* name) {
 }
 
 // A reply file the monitor wrote: ordinary files only (a FIFO or link planted
-// in its place is never opened), shared with every other opener. A reply can
-// be seen a moment before it can be opened: the rename that put it there may
-// still hold it, so an open that fails is tried again for a little while.
+// in its place is never opened), shared with every other opener, named by the
+// bytes the monitor named it with. A reply can be seen a moment before it can
+// be opened: the rename that put it there may still hold it, so an open that
+// fails is tried again for a little while.
 std::optional<std::string> ReadWhole(const fs::path& p) {
   for (int attempt = 0;; ++attempt) {
     try {
-      return platform::ReadRegularFile(p.string(), kMaxReplyBytes);
+      return platform::ReadRegularFile(platform::HostPathBytes(p), kMaxReplyBytes);
     } catch (const platform::FileOpenError&) {
       if (attempt == 50) return std::nullopt;
     } catch (const std::exception&) {
