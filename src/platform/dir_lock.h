@@ -2,6 +2,8 @@
 // One monitor per watch directory: an exclusive lock on a lock file in the
 // directory, held while the monitor serves it.
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -36,5 +38,11 @@ class DirectoryLock {
   std::string dir_;
   intptr_t handle_;
 };
+
+// Whether a process holds the lock of the directory (a host path) now: a try
+// for a share of it, let go at once. While the lock is held the try changes
+// nothing; only once it is free could a monitor that starts in that moment
+// find it taken. Nullopt when there is no lock file to look at.
+std::optional<bool> DirectoryLockHeld(const std::filesystem::path& hostDir);
 
 }  // namespace kelunord::platform

@@ -20,8 +20,14 @@ std::filesystem::path DefaultPrefixDir();
 // here).
 std::filesystem::path MachineDataDir();
 
-// Maps a path as the program forms it to a path of this host.
+// Maps a path as the program forms it to a path of this host. On Windows its
+// bytes are in the ANSI code page, read as the system's own file calls read
+// them, so that the path names the file the monitor names with those bytes.
 std::filesystem::path ToHostPath(const std::string& path);
+// A host path back in the bytes that the file services here take (their
+// std::string paths): on Windows in the ANSI code page again (a path's own
+// narrow text is UTF-8 there, which names another file); elsewhere as it is.
+std::string HostPathBytes(const std::filesystem::path& path);
 // The same host path as UTF-8 text, for messages (the path is the machine's text).
 std::string HostPathText(const std::string& path);
 // The inverse, for a folder as this host names it (a folder browser's answer):

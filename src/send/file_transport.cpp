@@ -8,8 +8,10 @@
 
 #include "platform/advisory_lock.h"
 #include "platform/case_insensitive.h"
+#include "platform/dir_lock.h"
 #include "platform/dir_watch.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/publish.h"
 #include "send/send_request.h"
 
@@ -32,13 +34,14 @@ bool ExistsCaseless(const fs::path& dir, const char* name) {
 }
 
 // A reply file the monitor wrote: ordinary files only (a FIFO or link planted
-// in its place is never opened), shared with every other opener. A reply can
-// be seen a moment before it can be opened: the rename that put it there may
-// still hold it, so an open that fails is tried again for a little while.
+// in its place is never opened), shared with every other opener, named by the
+// bytes the monitor named it with. A reply can be seen a moment before it can
+// be opened: the rename that put it there may still hold it, so an open that
+// fails is tried again for a little while.
 std::optional<std::string> ReadWhole(const fs::path& p) {
   for (int attempt = 0;; ++attempt) {
     try {
-      return platform::ReadRegularFile(p.string(), kMaxReplyBytes);
+      return platform::ReadRegularFile(platform::HostPathBytes(p), kMaxReplyBytes);
     } catch (const platform::FileOpenError&) {
       if (attempt == 50) return std::nullopt;
     } catch (const std::exception&) {
@@ -100,19 +103,9 @@ std::string WithoutLineEnd(std::string s) {
   return s;
 }
 
-// CR LF line ends become this terminal's "\n"; the bytes stay as they are.
-std::string AsTerminalLines(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  if (!out.empty() && out.back() != '\n') out += '\n';
-  return out;
-}
-
 int Unknown(std::ostream& err, const std::string& why) {
   err << "kelunord-send: " << why << "; whether the request ran is unknown (outcome unknown)\n";
+  ExplainUnknownOutcome(err, false);
   return kExitUnknown;
 }
 
@@ -170,10 +163,24 @@ int SendThroughDirectory(const FileRequest& request, std::ostream& out, std::ost
     }
   }
   // The monitor removes the old replies before it takes a request and serves
-  // one at a time, so a Status.txt seen now answers this request.
-  if (!waiter.Until(request.deadline, [&] { return ExistsCaseless(dir, kStatusFile); }))
-    return Unknown(err, "the monitor took the request, but no reply came within " + std::to_string(request.timeoutMs) +
-                            " ms");
+  // one at a time, so a Status.txt seen now answers this request. It holds
+  // its lock on the directory from before it took the request until after
+  // the reply: a lock found free means it is gone, and no reply will come.
+  bool gone = false;
+  auto lookedAt = Clock::now();
+  const bool replied = waiter.Until(request.deadline, [&] {
+    if (ExistsCaseless(dir, kStatusFile)) return true;
+    if (Clock::now() - lookedAt >= std::chrono::milliseconds(250)) {
+      lookedAt = Clock::now();
+      gone = platform::DirectoryLockHeld(dir) == false;
+    }
+    return gone;
+  });
+  if (!replied || (gone && !ExistsCaseless(dir, kStatusFile)))
+    return Unknown(err, gone ? "the monitor stopped serving " + dir.string() +
+                                   " after it took the request, with no reply (it was stopped or killed?)"
+                             : "the monitor took the request, but no reply came within " +
+                                   std::to_string(request.timeoutMs) + " ms");
   const std::optional<std::string> status = ReadWhole(platform::ResolveCaseless(dir / kStatusFile));
   if (!status) return Unknown(err, "the reply " + std::string(kStatusFile) + " could not be read");
   const std::string line = WithoutLineEnd(*status);
@@ -183,7 +190,7 @@ int SendThroughDirectory(const FileRequest& request, std::ostream& out, std::ost
     waiter.Until(request.deadline,
                  [&] { return ExistsCaseless(dir, kReturnFile) || !ExistsCaseless(dir, kLegacyReturnTmp); });
   out << line << "\n";
-  if (auto answer = ReadWhole(platform::ResolveCaseless(dir / kReturnFile))) out << AsTerminalLines(*answer);
+  if (auto answer = ReadWhole(platform::ResolveCaseless(dir / kReturnFile))) out << ReturnValuesText(*answer);
   out.flush();
   return success ? kExitSuccess : kExitFailure;
 }

@@ -1,12 +1,10 @@
-#include <httplib.h>
-
-#include <cctype>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "platform/text_1252.h"
 #include "platform/text_codes.h"
+#include "send/http_exchange.h"
 #include "send/http_messages.h"
 #include "send/http_send.h"
 
@@ -15,22 +13,15 @@ namespace {
 
 // An answer without the call's outcome. The monitor answers one only before
 // the driver is called (503 stopped or busy, 500 failed, 4xx refused: not
-// run), or 409 for a key whose first request began and never finished.
-// A gateway's 502 or 504 may come after the monitor took the request, and a
-// 200 that cannot be read carries an outcome nobody can tell.
+// run), or 409 for a key whose first request began and never finished, 424
+// for one whose outcome is unknown. A gateway's 502 or 504 may come after
+// the monitor took the request, a 200 that cannot be read carries an outcome
+// nobody can tell, and any other answer says nothing about the request.
 int ExitForRefusal(int status) {
-  switch (status) {
-    case 503:
-      return kExitTimeout;
-    case 200:
-    case 409:  // the first request with this key still runs
-    case 424:  // the first request with this key began and never finished
-    case 502:
-    case 504:
-      return kExitUnknown;
-    default:
-      return kExitError;
-  }
+  if (status == 503) return kExitTimeout;
+  if (status == 409 || status == 424) return kExitUnknown;
+  if ((status >= 400 && status < 500) || status == 500) return kExitError;
+  return kExitUnknown;
 }
 
 // An answer with the call's outcome (an object with a text statusLine), as a
@@ -45,13 +36,14 @@ int PrintAnswer(const nlohmann::json& answer, std::ostream& out, std::ostream& e
     return kExitSuccess;
   }
   const std::string line = answer["statusLine"].get<std::string>();
-  out << line << "\n";
+  std::string values;
   if (answer.contains("return") && answer["return"].is_array())
     for (const auto& l : answer["return"])
       if (l.is_string()) {
         auto bytes = platform::Utf8ToWindows1252(l.get<std::string>());
-        out << (bytes ? *bytes : l.get<std::string>()) << "\n";
+        values += (bytes ? *bytes : l.get<std::string>()) + "\n";
       }
+  out << line << "\n" << ReturnValuesText(values);
   out.flush();
   // The request ran: its status decides, also when its return values could not be read.
   if (isText("return_error"))
@@ -70,56 +62,35 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
   json number = options.number;  // the monitor converts it as it converts a command file's number
   const std::string body = json{{"number", number}, {"params", params}, {"legacy", options.legacy}}.dump();
 
-  httplib::Client client(http.url);
-  const auto timeout = std::chrono::milliseconds(options.timeoutMs);
-  client.set_connection_timeout(timeout);
-  client.set_read_timeout(timeout);
-  client.set_write_timeout(timeout);
-  httplib::Headers headers;
-  if (!http.key.empty()) headers.emplace("Idempotency-Key", http.key);
-  if (!http.token.empty()) headers.emplace("Authorization", "Bearer " + http.token);
-  // What exit 4 asks of the person at the till.
-  const auto explainUnknown = [&] {
-    err << "kelunord-send: the request may have run. Do not send it again under a new key: look at the printer "
-           "(paper tape, open receipt)"
-        << (http.key.empty() ? ""
-                             : ", then retry with the same key, or settle it (POST /v1/requests/" + http.key +
-                                   "/settle)")
-        << ".\n";
-  };
-  const auto sentAt = std::chrono::steady_clock::now();
-  auto result = client.Post("/v1/requests", headers, body, "application/json");
-  if (!result) {
-    // Sent but not answered: the monitor may have run it.
-    const bool sent = result.error() == httplib::Error::Read;
-    if (!sent) {
-      err << "kelunord-send: " << UnreachableText(http.url, result.error(), options.timeoutMs) << "\n";
+  HttpCall call{http.url, "POST", "/v1/requests", {}, body, kRequestAnswerBytes};
+  if (!http.key.empty()) call.headers.emplace_back("Idempotency-Key", http.key);
+  if (!http.token.empty()) call.headers.emplace_back("Authorization", "Bearer " + http.token);
+  const auto explainUnknown = [&] { ExplainUnknownOutcome(err, true, http.key); };
+  const HttpAnswer result =
+      ExchangeHttp(call, std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeoutMs));
+  if (result.how != Exchange::Answered) {
+    if (!RequestWasSent(result.how)) {
+      err << "kelunord-send: " << UnreachableText(http.url, result.how, options.timeoutMs) << "\n";
       return kExitError;
     }
-    // A read that ends before the time-out is a connection the monitor's side closed.
-    const bool lost = std::chrono::steady_clock::now() - sentAt < timeout - std::chrono::milliseconds(50);
-    err << "kelunord-send: "
-        << (lost ? "the connection to the monitor was lost after it took the request (the monitor stopped or was "
-                   "killed?)"
-                 : "the monitor took the request, but no reply came within " + std::to_string(options.timeoutMs) +
-                       " ms")
-        << ".\n";
+    // Sent but not answered in a way that can be read: the monitor may have run it.
+    err << "kelunord-send: " << UnansweredText(result.how, options.timeoutMs) << ".\n";
     explainUnknown();
     err << "kelunord-send: exit status " << kExitUnknown << ": the outcome is unknown.\n";
     return kExitUnknown;
   }
-  const json reply = json::parse(result->body, nullptr, false);
+  const json reply = json::parse(result.body, nullptr, false);
   const auto isText = [&](const char* name) { return reply.is_object() && reply.contains(name) && reply[name].is_string(); };
   bool readable = isText("statusLine") && reply.contains("return") && reply["return"].is_array();
   if (readable)
     for (const auto& l : reply["return"]) readable = readable && l.is_string();
-  if (result->status != 200 || !readable) {
+  if (result.status != 200 || !readable) {
     const std::string why = isText("error")    ? reply["error"].get<std::string>()
                             : isText("detail") ? reply["detail"].get<std::string>()
-                                               : result->body;
-    err << "kelunord-send: HTTP " << result->status << ": " << why << "\n";
-    if (result->status == 401) err << "kelunord-send: " << TokenHintText(!http.token.empty()) << "\n";
-    const int exit = ExitForRefusal(result->status);
+                                               : Excerpt(result.body);
+    err << "kelunord-send: HTTP " << result.status << ": " << why << "\n";
+    if (result.status == 401) err << "kelunord-send: " << TokenHintText(!http.token.empty()) << "\n";
+    const int exit = ExitForRefusal(result.status);
     if (exit == kExitUnknown) explainUnknown();
     return exit;
   }
@@ -128,22 +99,24 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
 
 int RunKeyState(const HttpSendOptions& http, std::ostream& out, std::ostream& err) {
   using nlohmann::json;
-  httplib::Client client(http.url);
-  client.set_url_encode(false);
-  httplib::Headers headers;
-  if (!http.token.empty()) headers.emplace("Authorization", "Bearer " + http.token);
-  auto result = client.Get("/v1/requests/" + platform::PathSegment(http.key), headers);
-  if (!result) {
-    err << "kelunord-send: " << UnreachableText(http.url, result.error(), kDefaultTimeoutMs) << "\n";
+  HttpCall call{http.url, "GET", "/v1/requests/" + platform::PathSegment(http.key), {}, "", kRequestAnswerBytes};
+  if (!http.token.empty()) call.headers.emplace_back("Authorization", "Bearer " + http.token);
+  const HttpAnswer result =
+      ExchangeHttp(call, std::chrono::steady_clock::now() + std::chrono::milliseconds(kDefaultTimeoutMs));
+  if (result.how != Exchange::Answered) {
+    err << "kelunord-send: "
+        << (RequestWasSent(result.how) ? UnansweredText(result.how, kDefaultTimeoutMs)
+                                       : UnreachableText(http.url, result.how, kDefaultTimeoutMs))
+        << "\n";
     return kExitError;
   }
-  const json doc = json::parse(result->body, nullptr, false);
-  if (result->status != 200 || !doc.is_object() || !doc.contains("state") || !doc["state"].is_string()) {
-    err << "kelunord-send: HTTP " << result->status << ": "
+  const json doc = json::parse(result.body, nullptr, false);
+  if (result.status != 200 || !doc.is_object() || !doc.contains("state") || !doc["state"].is_string()) {
+    err << "kelunord-send: HTTP " << result.status << ": "
         << (doc.is_object() && doc.contains("error") && doc["error"].is_string() ? doc["error"].get<std::string>()
-                                                                                : result->body)
+                                                                                : Excerpt(result.body))
         << "\n";
-    if (result->status == 401) err << "kelunord-send: " << TokenHintText(!http.token.empty()) << "\n";
+    if (result.status == 401) err << "kelunord-send: " << TokenHintText(!http.token.empty()) << "\n";
     return kExitError;
   }
   const std::string state = doc["state"].get<std::string>();

@@ -27,12 +27,14 @@ HttpSendOptions TakeHttpOptions(std::vector<std::string>& args);
 std::string HttpUsageText();
 
 // Sends the request, prints the status line and the return values as the
-// file transport does. Exit status as RunSend: an answer with the call's
-// outcome, kExitSuccess or kExitFailure by its status (also when its return
-// values could not be read: said on err); no answer after sending, 409 (a
-// key whose outcome is unknown) or a gateway's 502/504, kExitUnknown; 503
-// (stopped or busy, not run) kExitTimeout; any other refusal (400, 401, 500:
-// not run) kExitError.
+// file transport does; the whole exchange within options.timeoutMs, the
+// answer within its bounds (http_exchange.h). Exit status as RunSend: an
+// answer with the call's outcome, kExitSuccess or kExitFailure by its status
+// (also when its return values could not be read: said on err); no answer
+// after sending, or one over the bounds, 409 or 424 (a key whose outcome is
+// unknown), a gateway's 502/504 or any answer that is no refusal,
+// kExitUnknown; 503 (stopped or busy, not run) kExitTimeout; a refusal (4xx,
+// 500: not run), kExitError.
 int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::ostream& out, std::ostream& err);
 
 // --state: GET /v1/requests/{key}; prints the state, and for a key that is

@@ -1,7 +1,5 @@
 #include "send/receipt_send.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -15,7 +13,9 @@
 #include <random>
 #include <thread>
 
+#include "send/http_exchange.h"
 #include "send/http_messages.h"
+#include "send/receipt_answer.h"
 
 namespace kelunord::send {
 namespace {
@@ -39,66 +39,6 @@ bool ReadBody(const std::string& source, std::istream& in, std::string& body, st
   body.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   if (file.bad()) error = "cannot read the receipt file " + source;
   return !file.bad();
-}
-
-std::string Text(const json& doc, const char* name) {
-  return doc.is_object() && doc.contains(name) && doc[name].is_string() ? doc[name].get<std::string>() : "";
-}
-
-// A refusal as the monitor worded it: its error, or a problem's title and
-// detail, then each field's problem on a line of its own.
-void PrintRefusal(int status, const std::string& raw, std::ostream& err) {
-  const json doc = json::parse(raw, nullptr, false);
-  std::string why = Text(doc, "error");
-  if (why.empty()) why = Text(doc, "title");
-  if (!Text(doc, "detail").empty()) why += (why.empty() ? "" : ": ") + Text(doc, "detail");
-  if (why.empty()) why = raw;
-  err << "kelunord-send: HTTP " << status << ": " << why << "\n";
-  if (doc.is_object() && doc.contains("errors") && doc["errors"].is_array())
-    for (const json& e : doc["errors"]) err << "  " << Text(e, "field") << ": " << Text(e, "problem") << "\n";
-}
-
-// The printed receipt: its number, the printer's date and time, the amounts.
-void PrintReceipt(const json& answer, std::ostream& out) {
-  for (const char* name : {"coo", "date", "time", "subtotal", "discounts", "surcharges", "total", "paid", "change"}) {
-    if (!answer.contains(name)) continue;
-    const json& v = answer[name];
-    out << name << "=" << (v.is_string() ? v.get<std::string>() : v.dump()) << "\n";
-  }
-  out.flush();
-}
-
-// A 200: printed, or refused by the printer at a step (cancelled when it had opened).
-int PrintAnswer(const httplib::Result& result, const std::string& key, std::ostream& out, std::ostream& err) {
-  const json answer = json::parse(result->body, nullptr, false);
-  if (!answer.is_object() || !answer.contains("ok") || !answer["ok"].is_boolean()) {
-    err << "kelunord-send: HTTP 200 with an answer that cannot be read: " << result->body << "\n";
-    return kExitUnknown;
-  }
-  if (result->get_header_value("Idempotent-Replayed") == "true")
-    err << "kelunord-send: this key's receipt was already answered: the same answer again, nothing printed now\n";
-  if (answer.contains("settled") && answer["settled"].is_object())
-    err << "kelunord-send: settled as done by " << Text(answer["settled"], "by") << " at "
-        << Text(answer["settled"], "at") << " after an interruption\n";
-  if (answer["ok"].get<bool>()) {
-    PrintReceipt(answer, out);
-    return kExitSuccess;
-  }
-  const bool cancelled = answer.value("cancelled", false);
-  out << "cancelled=" << (cancelled ? "true" : "false") << "\n";
-  if (cancelled && answer.contains("coo")) out << "coo=" << answer["coo"].dump() << "\n";
-  out.flush();
-  const json failed = answer.contains("failedStep") ? answer["failedStep"] : json::object();
-  std::string why;
-  if (failed.is_object() && failed.contains("why") && failed["why"].is_array())
-    for (const json& w : failed["why"]) why += (why.empty() ? "" : "; ") + (w.is_string() ? w.get<std::string>() : w.dump());
-  err << "kelunord-send: the printer refused " << Text(failed, "text") << (why.empty() ? "" : ": " + why) << "\n"
-      << "kelunord-send: "
-      << (cancelled ? "the receipt was cancelled on the printer, nothing is left open; this key keeps that answer: "
-                      "send the mended receipt under a new key"
-                    : "nothing was printed; the same key may be sent again")
-      << " (" << key << ")\n";
-  return kExitFailure;
 }
 
 }  // namespace
@@ -132,51 +72,62 @@ int RunReceiptSend(const SendOptions& options, const HttpSendOptions& http, std:
         << key << ")\n";
   const int timeoutMs = options.timeoutGiven ? options.timeoutMs : kDefaultReceiptTimeoutMs;
   const auto deadline = Clock::now() + milliseconds(timeoutMs);
-  httplib::Client client(http.url);
-  httplib::Headers headers{{"Idempotency-Key", key}};
-  if (!http.token.empty()) headers.emplace("Authorization", "Bearer " + http.token);
+  HttpCall call{http.url, "POST", "/v1/receipts", {{"Idempotency-Key", key}}, body, kReceiptAnswerBytes};
+  if (!http.token.empty()) call.headers.emplace_back("Authorization", "Bearer " + http.token);
 
   bool mayHaveStarted = false;  // a try the monitor took whose outcome is not known
+  bool reached = false;         // a try that reached the monitor
   milliseconds pause(250);
   for (;;) {
-    const auto left = std::max(milliseconds(1), std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
-    client.set_connection_timeout(left);
-    client.set_read_timeout(left);
-    client.set_write_timeout(left);
-    const httplib::Result result = client.Post("/v1/receipts", headers, body, "application/json");
-    std::string why;  // what this try met, when it is worth another
-    if (!result) {
-      if (result.error() == httplib::Error::Read) {
-        mayHaveStarted = true;
+    // Every try within the one deadline, each exchange as a whole.
+    const HttpAnswer result = ExchangeHttp(call, deadline);
+    std::string why;     // what this try met
+    bool retry = false;  // whether it is worth another
+    if (result.how != Exchange::Answered) {
+      mayHaveStarted = mayHaveStarted || RequestWasSent(result.how);
+      reached = reached || RequestWasSent(result.how);
+      if (result.how == Exchange::Lost) {
         why = "the monitor took the receipt, but no answer came";
       } else {
-        why = UnreachableText(http.url, result.error(), timeoutMs);
+        why = RequestWasSent(result.how) ? UnansweredText(result.how, timeoutMs)
+                                         : UnreachableText(http.url, result.how, timeoutMs);
       }
-    } else if (result->status == 409 || result->status == 503 || result->status == 502 || result->status == 504) {
-      const json doc = json::parse(result->body, nullptr, false);
+      // An answer too large or not HTTP would come again: only a lost or refused connection is retried.
+      retry = result.how != Exchange::Oversized && result.how != Exchange::Garbled;
+    } else if (result.status == 409 || result.status == 503 || result.status == 502 || result.status == 504) {
+      reached = true;
+      const json doc = json::parse(result.body, nullptr, false);
       // 409: printing now under this key. A 503 with a failed step: the
       // printer stopped answering with the receipt open.
-      if (result->status != 503 || (doc.is_object() && doc.contains("failedStep"))) mayHaveStarted = true;
-      const std::string said = Text(doc, "error");
-      why = "HTTP " + std::to_string(result->status) + ": " + (said.empty() ? result->body : said);
-    } else if (result->status == 200) {
-      return PrintAnswer(result, key, out, err);
+      if (result.status != 503 || (doc.is_object() && doc.contains("failedStep"))) mayHaveStarted = true;
+      const std::string said = doc.is_object() && doc.contains("error") && doc["error"].is_string()
+                                   ? doc["error"].get<std::string>()
+                                   : Excerpt(result.body);
+      why = "HTTP " + std::to_string(result.status) + ": " + said;
+      retry = true;
+    } else if (result.status == 200) {
+      const int exit = PrintReceiptAnswer(result, key, out, err);
+      if (exit != kExitUnknown) return exit;
+      mayHaveStarted = reached = true;
+    } else if (result.status >= 400 && result.status < 500 && result.status != 424) {
+      PrintRefusal(result.status, result.body, err);
+      if (result.status == 401) err << "kelunord-send: " << TokenHintText(!http.token.empty()) << "\n";
+      return kExitError;
     } else {
-      PrintRefusal(result->status, result->body, err);
-      if (result->status == 401) err << "kelunord-send: " << TokenHintText(!http.token.empty()) << "\n";
-      const json doc = json::parse(result->body, nullptr, false);
-      if (result->status == 424 && Text(doc, "key") != key) {
+      reached = true;
+      if (result.status == 424 || result.status == 500) PrintRefusal(result.status, result.body, err);
+      else err << "kelunord-send: HTTP " << result.status << ": " << Excerpt(result.body) << "\n";
+      const std::string waiting = result.status == 424 ? KeyWaitingForPerson(result.body) : "";
+      if (!waiting.empty() && waiting != key) {
         // Another receipt waits for a person: this one was held back.
-        err << "kelunord-send: nothing was printed: the receipt " << Text(doc, "key")
-            << " must be settled by a person first\n";
+        err << "kelunord-send: nothing was printed: the receipt " << waiting << " must be settled by a person first\n";
         return kExitTimeout;
       }
-      if (result->status != 424 && result->status != 500) return kExitError;
-      // 424: this receipt waits for a person; 500: it failed midway and will be checked on the printer.
+      // 424: this receipt waits for a person; 500: it failed midway and will
+      // be checked on the printer; any other answer says nothing about it.
       mayHaveStarted = true;
-      why = "";
     }
-    if (why.empty() || Clock::now() + pause >= deadline) {
+    if (!retry || Clock::now() + pause >= deadline) {
       if (!why.empty()) err << "kelunord-send: " << why << "\n";
       if (mayHaveStarted) {
         err << "kelunord-send: the receipt may have been printed. Do not send it under a new key: look at the "
@@ -185,7 +136,7 @@ int RunReceiptSend(const SendOptions& options, const HttpSendOptions& http, std:
             << "kelunord-send: exit status " << kExitUnknown << ": the outcome is unknown.\n";
         return kExitUnknown;
       }
-      if (!result) return kExitError;  // never reached the monitor
+      if (!reached) return kExitError;  // never reached the monitor
       err << "kelunord-send: nothing was printed; send it again with --key " << key << "\n";
       return kExitTimeout;
     }

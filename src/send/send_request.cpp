@@ -120,6 +120,24 @@ bool IsSuccessReply(std::string_view line) {
   return ec == std::errc() && p == first.data() + first.size() && value == 6;
 }
 
+std::string ReturnValuesText(std::string_view text) {
+  if (text.find_first_not_of("\r\n") == std::string_view::npos) return "";
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  if (out.back() != '\n') out += '\n';
+  return out;
+}
+
+void ExplainUnknownOutcome(std::ostream& err, bool overHttp, const std::string& key) {
+  err << "kelunord-send: the request may have run. Do not send it again "
+      << (overHttp ? "under a new key: look at" : "before you look at") << " the printer (paper tape, open receipt)"
+      << (key.empty() ? "" : ", then retry with the same key, or settle it (POST /v1/requests/" + key + "/settle)")
+      << ".\n";
+}
+
 int RunSend(const SendOptions& options, std::ostream& out, std::ostream& err) {
   FileRequest request;
   request.legacy = options.legacy;

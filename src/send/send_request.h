@@ -44,6 +44,17 @@ std::string RequestText(const SendOptions& options);
 // the failure shapes, and the first status value is 6.
 bool IsSuccessReply(std::string_view line);
 
+// The return values as printed after the status line: CR LF as this
+// terminal's line end, a last line end added; nothing at all when they hold
+// no value (the return file of a command that answers nothing holds one
+// empty line).
+std::string ReturnValuesText(std::string_view text);
+
+// What exit 4 asks of the person at the till, on err, the same whichever way
+// the request went: look at the printer before sending it again. Over HTTP
+// with a key, also how to retry or settle it under that key.
+void ExplainUnknownOutcome(std::ostream& err, bool overHttp, const std::string& key = "");
+
 // Sends the request and prints the reply line and the return file to out;
 // messages go to err. Returns the exit status.
 int RunSend(const SendOptions& options, std::ostream& out, std::ostream& err);

@@ -3,7 +3,8 @@
 // machine, named by the registry; it leaves a file alone while a client still
 // writes it; --set stores typed registry values, the Run key value and the
 // driver INI keys; with HttpPort set, kelunord-send --url is answered over
-// loopback HTTP.
+// loopback HTTP; kelunord-send finds its replies in a watch folder whose
+// name has accents.
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <windows.h>
@@ -177,13 +178,13 @@ TEST_F(MonitorOnWindows, SendOverHttpIsAnsweredOverLoopback) {
   EXPECT_TRUE(WaitUntil([&] { return RunProgram(send, {"--url", url, "--key", key, "45"}, &reply, &err) == 0; },
                         std::chrono::seconds(30)))
       << err;
-  // As through the files: the status line, then the return file's one empty line. The driver, handed a bare
-  // name, wrote that file into the watch directory, and the monitor found it its own and read it.
-  EXPECT_EQ(Lines(reply), "6,0,0\n\n");
+  // As through the files: the status line, and nothing for the return file's one empty line. The driver,
+  // handed a bare name, wrote that file into the watch directory, and the monitor found it its own and read it.
+  EXPECT_EQ(Lines(reply), "6,0,0\n");
   EXPECT_EQ(err.find("not read"), std::string::npos) << err;
   // The same key again is the stored reply, not a second call.
   ASSERT_EQ(RunProgram(send, {"--url", url, "--key", key, "45"}, &reply, &err), 0) << err;
-  EXPECT_EQ(Lines(reply), "6,0,0\n\n");
+  EXPECT_EQ(Lines(reply), "6,0,0\n");
   ASSERT_TRUE(monitor->PostQuit());
   EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
   EXPECT_EQ(Count(Journal(), "Kelunord_FI_LeituraX()"), 1u) << Journal();
@@ -197,6 +198,43 @@ TEST_F(MonitorOnWindows, SendOverHttpIsAnsweredOverLoopback) {
     http += std::regex_match(name, std::regex(R"(RetornoHttp-[0-9a-f]{16}\.txt)"));
   }
   EXPECT_GE(http, 1u) << journal;
+}
+
+// A watch folder whose name has letters beyond ASCII, as Path holds it: bytes
+// of the ANSI code page. kelunord-send, from the setting or from --dir, names
+// with them the folder the monitor serves and reads the replies it wrote there.
+TEST_F(MonitorOnWindows, SendReadsTheRepliesInAWatchFolderWithAccents) {
+  const fs::path send = platform::ExecutableDir() / "kelunord-send.exe";
+  const struct {
+    const char* name;
+    const char* folder;  // Windows-1252
+  } rows[] = {
+      {"e with circumflex", "Caixa Tr\xEAs"},
+      {"euro sign, apart from ISO 8859-1", "Caixa \x80 1"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string dir = watch.str() + "\\" + row.folder;
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+    // As a person sets it: the setting and the driver's Path, where it writes its return file.
+    std::string err;
+    ASSERT_EQ(RunProgram(Monitor(), {"--set", "Path=" + dir}, nullptr, &err), 0) << err;
+    const size_t opened = Count(Journal(), "Kelunord_FI_AbrePortaSerial()");
+    auto monitor = std::make_unique<ChildProcess>(Monitor(), std::vector<std::string>{"--headless"});
+    ASSERT_TRUE(WaitUntil([&] { return Count(Journal(), "Kelunord_FI_AbrePortaSerial()") > opened; },
+                          std::chrono::seconds(45)))
+        << monitor->Stderr();
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"106"}, {"--dir", dir, "106"}}) {
+      std::string reply;
+      EXPECT_EQ(RunProgram(send, args, &reply, &err), 0) << err;
+      EXPECT_EQ(Lines(reply), "6,0,0\n0100\n") << err;
+    }
+    // Where the monitor's own calls put its reply: the folder of those bytes.
+    EXPECT_NE(GetFileAttributesA((dir + "\\Status.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(monitor->PostQuit());
+    EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
+  }
+  EXPECT_EQ(Count(Journal(), "Kelunord_FI_VersaoFirmware("), 4u) << Journal();
 }
 
 TEST_F(MonitorOnWindows, FileStillOpenForWritingIsLeftUntilTheClientClosesIt) {

@@ -51,4 +51,20 @@ bool DirectoryLock::StillInPlace() const {
   return held.st_dev == now.st_dev && held.st_ino == now.st_ino;
 }
 
+std::optional<bool> DirectoryLockHeld(const std::filesystem::path& hostDir) {
+  const std::string path = (hostDir / kMonitorLockFile).string();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<bool> held;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+      held = false;
+    else if (errno == EWOULDBLOCK)
+      held = true;
+  }
+  ::close(fd);  // lets go of the share
+  return held;
+}
+
 }  // namespace kelunord::platform

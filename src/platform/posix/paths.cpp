@@ -64,6 +64,8 @@ fs::path ToHostPath(const std::string& path) {
   return fs::path(p);
 }
 
+std::string HostPathBytes(const fs::path& path) { return path.native(); }
+
 std::string HostPathText(const std::string& path) { return MachineTextToUtf8(ToHostPath(path).native()); }
 
 namespace {

@@ -71,4 +71,19 @@ DirectoryLock::~DirectoryLock() {
 // stays in place while it is held.
 bool DirectoryLock::StillInPlace() const { return GetFileAttributesA(LockPath(dir_).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// The lock is an open that shares nothing: any other open of the file fails
+// while it is held.
+std::optional<bool> DirectoryLockHeld(const std::filesystem::path& hostDir) {
+  HANDLE h = CreateFileW((hostDir / kMonitorLockFile).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  const DWORD e = GetLastError();
+  if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION) return true;
+  return std::nullopt;
+}
+
 }  // namespace kelunord::platform

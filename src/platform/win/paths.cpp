@@ -13,7 +13,27 @@ namespace fs = std::filesystem;
 // Windows paths are the machine's own: nothing to map.
 fs::path PrefixDir() { return {}; }
 
-fs::path ToHostPath(const std::string& path) { return fs::path(path); }
+// The path's own conversions would not do: from narrow text it takes each
+// byte for the character of that number (0x80 is not the euro sign of the
+// ANSI code page), and back to narrow text it writes UTF-8.
+fs::path ToHostPath(const std::string& path) {
+  if (path.empty()) return {};
+  const int size = static_cast<int>(path.size());
+  const int wide = MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0);
+  std::wstring w(static_cast<size_t>(wide), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.data(), size, w.data(), wide);
+  return fs::path(w);
+}
+
+std::string HostPathBytes(const fs::path& path) {
+  const std::wstring& w = path.native();
+  if (w.empty()) return {};
+  const int size = static_cast<int>(w.size());
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, w.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, 0, w.data(), size, out.data(), bytes, nullptr, nullptr);
+  return out;
+}
 
 std::string FromHostPath(const std::string& hostPath) { return hostPath; }
 

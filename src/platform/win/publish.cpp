@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/random_name.h"
 
 namespace kelunord::platform {
@@ -103,7 +104,7 @@ bool TakeFileRead(const std::string& path, const SharedRead& read) {
                             ".kelunord-taken-" + RandomHex(16);
   // Fails while a client still holds the file open without sharing its removal.
   if (!::MoveFileExA(path.c_str(), aside.c_str(), 0)) return false;
-  if (IdentityOf(aside) == read.identity) return ::DeleteFileA(aside.c_str()) != 0;
+  if (IdentityOf(ToHostPath(aside)) == read.identity) return ::DeleteFileA(aside.c_str()) != 0;
   // Another file came under the name: back it goes (no replacing), unless
   // yet another is there now.
   ::MoveFileExA(aside.c_str(), path.c_str(), 0);
