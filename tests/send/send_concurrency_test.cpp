@@ -71,7 +71,7 @@ const Client kClients[] = {
     {{"61"}, "Kelunord_FI_NumeroSerie(", 0, "6,0,0\nKL0000000000000001\n"},
     {{"106"}, "Kelunord_FI_VersaoFirmware(", 0, "6,0,0\n0100\n"},
     {{"--legacy", "6"}, "Kelunord_FI_LeituraX(", 0, "006000000\n"},
-    {{"40", "D", "$", "1,00"}, "Kelunord_FI_IniciaFechamentoCupom(", 1, "21,1,0\n\n"},  // no receipt open; an empty answer line
+    {{"40", "D", "$", "1,00"}, "Kelunord_FI_IniciaFechamentoCupom(", 1, "21,1,0\n"},  // no receipt open: the status line alone
 };
 
 size_t Calls(const TestPrefix& prefix, const char* function) {
