@@ -1,10 +1,14 @@
 #include "monitor_process.h"
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <stdexcept>
 #include <sstream>
 #include <thread>
 
@@ -44,8 +48,17 @@ MonitorProcess::MonitorProcess(const TestPrefix& prefix, std::vector<std::string
   argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
   std::string outPath = (outDir_.path() / "stdout").string();
   std::string errPath = (outDir_.path() / "stderr").string();
+  const std::string notifyPath = (outDir_.path() / "notify").string();
+  notify_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (notify_ < 0 || notifyPath.size() >= sizeof addr.sun_path) throw std::runtime_error("notification socket");
+  std::memcpy(addr.sun_path, notifyPath.c_str(), notifyPath.size() + 1);
+  if (bind(notify_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+    throw std::runtime_error("notification socket: " + notifyPath);
   pid_ = fork();
   if (pid_ == 0) {
+    setenv("NOTIFY_SOCKET", notifyPath.c_str(), 1);
     setenv("KELUNORD_PREFIX", prefix.root().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (prefix.root() / "config").c_str(), 1);
     unsetenv("KELUNORD_DRIVER");
@@ -61,22 +74,27 @@ MonitorProcess::MonitorProcess(const TestPrefix& prefix, std::vector<std::string
 
 MonitorProcess::~MonitorProcess() {
   if (pid_ > 0 && !reaped_) Stop();
+  if (notify_ >= 0) close(notify_);
 }
 
 bool MonitorProcess::WaitReady(std::chrono::milliseconds timeout) {
   auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    for (const auto& l : prefix_.JournalLines())
-      if (l == "Kelunord_FI_AbrePortaSerial()") return true;
+  while (!ready_ && std::chrono::steady_clock::now() < end) {
+    char message[4096];
+    for (ssize_t n; (n = recv(notify_, message, sizeof message, 0)) > 0;) {
+      std::istringstream lines(std::string(message, static_cast<size_t>(n)));
+      for (std::string line; std::getline(lines, line);) ready_ = ready_ || line == "READY=1";
+    }
+    if (ready_) break;
     int st = 0;
     if (waitpid(pid_, &st, WNOHANG) == pid_) {
       status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
       reaped_ = true;
       return false;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return false;
+  return ready_;
 }
 
 int MonitorProcess::Stop() {

@@ -37,8 +37,10 @@ class MonitorProcess {
   MonitorProcess(const MonitorProcess&) = delete;
   MonitorProcess& operator=(const MonitorProcess&) = delete;
 
-  // Waits until the monitor serves (its first port open is in the journal).
-  bool WaitReady(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Waits until the monitor serves: it says so to the service manager
+  // (READY=1 on the notification socket that it is given, as systemd does),
+  // once its port is open and its HTTP interface takes requests.
+  bool WaitReady(std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // SIGTERM and wait: the exit status, or -1 on a signal death.
   int Stop();
   // Waits for the process to end by itself.
@@ -52,7 +54,9 @@ class MonitorProcess {
   int pid_ = -1;
   int status_ = -1;
   bool reaped_ = false;  // waited for: its pid may belong to another process now
+  bool ready_ = false;
   TempDir outDir_;
+  int notify_ = -1;  // the notification socket the monitor reports to
 };
 
 // Path of a built program in the build's bin directory.
