@@ -297,7 +297,7 @@ Settled SettleReceipt(const std::string& key, ReceiptPrinter& printer, ReceiptJo
   switch (verdict) {
     case Verdict::NeverOpened:
     case Verdict::Cancelled:
-      journal.Release(key);
+      journal.Release(key, {{"outcome", "not run"}, {"by", "impressora"}, {"at", IsoNow()}});
       return Settled::Released;
     case Verdict::Done: {
       json answer = {{"ok", true}, {"cancelled", false}, {"coo", *now.coo}};
