@@ -73,7 +73,7 @@ void ReceiptJournal::Compact() {
                   .dump() + "\n";
     if (e.phase == Phase::Person)
       text += json{{"key", key}, {"digest", e.digest}, {"state", "person"}, {"why", e.why},
-                   {"w", e.last.ToJson()}, {"at", e.at}}
+                   {"w", e.seen.ToJson()}, {"at", e.at}}
                   .dump() + "\n";
   }
   const uint64_t size = log_ ? log_->Size() : 0;
@@ -137,6 +137,7 @@ void ReceiptJournal::Apply(const json& r) {
   } else if (state == "person") {
     e.phase = Phase::Person;
     e.why = r.value("why", "");
+    e.seen = DocumentWitnesses::FromJson(r.value("w", json::object()));
   }
 }
 

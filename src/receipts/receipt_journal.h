@@ -51,6 +51,7 @@ class ReceiptJournal {
     int code = 0;                   // the answer, when done
     std::string answer;
     std::string why;                // why a person must look
+    DocumentWitnesses seen;         // person: what the counters read when the settlement gave up
     nlohmann::json settled;         // done or not run by a settlement: its outcome, by and at; null otherwise
     int64_t at = 0;                 // seconds since the epoch of the latest line
   };

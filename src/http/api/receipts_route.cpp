@@ -352,7 +352,8 @@ std::vector<WaitingReceiptFact> ReceiptsRoute::WaitingForPerson() const {
   std::vector<WaitingReceiptFact> waiting;
   for (const std::string& key : journal_.KeysIn(ReceiptJournal::Phase::Person)) {
     const ReceiptJournal::Entry e = journal_.Inspect(key);
-    waiting.push_back({key, e.why, std::chrono::system_clock::time_point(std::chrono::seconds(e.at))});
+    waiting.push_back({key, e.why, std::chrono::system_clock::time_point(std::chrono::seconds(e.at)),
+                       e.seen.ToJson().dump(), receipts::ExpectedWhenPrinted(e).dump()});
   }
   return waiting;
 }
