@@ -161,6 +161,7 @@ TEST(SettlementTrail, AReceiptLeftForAPersonShowsWhyAndIsSettledWithKelunordSend
   ASSERT_TRUE(WaitFor([&] { return Get(m.client, "/v1/receipts/pessoa").value("state", "") == "person"; }));
   const json waiting = Get(m.client, "/v1/status")["receiptsWaiting"];
   ASSERT_EQ(waiting.size(), 1u) << waiting;
+  ASSERT_TRUE(waiting[0].contains("read") && waiting[0].contains("whenPrinted")) << waiting;
   EXPECT_EQ(waiting[0]["read"].value("coo", int64_t{-1}), cooBefore + 4) << waiting;
   EXPECT_EQ(waiting[0]["read"].value("open", int64_t{-1}), 0) << waiting;
   EXPECT_EQ(waiting[0]["whenPrinted"].value("coo", int64_t{-1}), cooBefore + 1) << waiting;
