@@ -13,6 +13,11 @@ using nlohmann::json;
 // Below this the file is never rewritten while the program runs.
 constexpr uint64_t kCompactFloor = 256 * 1024;
 
+// Answered keys expire; interrupted ones and those waiting for a person never.
+bool Expires(ReceiptJournal::Phase phase) {
+  return phase == ReceiptJournal::Phase::Done || phase == ReceiptJournal::Phase::NotRun;
+}
+
 }  // namespace
 
 ReceiptJournal::ReceiptJournal(const std::filesystem::path& dir, JournalLimits limits, Clock clock)
@@ -31,7 +36,7 @@ ReceiptJournal::ReceiptJournal(const std::filesystem::path& dir, JournalLimits l
   sweptAt_ = Now();
   for (auto it = entries_.begin(); it != entries_.end();) {
     const Entry& e = it->second;
-    if (e.phase == Phase::Unseen || (e.phase == Phase::Done && sweptAt_ - e.at > limits_.lifetime))
+    if (e.phase == Phase::Unseen || (Expires(e.phase) && sweptAt_ - e.at > limits_.lifetime))
       it = entries_.erase(it);
     else
       ++it;
@@ -50,6 +55,11 @@ void ReceiptJournal::Compact() {
   std::string text;
   for (const auto& [key, e] : entries_) {
     if (e.phase == Phase::Running && e.step < 0) continue;
+    if (e.phase == Phase::NotRun) {
+      text += json{{"key", key}, {"digest", e.digest}, {"state", "released"}, {"settled", e.settled}, {"at", e.at}}
+                  .dump() + "\n";
+      continue;
+    }
     text += json{{"key", key}, {"digest", e.digest}, {"state", "step"}, {"step", 0}, {"name", "open"},
                  {"w", e.first.ToJson()}, {"plan", e.plan}, {"at", e.at}}
                 .dump() + "\n";
@@ -63,7 +73,7 @@ void ReceiptJournal::Compact() {
                   .dump() + "\n";
     if (e.phase == Phase::Person)
       text += json{{"key", key}, {"digest", e.digest}, {"state", "person"}, {"why", e.why},
-                   {"w", e.last.ToJson()}, {"at", e.at}}
+                   {"w", e.seen.ToJson()}, {"at", e.at}}
                   .dump() + "\n";
   }
   const uint64_t size = log_ ? log_->Size() : 0;
@@ -83,7 +93,7 @@ void ReceiptJournal::Expire() {
   if (now != sweptAt_) {  // at most once a second
     sweptAt_ = now;
     for (auto it = entries_.begin(); it != entries_.end();) {
-      if (it->second.phase == Phase::Done && now - it->second.at > limits_.lifetime)
+      if (Expires(it->second.phase) && now - it->second.at > limits_.lifetime)
         it = entries_.erase(it);
       else
         ++it;
@@ -98,7 +108,14 @@ void ReceiptJournal::Apply(const json& r) {
   Entry& e = entries_[key];
   e.at = r.value("at", int64_t{0});
   if (state == "released") {
+    const int64_t at = e.at;
     e = Entry{};
+    if (r.contains("settled") && r["settled"].is_object()) {
+      e.phase = Phase::NotRun;
+      e.settled = r["settled"];
+      e.digest = r.value("digest", "");
+      e.at = at;
+    }
     return;
   }
   if (r.contains("digest") && r["digest"].is_string()) e.digest = r["digest"].get<std::string>();
@@ -115,9 +132,12 @@ void ReceiptJournal::Apply(const json& r) {
     e.phase = Phase::Done;
     e.code = r.value("code", 200);
     e.answer = r.contains("answer") ? r["answer"].dump() : "{}";
+    if (r.contains("answer") && r["answer"].is_object() && r["answer"].contains("settled"))
+      e.settled = r["answer"]["settled"];
   } else if (state == "person") {
     e.phase = Phase::Person;
     e.why = r.value("why", "");
+    e.seen = DocumentWitnesses::FromJson(r.value("w", json::object()));
   }
 }
 
@@ -132,7 +152,7 @@ ReceiptJournal::Claim ReceiptJournal::TryClaim(const std::string& key, const std
   std::lock_guard lock(mutex_);
   Expire();
   auto it = entries_.find(key);
-  if (it == entries_.end() || it->second.phase == Phase::Unseen) {
+  if (it == entries_.end() || it->second.phase == Phase::Unseen || it->second.phase == Phase::NotRun) {
     if (entries_.size() >= limits_.maxEntries) return Claim::Full;
     Entry& e = entries_[key];
     e = Entry{};
@@ -147,7 +167,8 @@ ReceiptJournal::Claim ReceiptJournal::TryClaim(const std::string& key, const std
     case Phase::Done: return it->second.digest == digest ? Claim::Replay : Claim::OtherBody;
     case Phase::Interrupted: return Claim::Interrupted;
     case Phase::Person: return Claim::Person;
-    case Phase::Unseen: break;
+    case Phase::Unseen:
+    case Phase::NotRun: break;
   }
   return Claim::Fresh;
 }
@@ -174,7 +195,7 @@ void ReceiptJournal::Answer(const std::string& key, int code, const std::string&
          {"answer", json::parse(answer, nullptr, false)}, {"at", Now()}});
 }
 
-void ReceiptJournal::Release(const std::string& key) {
+void ReceiptJournal::Release(const std::string& key, const json& settled) {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(key);
   if (it == entries_.end()) return;
@@ -182,8 +203,13 @@ void ReceiptJournal::Release(const std::string& key) {
     entries_.erase(it);  // nothing of it on the disk
     return;
   }
-  Write({{"key", key}, {"state", "released"}, {"at", Now()}});
-  entries_.erase(key);
+  json line = {{"key", key}, {"state", "released"}, {"at", Now()}};
+  if (settled.is_object()) {
+    line["digest"] = it->second.digest;
+    line["settled"] = settled;
+  }
+  Write(line);
+  if (!settled.is_object()) entries_.erase(key);
 }
 
 void ReceiptJournal::NeedsPerson(const std::string& key, const std::string& why, const DocumentWitnesses& witnesses) {
@@ -220,6 +246,7 @@ const char* PhaseName(ReceiptJournal::Phase phase) {
     case ReceiptJournal::Phase::Interrupted: return "interrupted";
     case ReceiptJournal::Phase::Done: return "done";
     case ReceiptJournal::Phase::Person: return "person";
+    case ReceiptJournal::Phase::NotRun: return "not run";
   }
   return "?";
 }

@@ -4,7 +4,7 @@
 //   {"key","digest","state":"step","step":i,"name":"item","w":{witnesses} and "plan":{...} (first step only),"at"}
 //   {"key","digest","state":"done","code":200,"answer":{...},"at"}
 //   {"key","digest","state":"person","why":"...","w":{...},"at"}
-//   {"key","state":"released","at"}
+//   {"key","state":"released","at"} and, settled "not run", "digest" and "settled":{outcome,by,at}
 // The latest line of a key tells its state. A key whose latest line is a step
 // was interrupted (the program died, or the printer stopped answering while a
 // receipt was open) and is settled from the printer before anything else runs.
@@ -36,7 +36,9 @@ struct JournalLimits {
 
 class ReceiptJournal {
  public:
-  enum class Phase { Unseen, Running, Interrupted, Done, Person };
+  // NotRun: settled "not run" (by a person or the printer's counters): a
+  // retry prints it whole; kept, like an answer, to tell who settled it.
+  enum class Phase { Unseen, Running, Interrupted, Done, Person, NotRun };
 
   struct Entry {
     Phase phase = Phase::Unseen;
@@ -49,6 +51,8 @@ class ReceiptJournal {
     int code = 0;                   // the answer, when done
     std::string answer;
     std::string why;                // why a person must look
+    DocumentWitnesses seen;         // person: what the counters read when the settlement gave up
+    nlohmann::json settled;         // done or not run by a settlement: its outcome, by and at; null otherwise
     int64_t at = 0;                 // seconds since the epoch of the latest line
   };
 
@@ -76,7 +80,9 @@ class ReceiptJournal {
   void Progress(const std::string& key, const std::string& digest, int step, const std::string& name,
                 const DocumentWitnesses& witnesses, const nlohmann::json& plan, bool durable = true);
   void Answer(const std::string& key, int code, const std::string& answer);
-  void Release(const std::string& key);
+  // With `settled` (a settlement's outcome, by and at) the key is kept as
+  // NotRun for a lifetime; without, it is forgotten.
+  void Release(const std::string& key, const nlohmann::json& settled = nullptr);
   void NeedsPerson(const std::string& key, const std::string& why, const DocumentWitnesses& witnesses);
   // A running receipt whose printer stopped answering: left for settlement.
   void Interrupt(const std::string& key);

@@ -276,6 +276,15 @@ Verdict JudgeReceipt(const ReceiptJournal::Entry& e, const DocumentWitnesses& no
   return Verdict::Unexplained;
 }
 
+json ExpectedWhenPrinted(const ReceiptJournal::Entry& e) {
+  json expected = json::object();
+  if (e.first.coo) expected["coo"] = *e.first.coo + 1;
+  expected["open"] = 0;
+  if (e.first.cancelled) expected["cancelled"] = *e.first.cancelled;
+  if (e.plan.contains("paid") && e.plan["paid"].is_number_integer()) expected["paid"] = e.plan["paid"];
+  return expected;
+}
+
 Settled SettleReceipt(const std::string& key, ReceiptPrinter& printer, ReceiptJournal& journal) {
   const ReceiptJournal::Entry entry = journal.Inspect(key);
   if (entry.phase != ReceiptJournal::Phase::Interrupted) return Settled::Released;
@@ -297,7 +306,7 @@ Settled SettleReceipt(const std::string& key, ReceiptPrinter& printer, ReceiptJo
   switch (verdict) {
     case Verdict::NeverOpened:
     case Verdict::Cancelled:
-      journal.Release(key);
+      journal.Release(key, {{"outcome", "not run"}, {"by", "impressora"}, {"at", IsoNow()}});
       return Settled::Released;
     case Verdict::Done: {
       json answer = {{"ok", true}, {"cancelled", false}, {"coo", *now.coo}};

@@ -33,6 +33,10 @@ ReceiptOutcome RunReceipt(const ReceiptRequest& receipt, const std::string& key,
 enum class Verdict { NeverOpened, StillOpen, Cancelled, Done, Unexplained };
 Verdict JudgeReceipt(const ReceiptJournal::Entry& entry, const DocumentWitnesses& now, std::string& why);
 
+// What the counters would read had the receipt been printed and closed:
+// coo, open, cancelled and paid, those the journal knows.
+nlohmann::json ExpectedWhenPrinted(const ReceiptJournal::Entry& entry);
+
 enum class Settled { Done, Released, Person, Unreadable };
 // On the bridge's thread: settles one interrupted key. Unreadable: the
 // printer could not be read (or the cancel did not take): left as it was.

@@ -29,6 +29,9 @@ HttpSendOptions TakeHttpOptions(std::vector<std::string>& args) {
                           : std::string_view(row->name) == "--url"     ? &http.url
                           : std::string_view(row->name) == "--token"   ? &tokenOption
                           : std::string_view(row->name) == "--receipt" ? &http.receipt
+                          : std::string_view(row->name) == "--settle"  ? &http.settle
+                          : std::string_view(row->name) == "--outcome" ? &http.outcome
+                          : std::string_view(row->name) == "--by"      ? &http.by
                                                                        : &http.key;
     if (!target) {
       // Another option stays, with its value when it takes one.
@@ -38,6 +41,7 @@ HttpSendOptions TakeHttpOptions(std::vector<std::string>& args) {
     }
     if (target == &tokenOption) tokenGiven = true;
     if (target == &http.receipt) http.receiptGiven = true;
+    if (target == &http.settle) http.settleGiven = true;
     if (a.find('=') != std::string::npos) {
       *target = a.substr(a.find('=') + 1);
     } else if (i + 1 < args.size()) {
@@ -53,6 +57,15 @@ HttpSendOptions TakeHttpOptions(std::vector<std::string>& args) {
   if (http.error.empty() && http.receiptGiven && http.url.empty()) http.error = "--receipt needs --url";
   if (http.error.empty() && http.receiptGiven && http.receipt.empty()) http.error = "--receipt needs a file, or - for standard input";
   if (http.error.empty() && http.receiptGiven && http.state) http.error = "--receipt and --state go apart";
+  if (http.error.empty() && (!http.outcome.empty() || !http.by.empty()) && !http.settleGiven)
+    http.error = "--outcome and --by go with --settle";
+  if (http.error.empty() && http.settleGiven) {
+    if (http.url.empty()) http.error = "--settle needs --url";
+    else if (http.settle.empty()) http.error = "--settle needs a key";
+    else if (http.outcome != "printed" && http.outcome != "not-printed") http.error = "--settle needs --outcome printed or not-printed";
+    else if (http.by.empty()) http.error = "--settle needs --by NAME: who looked at the printer";
+    else if (http.receiptGiven || http.state) http.error = "--settle goes apart from --receipt and --state";
+  }
   if (tokenGiven) {
     http.token = tokenOption;
   } else if (const char* token = std::getenv("KELUNORD_HTTP_TOKEN")) {

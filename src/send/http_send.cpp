@@ -121,7 +121,7 @@ int RunKeyState(const HttpSendOptions& http, std::ostream& out, std::ostream& er
   }
   const std::string state = doc["state"].get<std::string>();
   out << state << "\n";
-  if (state == "unseen") return kExitTimeout;
+  if (state == "unseen" || state == "not run") return kExitTimeout;
   if (state != "done") {
     err << "kelunord-send: "
         << (state == "running" ? "the first request with this key still runs: ask again later"

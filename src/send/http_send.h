@@ -16,10 +16,15 @@ struct HttpSendOptions {
   bool state = false;  // --state: ask for the key's state instead of sending
   std::string receipt;  // --receipt: the receipt's JSON file, "-" for standard input
   bool receiptGiven = false;
+  std::string settle;  // --settle: the key to settle
+  bool settleGiven = false;
+  std::string outcome;  // --outcome: "printed" or "not-printed"
+  std::string by;       // --by: who decided
   std::string error;
 };
 
-// Takes --url URL, --key K, --token T, --receipt FILE and --state (also
+// Takes --url URL, --key K, --token T, --receipt FILE, --state and --settle
+// KEY --outcome O --by NAME (also
 // --url=URL...) out of the command line; the rest is left for ParseSendOptions.
 HttpSendOptions TakeHttpOptions(std::vector<std::string>& args);
 
@@ -39,7 +44,7 @@ int RunHttpSend(const SendOptions& options, const HttpSendOptions& http, std::os
 
 // --state: GET /v1/requests/{key}; prints the state, and for a key that is
 // done its answer as a send prints it. Exit status: done, as a send by its
-// status; running or unknown, kExitUnknown; unseen, kExitTimeout (as far as
+// status; running or unknown, kExitUnknown; unseen or settled not run, kExitTimeout (as far as
 // the monitor knows it did not run); no answer, kExitError.
 int RunKeyState(const HttpSendOptions& http, std::ostream& out, std::ostream& err);
 

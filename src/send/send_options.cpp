@@ -39,9 +39,19 @@ const SendOptionRow kOptions[] = {
      OptionGroup::Http},
     {"--state", nullptr,
      "with --url and --key, no NUMBER: print what the monitor knows of the key (running, done with its answer, "
-     "unknown, or unseen: never seen or expired) and exit as a send would (done: 0 or 1; running or unknown: 4; "
-     "unseen: 2)",
+     "unknown, not run: settled so, or unseen: never seen or expired) and exit as a send would (done: 0 or 1; "
+     "running or unknown: 4; unseen or not run: 2)",
      OptionGroup::Http},
+    {"--settle", "KEY",
+     "with --url, --outcome and --by, no NUMBER: settle a receipt left for a person (POST "
+     "/v1/receipts/KEY/settle; a key no receipt has: /v1/requests/KEY/settle) after looking at the paper tape, "
+     "with the token; prints what the monitor recorded; exits 0 settled, 3 refused or not sent",
+     OptionGroup::Http},
+    {"--outcome", "printed|not-printed",
+     "with --settle: printed (the receipt is on the tape, closed: its retry gets the settled answer) or not-printed "
+     "(a retry with the same key prints it whole)",
+     OptionGroup::Http},
+    {"--by", "NAME", "with --settle: who looked at the printer and decided, kept with the key", OptionGroup::Http},
 };
 
 }  // namespace

@@ -114,11 +114,11 @@ TEST_P(DocumentKill, ARetryWithTheKeyLeavesExactlyOneDocument) {
   ASSERT_TRUE(WaitHttp(port)) << restarted.Stderr();
   httplib::Client client("127.0.0.1", port);
   ASSERT_TRUE(WaitRunning(client)) << restarted.Stderr();
-  // Settled at the start: done after the work, released before it. The look
+  // Settled at the start: done after the work, not run before it. The look
   // does not wait for the printer: it may still find the key being settled.
   const json state = KeyStateOnceSettled(client, "chave-1");
   ASSERT_FALSE(state.is_null());
-  EXPECT_EQ(state["state"], afterWork ? "done" : "unseen") << state;
+  EXPECT_EQ(state["state"], afterWork ? "done" : "not run") << state;
   HttpReply retry = PostRequest(client, op.call, "chave-1");
   ASSERT_EQ(retry.code, 200) << retry.text << Tail(prefix.JournalLines());
   EXPECT_EQ(retry.body["ok"], true) << retry.text;

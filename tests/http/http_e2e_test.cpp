@@ -343,7 +343,7 @@ TEST_P(WitnessKill, TheRestartSettlesTheKeyAndTheCallRunsOnce) {
   // Settled at the start (or by this lookup): done, or released as never run.
   const json state = KeyStateOnceSettled(client, "chave-1");
   ASSERT_FALSE(state.is_null());
-  EXPECT_EQ(state["state"], afterWork ? "done" : "unseen") << state;
+  EXPECT_EQ(state["state"], afterWork ? "done" : "not run") << state;
   Reply retry = Post(client, c.call, "chave-1");
   ASSERT_EQ(retry.code, 200) << retry.body << Tail(prefix.JournalLines());
   if (afterWork) {

@@ -112,7 +112,7 @@ TEST_P(MidReceipt, IsLeftForSettlementHonestlyAndCancelledWhenThePrinterIsBack) 
   EXPECT_EQ(PostReceipt(m.client, Receipt("N"), "outra").code, 503);
 
   f.mend(prefix);
-  EXPECT_TRUE(WaitFor([&] { return ReceiptState(m.client, "meio-1") == "unseen"; }, 20s))
+  EXPECT_TRUE(WaitFor([&] { return ReceiptState(m.client, "meio-1") == "not run"; }, 20s))
       << ReceiptState(m.client, "meio-1");
   EXPECT_EQ(TapeCount(prefix, "CUPOM FISCAL CANCELADO"), 1u);
   const HttpReply retry = PostReceiptSettled(m.client, body, "meio-1");

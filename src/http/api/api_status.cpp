@@ -53,7 +53,11 @@ std::string Api::StatusJson() const {
     unknown.push_back({{"key", k.key}, {"number", k.number}, {"taken", IsoTime(k.taken)}});
   json waiting = json::array();
   for (const WaitingReceiptFact& r : facts.waitingReceipts)
-    waiting.push_back({{"key", r.key}, {"why", r.why}, {"since", IsoTime(r.since)}});
+    waiting.push_back({{"key", r.key},
+                       {"why", r.why},
+                       {"since", IsoTime(r.since)},
+                       {"read", json::parse(r.read, nullptr, false)},
+                       {"whenPrinted", json::parse(r.expected, nullptr, false)}});
   const RequestCounts& c = facts.counts;
   return json{{"running", facts.running},
               {"watchDir", facts.watchDir},

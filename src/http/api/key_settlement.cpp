@@ -59,7 +59,7 @@ void KeySettlement::Settle(const std::string& key) {
     reply = answer.dump();
   }
   try {
-    if (store_.Settle(key, done, {200, reply}) != IdempotencyStore::KeyState::Phase::Unknown) return;
+    if (store_.Settle(key, done, {200, reply}, settled.dump()) != IdempotencyStore::KeyState::Phase::Unknown) return;
   } catch (const std::exception& e) {
     // Not written: the key stays unknown, and is judged again while it may be.
     if (hooks_.log) hooks_.log("Idempotency-Key não acertada: " + WriteFailureText(e));

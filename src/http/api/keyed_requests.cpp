@@ -12,6 +12,7 @@
 #include "http/api/outcome_json.h"
 #include "http/api/request_body.h"
 #include "http/api/responses.h"
+#include "http/api/settlement_log.h"
 #include "settings/token_digest.h"
 
 namespace kelunord::http {
@@ -227,11 +228,16 @@ ApiResponse Api::KeyStateResponse(const std::string& key) {
       doc["answer"] = answer.is_discarded() ? json(state.reply.body) : answer;
       break;
     }
+    case IdempotencyStore::KeyState::Phase::NotRun:
+      doc["state"] = "not run";
+      doc["detail"] = "acertada como não executada: a repetição com esta chave executa o pedido uma vez";
+      break;
   }
+  // Who settled it, when and what, for as long as the key is kept.
+  if (!state.settled.empty()) doc["settled"] = json::parse(state.settled, nullptr, false);
   doc["number"] = state.number;
   doc["taken"] = IsoSeconds(state.created);
-  if (state.phase != IdempotencyStore::KeyState::Phase::Unknown)
-    doc["expires"] = IsoSeconds(state.created + store_.Lifetime().count());
+  if (state.phase != IdempotencyStore::KeyState::Phase::Unknown) doc["expires"] = IsoSeconds(state.expires);
   return JsonResponse(200, doc.dump());
 }
 
@@ -261,7 +267,7 @@ ApiResponse Api::SettleKey(const std::string& key, const ApiRequest& request) {
   const int32_t number = store_.Inspect(key).number;
   IdempotencyStore::KeyState::Phase before;
   try {
-    before = store_.Settle(key, outcome == "done", {200, answer.dump()});
+    before = store_.Settle(key, outcome == "done", {200, answer.dump()}, settled.dump());
   } catch (const std::exception& e) {
     return ErrorResponse(500, "não foi possível registrar o acerto (" + WriteFailureText(e) + ")");
   }
@@ -273,8 +279,11 @@ ApiResponse Api::SettleKey(const std::string& key, const ApiRequest& request) {
     case IdempotencyStore::KeyState::Phase::Running:
       return ErrorResponse(409, "o pedido com esta chave ainda está em andamento");
     case IdempotencyStore::KeyState::Phase::Done:
+    case IdempotencyStore::KeyState::Phase::NotRun:
       return ErrorResponse(409, "esta chave já tem resultado");
   }
+  LogFromBridge(queue_, hooks_.log,
+                PersonSettlementLine("Idempotency-Key", key, outcome + " (comando " + std::to_string(number) + ")", by, now));
   RequestEntry entry{now, bridge::Transport::Http, number, "acerto manual: " + outcome + " por " + by, 0, outcome == "done", 0};
   log_.AddSettlement(entry);
   return JsonResponse(200, json{{"key", key}, {"settled", settled}}.dump());

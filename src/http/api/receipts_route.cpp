@@ -1,5 +1,6 @@
 #include "http/api/iso_time.h"
 #include "http/api/receipts_route.h"
+#include "http/api/settlement_log.h"
 
 #include <future>
 #include <nlohmann/json.hpp>
@@ -101,7 +102,9 @@ bool ReceiptSettler::SettleAll() {
     try {
       settled = receipts::SettleReceipt(key, printer_, journal_);
     } catch (const std::exception& e) {
-      if (hooks_.log) hooks_.log(std::string("cupom ") + key + ": não foi possível registrar a conferência (" + e.what() + ")");
+      if (hooks_.log)
+        hooks_.log(TimedLine(std::chrono::system_clock::now(),
+                             std::string("cupom ") + key + ": não foi possível registrar a conferência (" + e.what() + ")"));
     }
     const char* said = "a impressora não respondeu; nada mais vai à impressora até conferir";
     switch (settled) {
@@ -122,7 +125,7 @@ bool ReceiptSettler::SettleAll() {
         left = true;
         break;
     }
-    if (hooks_.log) hooks_.log("cupom interrompido " + key + ": " + said);
+    if (hooks_.log) hooks_.log(TimedLine(std::chrono::system_clock::now(), "cupom interrompido " + key + ": " + said));
   }
   pending_ = left;
   return !left;
@@ -149,7 +152,8 @@ ReceiptsRoute::ReceiptsRoute(const settings::HttpSettings& settings, RequestQueu
       queue_(queue),
       journal_((platform::EnsureOwnPrivateDir(storeDir), storeDir), limits),
       printer_(std::move(executor), hooks),
-      settler_(journal_, printer_, hooks) {}
+      settler_(journal_, printer_, hooks),
+      log_(hooks.log) {}
 
 std::optional<ApiResponse> ReceiptsRoute::Handle(const ApiRequest& request) {
   const std::string& path = request.path;
@@ -300,6 +304,9 @@ ApiResponse ReceiptsRoute::State(const std::string& key) {
       doc["answer"] = json::parse(e.answer, nullptr, false);
       break;
     }
+    case ReceiptJournal::Phase::NotRun:
+      doc["detail"] = "acertado como não impresso: a repetição com esta chave imprime o cupom inteiro";
+      break;
     case ReceiptJournal::Phase::Person:
       doc["step"] = e.stepName;
       doc["detail"] = "os contadores da impressora não explicam o estado deste cupom: " + e.why +
@@ -307,6 +314,8 @@ ApiResponse ReceiptsRoute::State(const std::string& key) {
                       "novo é impresso";
       break;
   }
+  // Who settled it, when and what, for as long as the key is kept.
+  if (e.settled.is_object()) doc["settled"] = e.settled;
   return Json(200, doc);
 }
 
@@ -325,15 +334,17 @@ ApiResponse ReceiptsRoute::Settle(const std::string& key, const ApiRequest& requ
   const ReceiptJournal::Entry e = journal_.Inspect(key);
   if (e.phase == ReceiptJournal::Phase::Unseen) return ErrorResponse(404, "cupom nunca visto, ou expirado");
   if (e.phase != ReceiptJournal::Phase::Person) return ErrorResponse(409, "este cupom não espera uma pessoa");
-  const std::string at = IsoTime(std::chrono::system_clock::now());
+  const auto now = std::chrono::system_clock::now();
+  const std::string at = IsoTime(now);
   try {
     if (outcome == "done")
       journal_.Answer(key, 200, receipts::PersonSettledAnswer(by, at));
     else
-      journal_.Release(key);
+      journal_.Release(key, {{"outcome", outcome}, {"by", by}, {"at", at}});
   } catch (const std::exception& ex) {
     return ErrorResponse(500, "não foi possível registrar o acerto (" + WriteFailureText(ex) + ")");
   }
+  LogFromBridge(queue_, log_, PersonSettlementLine("cupom", key, outcome, by, now));
   return Json(200, {{"key", key}, {"settled", {{"outcome", outcome}, {"by", by}, {"at", at}}}});
 }
 
@@ -341,7 +352,8 @@ std::vector<WaitingReceiptFact> ReceiptsRoute::WaitingForPerson() const {
   std::vector<WaitingReceiptFact> waiting;
   for (const std::string& key : journal_.KeysIn(ReceiptJournal::Phase::Person)) {
     const ReceiptJournal::Entry e = journal_.Inspect(key);
-    waiting.push_back({key, e.why, std::chrono::system_clock::time_point(std::chrono::seconds(e.at))});
+    waiting.push_back({key, e.why, std::chrono::system_clock::time_point(std::chrono::seconds(e.at)),
+                       e.seen.ToJson().dump(), receipts::ExpectedWhenPrinted(e).dump()});
   }
   return waiting;
 }

@@ -113,6 +113,7 @@ class ReceiptsRoute {
   receipts::ReceiptJournal journal_;
   BridgeReceiptPrinter printer_;
   ReceiptSettler settler_;
+  std::function<void(const std::string&)> log_;  // the activity log's
   std::atomic<uint64_t> printed_{0}, cancelledByRefusal_{0}, refused_{0}, notRun_{0}, leftOpen_{0};
 };
 

@@ -78,19 +78,27 @@ void IdempotencyStore::LoadLine(const KeyLine& line, uint64_t offset, uint64_t l
   if (line.key.empty()) return;
   const std::string digest = KeyDigest(line.key);
   if (auto it = entries_.find(digest); it != entries_.end()) Forget(it);
-  if (line.kind != KeyLine::Kind::Started && line.kind != KeyLine::Kind::Done) return;  // released
+  const bool settledNotRun = line.kind == KeyLine::Kind::Released && !line.settled.empty();
+  if (line.kind != KeyLine::Kind::Started && line.kind != KeyLine::Kind::Done && !settledNotRun) return;  // released
   Entry e;
   e.key = line.key;
   e.body = line.body;
   e.number = line.number;
   e.created = line.hasCreated ? line.created : now;
-  e.phase = line.kind == KeyLine::Kind::Done ? Entry::Phase::Done : Entry::Phase::Started;
+  e.phase = settledNotRun                       ? Entry::Phase::NotRun
+            : line.kind == KeyLine::Kind::Done ? Entry::Phase::Done
+                                               : Entry::Phase::Started;
+  e.settled = line.settled;
+  e.settledAt = line.settledAt;
   e.witness = line.witness;
   e.call = line.call;
   e.offset = offset;
   e.length = length;
   liveBytes_ += length;
-  (e.phase == Entry::Phase::Done ? byAge_ : unknown_).emplace(e.created, digest);
+  if (e.phase == Entry::Phase::Started)
+    unknown_.emplace(e.created, digest);
+  else
+    byAge_.emplace(Since(e), digest);
   entries_.emplace(digest, std::move(e));
 }
 
@@ -177,7 +185,7 @@ void IdempotencyStore::DropExpired(int64_t now) {
 void IdempotencyStore::Forget(Entries::iterator it) {
   const Entry& e = it->second;
   if (e.phase != Entry::Phase::Claimed) liveBytes_ -= e.length;
-  byAge_.erase({e.created, it->first});
+  byAge_.erase({Since(e), it->first});
   unknown_.erase({e.created, it->first});
   entries_.erase(it);
 }
@@ -203,7 +211,13 @@ IdempotencyStore::Claim IdempotencyStore::Lookup(const std::string& key, const s
   const int64_t now = now_();
   DropExpired(now);
   Claim claim;
-  if (auto it = Find(key); it != entries_.end()) {
+  auto it = Find(key);
+  // Settled "not run": the retry runs once, as a key never seen.
+  if (it != entries_.end() && it->second.phase == Entry::Phase::NotRun) {
+    Forget(it);
+    it = entries_.end();
+  }
+  if (it != entries_.end()) {
     const Entry& e = it->second;
     if (e.inFlight) {
       claim.state = State::Busy;
@@ -316,11 +330,15 @@ IdempotencyStore::KeyState IdempotencyStore::Inspect(const std::string& key) {
   KeyState state;
   state.number = e.number;
   state.created = e.created;
+  state.settled = e.settled;
+  state.expires = Since(e) + limits_.lifetime.count();
   if (e.inFlight) {
     state.phase = KeyState::Phase::Running;
   } else if (e.phase == Entry::Phase::Done) {
     state.phase = KeyState::Phase::Done;
     state.reply = ReplyOf(e);
+  } else if (e.phase == Entry::Phase::NotRun) {
+    state.phase = KeyState::Phase::NotRun;
   } else {
     state.phase = KeyState::Phase::Unknown;
     state.witness = e.witness;
@@ -330,23 +348,26 @@ IdempotencyStore::KeyState IdempotencyStore::Inspect(const std::string& key) {
 }
 
 IdempotencyStore::KeyState::Phase IdempotencyStore::Settle(const std::string& key, bool done,
-                                                           const RecordedReply& reply) {
+                                                           const RecordedReply& reply, const std::string& settled) {
   std::lock_guard lock(mutex_);
-  DropExpired(now_());
+  const int64_t now = now_();
+  DropExpired(now);
   auto it = Find(key);
   if (it == entries_.end()) return KeyState::Phase::Unseen;
   Entry& e = it->second;
   if (e.inFlight) return KeyState::Phase::Running;
   if (e.phase == Entry::Phase::Done) return KeyState::Phase::Done;
-  if (done) {
-    Append(e, DoneLine(key, e.body, e.number, e.created, reply));
-    e.phase = Entry::Phase::Done;
-    unknown_.erase({e.created, it->first});
-    byAge_.emplace(e.created, it->first);
-  } else {
-    Append(e, ReleasedLine(key));
-    Forget(it);
-  }
+  if (e.phase == Entry::Phase::NotRun) return KeyState::Phase::NotRun;
+  // Kept a lifetime from the decision: a key left unknown for days is
+  // older than that when it is settled.
+  Append(e, done ? DoneLine(key, e.body, e.number, e.created, reply, settled, now)
+                 : SettledNotRunLine(key, e.body, e.number, e.created, settled, now));
+  e.phase = done ? Entry::Phase::Done : Entry::Phase::NotRun;
+  e.settled = settled;
+  e.settledAt = now;
+  e.witness.clear();
+  unknown_.erase({e.created, it->first});
+  byAge_.emplace(Since(e), it->first);
   // A settlement is a person's decision: it is kept like a start.
   log_->Flush();
   return KeyState::Phase::Unknown;

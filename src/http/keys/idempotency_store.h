@@ -115,7 +115,8 @@ class IdempotencyStore {
   void Release(const std::string& key);
   // What the store knows of a key, for a lookup.
   struct KeyState {
-    enum class Phase { Unseen, Running, Done, Unknown } phase = Phase::Unseen;  // Unseen: never seen, or expired
+    // Unseen: never seen, or expired. NotRun: settled "not run", a retry runs it.
+    enum class Phase { Unseen, Running, Done, Unknown, NotRun } phase = Phase::Unseen;
     int32_t number = -1;  // the command; -1 when not known
     int64_t created = 0;  // when the key was taken, seconds since the epoch
     RecordedReply reply;  // Done: the answer given
@@ -123,14 +124,19 @@ class IdempotencyStore {
     // Unknown: its witnesses may still judge it (its call is the latest that
     // reached the printer, and they were read).
     bool judgeable = false;
+    // Done and NotRun: who settled it, when and what, when a settlement ended
+    // it (a JSON object); empty when none.
+    std::string settled;
+    int64_t expires = 0;  // Running, Done, NotRun: when it will be forgotten, seconds since the epoch
   };
   KeyState Inspect(const std::string& key);
 
   // A person settles an unknown key after looking at the printer: "done"
-  // records `reply` as its answer, "not run" releases it so that a retry
-  // runs once. Returns the key's phase before: only Unknown is settled.
-  // Throws when the settlement cannot be written.
-  KeyState::Phase Settle(const std::string& key, bool done, const RecordedReply& reply);
+  // records `reply` as its answer, "not run" lets a retry run once. Either
+  // way the key keeps `settled` (who, when, what: a JSON object) for a
+  // lifetime counted from now. Returns the key's phase before: only Unknown
+  // is settled. Throws when the settlement cannot be written.
+  KeyState::Phase Settle(const std::string& key, bool done, const RecordedReply& reply, const std::string& settled);
 
   struct UnknownKey {
     std::string key;
@@ -157,7 +163,10 @@ class IdempotencyStore {
     int64_t created = 0;
     std::string witness;  // read before the call, for a start line
     uint64_t call = 0;    // the call's number in the log's order; 0: not known
-    enum class Phase { Claimed, Started, Done } phase = Phase::Claimed;
+    // NotRun: settled "not run"; kept to tell so, a retry claims it afresh.
+    enum class Phase { Claimed, Started, Done, NotRun } phase = Phase::Claimed;
+    std::string settled;    // a settlement's who, when and what (JSON); empty when none
+    int64_t settledAt = 0;  // its lifetime starts there
     bool inFlight = false;  // its request runs in this process now
     std::optional<RecordedReply> pending;  // answered, its line not yet written
     uint64_t offset = 0;  // the key's latest line
@@ -177,6 +186,8 @@ class IdempotencyStore {
   // The key's entry, or end() when the store does not hold this key.
   Entries::iterator Find(const std::string& key);
   bool Judgeable(const Entry& entry) const;
+  // When the entry's lifetime starts: its settlement, or when it was taken.
+  static int64_t Since(const Entry& entry) { return entry.settled.empty() ? entry.created : entry.settledAt; }
   RecordedReply ReplyOf(const Entry& entry) const;
 
   const std::filesystem::path dir_;
@@ -186,8 +197,8 @@ class IdempotencyStore {
   std::unique_ptr<KeyLog> log_;
   Entries entries_;  // every key held or claimed
   // Each entry is in one of the two: keys that expire (claimed, running,
-  // done) and keys whose outcome is unknown, which wait for a person. By
-  // (created, key digest), oldest first.
+  // done, settled) and keys whose outcome is unknown, which wait for a
+  // person. By (Since, key digest) and (created, key digest), oldest first.
   std::set<std::pair<int64_t, std::string>> byAge_;
   std::set<std::pair<int64_t, std::string>> unknown_;
   uint64_t lastCall_ = 0;        // the latest call noted in the log

@@ -35,6 +35,10 @@ KeyLine ParseKeyLine(const std::string& text) {
   if (line.hasCreated) line.created = record["created"].get<int64_t>();
   if (record.contains("witness") && record["witness"].is_object()) line.witness = record["witness"].dump();
   line.reply = {record.value("code", 500), record.value("reply", "")};
+  if (record.contains("settled") && record["settled"].is_object()) {
+    line.settled = record["settled"].dump();
+    line.settledAt = record.value("settledAt", int64_t{0});
+  }
   return line;
 }
 
@@ -47,14 +51,27 @@ std::string StartLine(const std::string& key, const std::string& body, int32_t n
 }
 
 std::string DoneLine(const std::string& key, const std::string& body, int32_t number, int64_t created,
-                     const RecordedReply& reply) {
-  return json{{"key", key},     {"body", body},       {"number", number},     {"created", created},
-              {"state", "done"}, {"code", reply.code}, {"reply", reply.body}}
-             .dump() +
-         "\n";
+                     const RecordedReply& reply, const std::string& settled, int64_t settledAt) {
+  json line{{"key", key},     {"body", body},       {"number", number},     {"created", created},
+            {"state", "done"}, {"code", reply.code}, {"reply", reply.body}};
+  if (!settled.empty()) {
+    line["settled"] = json::parse(settled, nullptr, false);
+    line["settledAt"] = settledAt;
+  }
+  return line.dump() + "\n";
 }
 
 std::string ReleasedLine(const std::string& key) { return json{{"key", key}, {"state", "released"}}.dump() + "\n"; }
+
+std::string SettledNotRunLine(const std::string& key, const std::string& body, int32_t number, int64_t created,
+                              const std::string& settled, int64_t settledAt) {
+  return json{{"key", key},         {"body", body},
+              {"number", number},   {"created", created},
+              {"state", "released"}, {"settled", json::parse(settled, nullptr, false)},
+              {"settledAt", settledAt}}
+             .dump() +
+         "\n";
+}
 
 std::string CallLine(uint64_t call) { return json{{"state", "call"}, {"call", call}}.dump() + "\n"; }
 

@@ -31,14 +31,22 @@ struct KeyLine {
   std::string witness;     // started: the witnesses read before the call (a JSON object), empty when none
   uint64_t call = 0;       // started and call lines: the call's place in the order of calls; 0: none
   RecordedReply reply;     // done: the answer given
+  // done and released: a settlement's who, when and what (a JSON object),
+  // empty when none, and when it was made (seconds since the epoch).
+  std::string settled;
+  int64_t settledAt = 0;
 };
 
 KeyLine ParseKeyLine(const std::string& text);
 std::string StartLine(const std::string& key, const std::string& body, int32_t number, int64_t created,
                       const std::string& witness, uint64_t call);
 std::string DoneLine(const std::string& key, const std::string& body, int32_t number, int64_t created,
-                     const RecordedReply& reply);
+                     const RecordedReply& reply, const std::string& settled = "", int64_t settledAt = 0);
 std::string ReleasedLine(const std::string& key);
+// A key a person (or the printer) settled "not run": a retry runs it once,
+// and until then, for a lifetime, the key tells who settled it and when.
+std::string SettledNotRunLine(const std::string& key, const std::string& body, int32_t number, int64_t created,
+                              const std::string& settled, int64_t settledAt);
 // The latest call, when no key's start line says it: a call of anyone else,
 // or, at the head of a rewritten log, where the count stood.
 std::string CallLine(uint64_t call);

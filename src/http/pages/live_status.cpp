@@ -109,7 +109,11 @@ std::string LiveJson(const LiveFacts& f) {
   live["unknownKeys"] = unknown;
   json waiting = json::array();
   for (const WaitingReceiptFact& r : f.waitingReceipts)
-    waiting.push_back({{"key", r.key}, {"why", r.why}, {"since", platform::LocalTimeText(r.since)}});
+    waiting.push_back({{"key", r.key},
+                       {"why", r.why},
+                       {"since", platform::LocalTimeText(r.since)},
+                       {"read", json::parse(r.read, nullptr, false)},
+                       {"whenPrinted", json::parse(r.expected, nullptr, false)}});
   live["receiptsWaiting"] = waiting;
   if (f.tape) live["tape"] = f.tape->shown ? json{{"text", f.tape->text}, {"cut", f.tape->cut}} : json(nullptr);
   return live.dump(-1, ' ', false, json::error_handler_t::replace);

@@ -49,6 +49,9 @@ struct WaitingReceiptFact {
   std::string key;
   std::string why;  // what the counters showed, in Portuguese
   std::chrono::system_clock::time_point since;
+  // JSON objects: the counters read when the settlement gave up, and what a
+  // printed and closed receipt would have left (coo, open, cancelled, paid).
+  std::string read = "{}", expected = "{}";
 };
 
 struct LiveFacts {

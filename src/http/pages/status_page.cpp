@@ -53,7 +53,7 @@ footer{margin-top:1em;font-size:.8em;color:#666}
 <table><thead><tr><th class="hora">Hora</th><th class="wide">Origem</th><th class="numero">Número</th><th>Função</th><th class="resultado">Resultado</th><th class="wide">ms</th></tr></thead>
 <tbody id="recentes"></tbody></table>
 <div id="pendentes" hidden><h2 style="font-size:1em;margin:1em 0 .4em;color:#b71c1c">Resultado desconhecido: confira a bobina e resolva cada chave</h2>
-<table><thead><tr><th>Chave</th><th>Número</th><th>Desde</th></tr></thead><tbody id="chaves"></tbody></table>
+<table><thead><tr><th>Chave</th><th>Número</th><th>Desde</th><th>Motivo</th></tr></thead><tbody id="chaves"></tbody></table>
 <p style="font-size:.8em">Resolver: <code>POST /v1/requests/{chave}/settle</code> (número "cupom": <code>POST /v1/receipts/{chave}/settle</code>, e até lá nenhum cupom novo é impresso) com o token, <code>{"outcome": "done"}</code> ou <code>{"outcome": "not run"}</code>.</p></div>
 <footer>Últimos 50 pedidos, em hora local; a página se atualiza sozinha a cada pedido. Em vermelho sobre laranja: a impressora recusou o comando (resultado 1 do driver, estado 21).</footer></section>
 <aside id="bobina" hidden><h2 style="font-size:1em;margin:0 0 .4em">Bobina da impressora virtual</h2>
@@ -95,14 +95,14 @@ function show(s) {
     cell(row, e.time); cell(row, e.source, "wide"); cell(row, e.number, "num"); cell(row, e.function, "fn");
     cell(row, e.refused ? e.result + " · recusado" : e.result, "num"); cell(row, e.ms, "num wide");
   }
-  const keys = (s.unknownKeys || []).concat((s.receiptsWaiting || []).map(r => ({key: r.key, number: "cupom", taken: r.since})));
+  const keys = (s.unknownKeys || []).concat((s.receiptsWaiting || []).map(r => ({key: r.key, number: "cupom", taken: r.since, why: r.why})));
   $("pendentes").hidden = keys.length === 0;
   const chaves = $("chaves");
   chaves.textContent = "";
   for (const k of keys) {
     const row = chaves.insertRow();
     row.className = "fail";
-    cell(row, k.key); cell(row, k.number, "num"); cell(row, k.taken);
+    cell(row, k.key); cell(row, k.number, "num"); cell(row, k.taken); cell(row, k.why || "");
   }
   if ("tape" in s) {
     $("bobina").hidden = !s.tape;
