@@ -200,7 +200,7 @@ WitnessHooks BridgeWitnessHooks(bridge::CommandBridge& bridge) {
     platform::DeleteFileAt(path);
     return bridge::StatusLine(driver::kSuccess, false, bridge.Flags().extendedStatus, v);
   };
-  hooks.log = [&bridge](const std::string& line) { bridge.Log(line); };
+  hooks.log = [&bridge](const std::string& line) { bridge.LogAside(line); };  // also from the server's threads
   return hooks;
 }
 

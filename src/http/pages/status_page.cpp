@@ -165,7 +165,6 @@ constexpr const char* kSignInForm = R"page(<form method="post" action="v1/sessio
 <button type="submit">Entrar</button>
 </form>
 <p style="font-size:.8em;color:#666">O navegador guarda a sessão até ser fechado; a página só mostra o estado do monitor.</p>
-</body></html>
 )page";
 
 }  // namespace
@@ -186,7 +185,8 @@ std::string StatusPageHtml(const std::string& liveJson) {
 // answer of v1/session: one level down from the page its links were made for.
 std::string SignInPageHtml(bool refusedToken) {
   std::string page = std::string(kTop) + kSignIn + (refusedToken ? "<p class=\"erro\">Token inválido.</p>\n" : "") +
-                     kSignInForm;
+                     kSignInForm + "<p style=\"font-size:.8em;color:#666\" id=\"novo-token\">" + kNewTokenText +
+                     "</p>\n</body></html>\n";
   if (refusedToken) {
     for (const std::string_view link : {"href=\"favicon.ico\"", "action=\"v1/session\""}) {
       const size_t at = page.find(link);
