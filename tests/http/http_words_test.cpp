@@ -1,11 +1,13 @@
-// What a technician reads from the HTTP side when it refuses: a forgotten
-// token says how to set a new one, and a refused origin is named in the
-// activity log.
+// What a technician reads from the HTTP side: why the printer does not
+// answer, a forgotten token says how to set a new one, and a refused origin
+// is named in the activity log.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/status_table.h"
 #include "http/api/api.h"
+#include "http/pages/live_status.h"
 #include "settings/http_settings.h"
 #include "settings/token_digest.h"
 #include "temp_dir.h"
@@ -70,6 +72,36 @@ TEST(HttpWords, ARefusedOriginIsNamedInTheActivityLog) {
   ASSERT_EQ(w.logged.size(), 1u);
   EXPECT_NE(w.logged[0].find("https://outra.example"), std::string::npos) << w.logged[0];
   EXPECT_NE(w.logged[0].find("HttpOrigins"), std::string::npos) << w.logged[0];
+}
+
+// The live page's printer line: why it does not answer, from the driver's
+// result; a printer that answered with an error still answers.
+TEST(HttpWords, ThePrinterLineSaysWhyItDoesNotAnswer) {
+  const struct {
+    int32_t result;
+    bool answering;
+    const char* said;
+  } rows[] = {
+      {-6, false, "impressora desligada ou cabo solto"},
+      {-5, false, "a porta da impressora não abre"},
+      {0, false, "não responde (código 0)"},
+      {1, true, "responde"},
+      {-2, true, "responde"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.result);
+    LiveFacts facts;
+    bridge::MetricsSnapshot m;
+    m.resultKnown = true;
+    m.lastResult = row.result;
+    m.statusKnown = true;
+    m.status = {6, 0, 0, 0};
+    m.statusCount = 3;
+    facts.metrics = m;
+    const nlohmann::json printer = nlohmann::json::parse(LiveJson(facts))["printer"];
+    EXPECT_EQ(printer["answering"], row.answering);
+    EXPECT_EQ(printer["said"], row.said);
+  }
 }
 
 }  // namespace
