@@ -39,7 +39,7 @@ int RunDetectCommand(const Options& options) {
       // No watch directory: no monitor serves it.
     }
     const auto library = LoadDriverLibrary(options.driver);
-    if (!library) return kExitFailure;
+    if (!library) return kExitNoDriver;
     const op::Detection found = op::DetectPrinter(library->Api(), driver::WriteDriverIni, status.COM);
     for (const std::string& line : op::DetectionReport(found, status.COM)) std::cout << line << "\n";
     if (found.found && !platform::EqualsIgnoringAsciiCase(*found.found, status.COM))

@@ -4,8 +4,8 @@
 namespace kelunord::app {
 
 inline constexpr int kExitDone = 0;
-// The printer's port did not open, the driver library did not load, another
-// monitor serves the watch directory, or another failure.
+// The printer's port did not open, another monitor serves the watch
+// directory, or another failure.
 inline constexpr int kExitFailure = 1;
 // A bad command line or setting (--set refused it; HttpBind off loopback
 // without a token at start).
@@ -17,5 +17,7 @@ inline constexpr int kExitHttpPort = 4;
 // The settings could not be read, or hold a value out of range: nothing is
 // served on defaults in their place (headless, --settings and --set alike).
 inline constexpr int kExitSettingsRefused = 5;
+// The driver library could not be loaded (not there, or not a driver).
+inline constexpr int kExitNoDriver = 6;
 
 }  // namespace kelunord::app

@@ -141,7 +141,7 @@ int RunHeadless(const Options& options) {
   const std::unique_ptr<driver::DriverLibrary> library = LoadDriverLibrary(options.driver, [&](const std::string& why) {
     if (logEnabled) log.Write(why);
   });
-  if (!library) return kExitFailure;
+  if (!library) return kExitNoDriver;
   const driver::DriverApi& api = library->Api();
   bridge::CommandBridge bridge(api, log);
   bridge.Flags().logEnabled = logEnabled;

@@ -5,6 +5,7 @@
 
 #include "app/detect_cli.h"
 #include "app/driver_load.h"
+#include "app/exit_status.h"
 #include "app/headless_host.h"
 #include "app/options.h"
 #include "app/own_places.h"
@@ -35,7 +36,7 @@ template <class Gui>
 [[maybe_unused]] int RunWindows(Gui& gui, const kelunord::app::Options& options) {
   const auto library =
       kelunord::app::LoadDriverLibrary(options.driver, [&gui](const std::string& why) { gui.ShowFailure(why); });
-  if (!library) return 1;
+  if (!library) return kelunord::app::kExitNoDriver;
   return gui.Run(kelunord::app::ProgramDeps(library->Api()), !options.noWatch);
 }
 

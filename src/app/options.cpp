@@ -12,26 +12,26 @@ namespace {
 constexpr const char* kSetValue = "N=V ...";
 
 const OptionRow kOptions[] = {
-    {"--headless", nullptr, "no window: serve until SIGINT or SIGTERM",
+    {"--headless", nullptr, "sem janela: atende até receber SIGINT ou SIGTERM",
      [](Options& o, const std::string&) { o.headless = true; }},
-    {"--driver", "PATH", "the driver library (default: KELUNORD_DRIVER, else the virtual printer installed beside "
-                         "the program)",
+    {"--driver", "CAMINHO", "a biblioteca do driver (padrão: KELUNORD_DRIVER; sem ela, a impressora virtual "
+                            "instalada junto do programa)",
      [](Options& o, const std::string& v) { o.driver = v; }},
-    {"--no-watch", nullptr, "no file-system wake: poll every 50 ms only",
+    {"--no-watch", nullptr, "sem aviso do sistema de arquivos: só verifica a cada 50 ms",
      [](Options& o, const std::string&) { o.noWatch = true; }},
 #ifdef _WIN32
-    {"--service", nullptr, "the Windows service: serve with no window, started and stopped by the service control "
-                           "manager (the installer's \"serviço\" component)",
+    {"--service", nullptr, "o serviço do Windows: atende sem janela, iniciado e parado pelo gerenciador de "
+                           "serviços (o componente \"serviço\" do instalador)",
      [](Options& o, const std::string&) { o.service = true; }},
 #endif
-    {"--settings", nullptr, "print the settings, one Name=value per line",
+    {"--settings", nullptr, "mostra as configurações, uma Nome=valor por linha",
      [](Options& o, const std::string&) { o.showSettings = true; }},
-    {"--detect", nullptr, "look for the printer on COM1 to COM9 through the driver, saying for each port why not",
+    {"--detect", nullptr, "procura a impressora de COM1 a COM9 pelo driver, dizendo de cada porta por que não",
      [](Options& o, const std::string&) { o.detect = true; }},
-    {"--set", kSetValue, "change settings as the settings dialog does (the settings below)",
+    {"--set", kSetValue, "altera configurações como a janela de configurações (as configurações abaixo)",
      [](Options& o, const std::string& v) { o.set.push_back(v); }},
-    {"--help", nullptr, "this text", [](Options& o, const std::string&) { o.help = true; }},
-    {"--version", nullptr, "the program's version", [](Options& o, const std::string&) { o.version = true; }},
+    {"--help", nullptr, "este texto", [](Options& o, const std::string&) { o.help = true; }},
+    {"--version", nullptr, "a versão do programa", [](Options& o, const std::string&) { o.version = true; }},
 };
 
 const OptionRow* FindOption(const std::string& name) {
@@ -52,7 +52,7 @@ Options ParseOptions(int argc, char** argv) {
     const size_t eq = a.find('=');
     const OptionRow* row = FindOption(a.substr(0, eq));
     if (!row || (eq != std::string::npos && !row->value)) {
-      o.error = "unknown option: " + a;
+      o.error = "opção desconhecida: " + a;
       continue;
     }
     if (!row->value) {
@@ -60,13 +60,13 @@ Options ParseOptions(int argc, char** argv) {
     } else if (row->value == kSetValue) {
       if (eq != std::string::npos) row->take(o, a.substr(eq + 1));
       while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) row->take(o, argv[++i]);
-      if (o.set.empty()) o.error = "--set needs Name=value";
+      if (o.set.empty()) o.error = "--set precisa de Nome=valor";
     } else if (eq != std::string::npos) {
       row->take(o, a.substr(eq + 1));
     } else if (i + 1 < argc) {
       row->take(o, argv[++i]);
     } else {
-      o.error = a + " needs " + row->value;
+      o.error = a + " precisa de " + row->value;
     }
   }
   return o;
@@ -74,35 +74,35 @@ Options ParseOptions(int argc, char** argv) {
 
 std::string UsageText() {
   std::string text =
-      "Usage: kelunord-monitor [--headless] [--driver PATH] [--no-watch]\n"
-      "       kelunord-monitor --settings\n"
-      "       kelunord-monitor --set Name=value ...\n"
+      "Uso: kelunord-monitor [--headless] [--driver CAMINHO] [--no-watch]\n"
+      "     kelunord-monitor --settings\n"
+      "     kelunord-monitor --set Nome=valor ...\n"
       "\n"
-      "Serves fiscal-printer command files (Zarovi32.cmd, Rerivu.cmd) dropped into\n"
-      "the watch directory, calling the driver library and answering with Status.txt;\n"
-      "with HttpPort set, also requests over HTTP.\n"
+      "Atende os arquivos de comando da impressora fiscal (Zarovi32.cmd, Rerivu.cmd)\n"
+      "deixados na pasta de comandos, chamando a biblioteca do driver e respondendo\n"
+      "em Status.txt; com HttpPort definido, atende também pedidos por HTTP.\n"
       "\n";
   // NAME, then its text from column 18 on.
   auto column = [](const std::string& name, std::string_view words) { return platform::ColumnEntry(name, words, 18); };
   for (const OptionRow& row : kOptions)
     text += column(std::string(row.name) + (row.value ? std::string(" ") + row.value : ""), row.help);
-  text += "\nSettings (--set Name=value, shown by --settings):\n";
+  text += "\nConfigurações (--set Nome=valor, mostradas por --settings):\n";
   for (const SettingInfo& s : AllSettings()) text += column(s.name, s.expected);
 #ifdef _WIN32
   text +=
       "\n"
-      "kelunord-monitor.exe is the window program and prints nothing; its console\n"
-      "twin kelunord-monitor.com beside it serves the command line (a command\n"
-      "prompt runs it for \"kelunord-monitor\").\n";
+      "kelunord-monitor.exe é o programa de janela e não escreve nada; o gêmeo de\n"
+      "console kelunord-monitor.com, ao lado dele, atende a linha de comando (o\n"
+      "prompt de comando o executa para \"kelunord-monitor\").\n";
 #else
   text +=
       "\n"
-      "KELUNORD_PREFIX names the directory that stands for the Windows machine\n"
-      "(drive C: is <prefix>/drive_c).\n";
+      "KELUNORD_PREFIX indica a pasta que faz as vezes da máquina Windows\n"
+      "(a unidade C: é <prefixo>/drive_c).\n";
   text +=
-      "One monitor per printer, each on a prefix of its own: the system services\n"
-      "kelunord-monitor@caixa1 and kelunord-monitor@caixa2 serve the prefixes\n"
-      "/var/lib/kelunord-monitor/caixa1 and /var/lib/kelunord-monitor/caixa2, e.g.\n"
+      "Um monitor por impressora, cada um com seu prefixo: os serviços do sistema\n"
+      "kelunord-monitor@caixa1 e kelunord-monitor@caixa2 atendem os prefixos\n"
+      "/var/lib/kelunord-monitor/caixa1 e /var/lib/kelunord-monitor/caixa2, p. ex.\n"
       "  sudo -u kelunord-monitor env KELUNORD_PREFIX=/var/lib/kelunord-monitor/caixa2 \\\n"
       "    kelunord-monitor --set COM=COM2\n"
       "  KELUNORD_PREFIX=/var/lib/kelunord-monitor/caixa2 kelunord-send 45\n";

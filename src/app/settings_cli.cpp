@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/driver_load.h"
 #include "app/exit_status.h"
 #include "driver/UnitDeclaracoes.h"
 #include "operator/served_elsewhere.h"
@@ -53,7 +54,7 @@ using Setting = SettingOf<TStatus>;
 
 template <bool TStatus::*Field>
 constexpr Setting BoolSetting(const char* name) {
-  return {name, "0 or 1",
+  return {name, "0 ou 1",
           [](const TStatus& s) -> std::string { return s.*Field ? "1" : "0"; },
           [](TStatus& s, const std::string& v) {
             auto b = ParseBool(v);
@@ -64,21 +65,21 @@ constexpr Setting BoolSetting(const char* name) {
 
 const Setting kSettings[] = {
     // The driver library reaches the printer on COM1 to COM9 only.
-    {"COM", "a serial port from COM1 to COM9",
+    {"COM", "uma porta serial de COM1 a COM9",
      [](const TStatus& s) { return s.COM; },
      [](TStatus& s, const std::string& v) {
        if (!settings::IsSerialPortName(v)) return false;
        s.COM = "COM" + v.substr(3);
        return true;
      }},
-    {"Path", "a directory on one line",
+    {"Path", "uma pasta, numa linha só",
      [](const TStatus& s) { return s.Path; },
      [](TStatus& s, const std::string& v) {
        if (v.empty() || !OneLine(v)) return false;
        s.Path = v;
        return true;
      }},
-    {"ExeMode", "1 (tray only) or 2 (window)",
+    {"ExeMode", "1 (só o relógio) ou 2 (janela)",
      [](const TStatus& s) { return std::to_string(s.ExeMode); },
      [](TStatus& s, const std::string& v) {
        auto n = ParseInt(v);
@@ -97,8 +98,8 @@ using LogSetting = SettingOf<LogSettings>;
 
 const LogSetting kLogSettings[] = {
     {"ArqLogMaxMB",
-     "a size in MiB, 0 (no limit) to 1024, at which the log is renamed to .1 (three old logs kept); default 4 on "
-     "Windows, 0 on Linux, where the package's logrotate rule rotates the services' logs",
+     "um tamanho em MiB, de 0 (sem limite) a 1024, ao qual o log passa a .1 (três logs antigos guardados); "
+     "padrão 4 no Windows, 0 no Linux, onde a regra logrotate do pacote roda os logs dos serviços",
      [](const LogSettings& l) { return std::to_string(l.ArqLogMaxMB); },
      [](LogSettings& l, const std::string& v) {
        auto n = ParseInt(v);
@@ -112,7 +113,7 @@ const LogSetting kLogSettings[] = {
 using HttpSetting = SettingOf<HttpSettings>;
 
 const HttpSetting kHttpSettings[] = {
-    {"HttpPort", "a port number from 0 (off) to 65535",
+    {"HttpPort", "um número de porta de 0 (desligado) a 65535",
      [](const HttpSettings& h) { return std::to_string(h.HttpPort); },
      [](HttpSettings& h, const std::string& v) {
        auto n = ParseInt(v);
@@ -120,28 +121,28 @@ const HttpSetting kHttpSettings[] = {
        h.HttpPort = static_cast<uint32_t>(*n);
        return true;
      }},
-    {"HttpBind", "an IP address or host name",
+    {"HttpBind", "um endereço IP ou nome de máquina",
      [](const HttpSettings& h) { return h.HttpBind; },
      [](HttpSettings& h, const std::string& v) {
        if (v.empty() || v.find_first_of(" \t\r\n") != std::string::npos) return false;
        h.HttpBind = v;
        return true;
      }},
-    {"HttpToken", "a token on one line (empty: none)",
+    {"HttpToken", "um token numa linha só (vazio: nenhum)",
      [](const HttpSettings& h) { return std::string(h.HttpTokenDigest.empty() ? "" : "(definido)"); },
      [](HttpSettings& h, const std::string& v) {
        if (!OneLine(v)) return false;
        h.HttpTokenDigest = settings::TokenDigest(v);  // the token itself is never stored
        return true;
      }},
-    {"HttpOrigins", "origins on one line, separated by blanks or commas",
+    {"HttpOrigins", "origens numa linha só, separadas por espaços ou vírgulas",
      [](const HttpSettings& h) { return h.HttpOrigins; },
      [](HttpSettings& h, const std::string& v) {
        if (!OneLine(v)) return false;
        h.HttpOrigins = v;
        return true;
      }},
-    {"HttpHosts", "host names on one line, separated by blanks or commas",
+    {"HttpHosts", "nomes de máquina numa linha só, separados por espaços ou vírgulas",
      [](const HttpSettings& h) { return h.HttpHosts; },
      [](HttpSettings& h, const std::string& v) {
        if (!OneLine(v)) return false;
@@ -173,11 +174,11 @@ void WarnOfMissingWatchDirectory(const std::string& path, std::ostream& err) {
   if (!dir.has_filename() && dir.has_relative_path()) dir = dir.parent_path();
   std::error_code ec;
   if (fs::is_directory(dir, ec)) return;
-  err << "kelunord-monitor: warning: the watch directory \"" << path << "\" (" << dir.string()
-      << ") does not exist; "
+  err << "kelunord-monitor: aviso: a pasta de comandos \"" << path << "\" (" << dir.string()
+      << ") não existe; "
       << (fs::is_directory(dir.parent_path(), ec)
-              ? "the monitor makes it at Start"
-              : "neither does its parent folder, and the monitor will not start until it is made (exit status 3)")
+              ? "o monitor a cria ao iniciar"
+              : "nem a pasta acima dela, e o monitor não inicia até que seja criada (código de saída 3)")
       << "\n";
 }
 
@@ -207,21 +208,21 @@ std::string ApplyAssignments(const std::vector<std::string>& assignments, TStatu
                              LogSettings& log) {
   for (const std::string& a : assignments) {
     size_t eq = a.find('=');
-    if (eq == std::string::npos) return "not Name=value: \"" + a + "\"";
+    if (eq == std::string::npos) return "não é Nome=valor: \"" + a + "\"";
     const std::string name = a.substr(0, eq), value = a.substr(eq + 1);
     if (const Setting* setting = FindSetting(kSettings, name)) {
       if (!setting->assign(status, value))
-        return "bad value \"" + value + "\" for " + setting->name + ": expected " + setting->expected;
+        return "valor \"" + value + "\" inválido para " + setting->name + ": esperado " + setting->expected;
     } else if (const LogSetting* setting = FindSetting(kLogSettings, name)) {
       if (!setting->assign(log, value))
-        return "bad value \"" + value + "\" for " + setting->name + ": expected " + setting->expected;
+        return "valor \"" + value + "\" inválido para " + setting->name + ": esperado " + setting->expected;
     } else if (const HttpSetting* setting = FindSetting(kHttpSettings, name)) {
       // The token's value stays out of the message.
       const std::string shown = setting->name == std::string("HttpToken") ? "..." : value;
       if (!setting->assign(http, value))
-        return "bad value \"" + shown + "\" for " + setting->name + ": expected " + setting->expected;
+        return "valor \"" + shown + "\" inválido para " + setting->name + ": esperado " + setting->expected;
     } else {
-      return "unknown setting \"" + name + "\" (settings: " + SettingNames() + ")";
+      return "configuração desconhecida \"" + name + "\" (configurações: " + SettingNames() + ")";
     }
   }
   return {};
@@ -233,7 +234,7 @@ int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, co
   HttpSettings httpCheck;
   LogSettings logCheck;
   if (std::string error = ApplyAssignments(assignments, check, httpCheck, logCheck); !error.empty()) {
-    err << "kelunord-monitor: " << error << ", nothing changed\n";
+    err << "kelunord-monitor: " << error << "; nada foi alterado\n";
     return kExitBadSettings;
   }
   try {
@@ -256,8 +257,8 @@ int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, co
     ApplyAssignments(assignments, check, httpAfter, logCheck);
     if (!settings::HttpRefusal(httpAfter).empty()) {
       err << "kelunord-monitor: HttpBind \"" << httpAfter.HttpBind
-          << "\" is not a loopback address and no HttpToken is set: set one in the same command (HttpToken=...) or "
-             "bind to 127.0.0.1, nothing changed\n";
+          << "\" não é um endereço local e nenhum HttpToken está definido: defina um no mesmo comando "
+             "(HttpToken=...) ou use HttpBind=127.0.0.1; nada foi alterado\n";
       return kExitBadSettings;
     }
     const HttpSettings httpBefore = settings::LoadHttpSettings();
@@ -280,6 +281,10 @@ int ApplySettingsFromCommandLine(const std::vector<std::string>& assignments, co
     // A monitor serving this prefix read its settings when it started.
     if (auto served = op::ServedElsewhere({pathBefore, status.Path}))
       err << "kelunord-monitor: " << op::SavedWhileServedText(*served) << "\n";
+  } catch (const driver::DriverLoadError& e) {
+    err << "kelunord-monitor: "
+        << DriverNotLoadedText(driverPath.empty() ? driver::DefaultDriverPath() : driverPath, e.what()) << "\n";
+    return kExitNoDriver;
   } catch (const std::exception& e) {
     err << "kelunord-monitor: " << e.what() << "\n";
     return kExitFailure;

@@ -200,9 +200,11 @@ bool CommandBridge::Reserve(ReplySink& sink, const std::string& entry, CommandFi
   try {
     sink.Reserve();
     return true;
-  } catch (const std::exception&) {
-    // No room for the answer (a full disk): the request stays, unexecuted, for a later cycle.
-    LogIntake(entry + logtext::kCod005 + "\r\n" + logtext::kSeparador + "\r\n", state, stamp, kNoRoom);
+  } catch (const std::exception& e) {
+    // No room for the answer: the request stays, unexecuted, for a later cycle.
+    const bool full = dynamic_cast<const platform::DiskFullError*>(&e) != nullptr;
+    LogIntake(entry + logtext::kCod005 + (full ? logtext::kDiscoCheio : "") + "\r\n" + logtext::kSeparador + "\r\n",
+              state, stamp, kNoRoom);
     return false;
   }
 }
@@ -273,6 +275,10 @@ void CommandBridge::RewriteLegacyReturn(const std::string& watchDir) {
     platform::WriteFileReplacing(WatchPath(watchDir, kLegacyReturnFile), text);
     if (!platform::DeleteFileAt(WatchPath(watchDir, kLegacyReturnTmp)))
       throw platform::FileIoError("cannot delete " + WatchPath(watchDir, kLegacyReturnTmp));
+  } catch (const platform::DiskFullError&) {
+    metrics_.CountFailure(LogCode::Cod004);
+    Log(logtext::kCod004);  // Status.txt stays valid
+    Log(std::string("retorno.txt") + logtext::kDiscoCheio);
   } catch (const std::exception&) {
     metrics_.CountFailure(LogCode::Cod004);
     Log(logtext::kCod004);  // Status.txt stays valid

@@ -103,6 +103,11 @@ class CommandBridge {
   void Log(const std::string& line) const {
     if (flags_.logEnabled && !quiet_) log_.Write(line);
   }
+  // A line of no request's entry (the HTTP side's, from any thread): never
+  // kept quiet with a repeated failure.
+  void LogAside(const std::string& line) const {
+    if (flags_.logEnabled) log_.Write(line);
+  }
   void SetClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
   // Told of every request run (see Run); on the bridge's thread.
   void SetRequestObserver(RequestObserver observer) { observer_ = std::move(observer); }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <iostream>
 #include <mutex>
 
 #include "platform/files.h"
@@ -12,6 +13,7 @@ namespace {
 
 std::atomic<uint64_t> sizeLimit{0};
 std::mutex writing;  // one rotation at a time in the process
+bool fullSaid = false;  // the full disk was said on standard error; again after a line goes in
 
 // The log and its old copies move one number up; the oldest goes. A step that
 // fails (a copy missing, a file held open elsewhere) leaves the rest as it is:
@@ -39,7 +41,14 @@ void ActivityLog::Write(const std::string& line) const noexcept {
       auto stamp = platform::StampOf(path_);
       if (stamp && stamp->size > 0 && static_cast<uint64_t>(stamp->size) + bytes.size() > limit) Rotate(path_);
     }
-    platform::AppendToFile(path_, bytes, /*ownerAndGroupOnly=*/true);  // it holds request contents
+    try {
+      platform::AppendToFile(path_, bytes, /*ownerAndGroupOnly=*/true);  // it holds request contents
+      fullSaid = false;
+    } catch (const platform::DiskFullError&) {
+      // The log cannot say it itself: once on the standard error (the service's journal).
+      if (!fullSaid) std::cerr << "kelunord-monitor: disco cheio: o log de atividades " << path_ << " não recebe mais linhas\n";
+      fullSaid = true;
+    }
   } catch (...) {
     // The log never stops the bridge: an unwritable log loses the line.
   }

@@ -21,6 +21,8 @@ inline constexpr const char* kCod004 = "Erro ao gravar arquivo ...: COD004";
 inline constexpr const char* kCod005 = "Erro ao gravar arquivo ...: COD005";
 // A command file over the size bound, with its size in bytes; removed unexecuted.
 inline constexpr const char* kMuitoGrande = "Arquivo muito grande......: ";
+// After a write failure's line when the disk is full.
+inline constexpr const char* kDiscoCheio = " - disco cheio";
 // Before an entry that repeats a failure: how many repeats were kept quiet.
 inline constexpr const char* kRepetidas = "Falhas repetidas..........: ";
 }  // namespace logtext

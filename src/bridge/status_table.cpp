@@ -28,6 +28,25 @@ constexpr StatusBit kBits[] = {
     {4, 128, "day_open", "movimento do dia aberto"},
 };
 
+// The driver's result codes that mean no printer answered; null words: the
+// code alone says it.
+struct SilentResult {
+  int32_t code;
+  const char* words;
+};
+
+constexpr SilentResult kSilent[] = {
+    {0, nullptr},  // no communication
+    {-5, "a porta da impressora não abre"},
+    {-6, "impressora desligada ou cabo solto"},
+};
+
+const SilentResult* FindSilent(int32_t result) {
+  for (const SilentResult& s : kSilent)
+    if (s.code == result) return &s;
+  return nullptr;
+}
+
 }  // namespace
 
 std::span<const StatusBit> StatusBits() { return kBits; }
@@ -55,6 +74,13 @@ std::vector<std::string> StatusWords(const std::vector<int32_t>& values) {
   return words;
 }
 
-bool PrinterAnswered(int32_t result) { return result != 0 && result != -5 && result != -6; }
+bool PrinterAnswered(int32_t result) { return FindSilent(result) == nullptr; }
+
+std::string PrinterSaid(int32_t result) {
+  const SilentResult* silent = FindSilent(result);
+  if (!silent) return "responde";
+  if (silent->words) return silent->words;
+  return "não responde (código " + std::to_string(result) + ")";
+}
 
 }  // namespace kelunord::bridge

@@ -31,4 +31,9 @@ std::vector<std::string> StatusWords(const std::vector<int32_t>& values);
 // communication, the port does not open, the printer is off).
 bool PrinterAnswered(int32_t result);
 
+// What a driver result code says of the printer, in words a technician can
+// act on (the live page's printer line): "responde" when it answered, else
+// why not, from the table of the codes that mean it did not.
+std::string PrinterSaid(int32_t result);
+
 }  // namespace kelunord::bridge

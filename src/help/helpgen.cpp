@@ -232,6 +232,11 @@ std::string LogTable() {
       {t::kCod003, "um pedido atual (Zarovi32.cmd) falhou: o número ou um parâmetro inteiro não é um inteiro; "
                    "nenhuma função foi chamada e não há Status.txt"},
       {t::kCod004, "a resposta antiga retorno.txt não pôde ser gravada"},
+      {t::kCod005, "não há espaço para a resposta Status.txt: o pedido fica, sem ser executado, para o próximo "
+                   "ciclo"},
+      {t::kDiscoCheio, "após COD005: o disco da pasta de comandos está cheio; libere espaço e o pedido é "
+                       "atendido num ciclo seguinte. Na linha \"retorno.txt - disco cheio\", após COD004: a "
+                       "resposta antiga não coube no disco"},
   };
   std::ostringstream b;
   b << "<table>\n<tr><th>linha</th><th>significado</th></tr>\n";

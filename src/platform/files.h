@@ -19,6 +19,12 @@ struct FileIoError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Writing failed because the volume has no room left (ENOSPC; on Windows
+// ERROR_DISK_FULL): what a technician can act on, so told apart.
+struct DiskFullError : FileIoError {
+  using FileIoError::FileIoError;
+};
+
 // The entry is not an ordinary file (a symlink, a FIFO, a device, a
 // directory): a command file in its place counts as not there.
 struct FileNotRegular : FileOpenError {

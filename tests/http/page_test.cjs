@@ -222,6 +222,26 @@ async function main() {
   check("a dead monitor is not shown as serving", out && !/\bon\b/.test((await page.eval(badge))[1]),
         JSON.stringify(await page.eval(badge)));
 
+  // The printer switched off after a command it took: the page says so in
+  // red, and the last status is not shown as if it were the printer's now.
+  port = await freePort();
+  env = makePrefix("desligada", [`HttpPort=${port}`]);
+  monitor = await startMonitor(env, port);
+  const taken = spawnSync(path.join(bin, "kelunord-send"), ["45"], { env, encoding: "utf8" });
+  check("the printer first takes a command", taken.stdout.startsWith("6,0,0"), taken.stdout + taken.stderr);
+  const iniFile = path.join(env.KELUNORD_PREFIX, "drive_c", "windows", "system32", "zarovi32.ini");
+  fs.writeFileSync(iniFile, fs.readFileSync(iniFile, "latin1").replace("[simulador]\r\n", "[simulador]\r\nLigada=0\r\n"),
+                   "latin1");
+  spawnSync(path.join(bin, "kelunord-send"), ["45"], { env, encoding: "utf8" });
+  await page.open(`http://127.0.0.1:${port}/`);
+  const off = await page.eval(`(() => { const p = document.getElementById("impressora"), s = p.querySelector("span");
+                                       return [p.textContent, s && getComputedStyle(s).color]; })()`);
+  check("a printer switched off is said so, in red, with no words of its last status as now",
+        off[0].startsWith("impressora desligada ou cabo solto") && off[1] === "rgb(183, 28, 28)" &&
+        !off[0].includes("comando aceito") && off[0].includes("antes de parar de responder: 6,0,0"),
+        JSON.stringify(off));
+  await kill(monitor);
+
   // With a token: the page asks for it, the browser keeps a session cookie
   // that the page's script cannot read, and the page follows a restart.
   port = await freePort();

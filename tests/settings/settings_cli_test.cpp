@@ -19,23 +19,23 @@ TEST(SettingsCommandLine, AssignmentsAreCheckedAndApplied) {
       {{"arqlog=1", "Path=/srv/pdv=1", "COM=com9", "ExeMode=1"}, "",
        "COM=COM9\nPath=/srv/pdv=1\nExeMode=1\nAutoStart=0\nArqLog=1\nRunAtStartup=0\n"},
       // What the manual page refuses: the driver reaches COM1 to COM9, and the window has two modes.
-      {{"COM="}, "for COM", ""},
-      {{"COM=COM10"}, "for COM", ""},
-      {{"COM=COM0"}, "for COM", ""},
-      {{"COM=/dev/ttyS0"}, "for COM", ""},
-      {{"ExeMode=-7"}, "for ExeMode", ""},
-      {{"ExeMode=0"}, "for ExeMode", ""},
-      {{"ExeMode=3"}, "for ExeMode", ""},
-      {{"Porta=COM2"}, "unknown setting \"Porta\"", ""},
-      {{"COM"}, "not Name=value", ""},
-      {{"AutoStart=2"}, "for AutoStart", ""},
-      {{"AutoStart="}, "for AutoStart", ""},
-      {{"ExeMode=1.5"}, "for ExeMode", ""},
-      {{"ExeMode=4294967297"}, "for ExeMode", ""},
-      {{"ExeMode= 2"}, "for ExeMode", ""},
-      {{"Path="}, "for Path", ""},
-      {{"Path=C:\\a\nPorta=COM9"}, "for Path", ""},
-      {{"COM=COM1\r\nretorno=0"}, "for COM", ""},
+      {{"COM="}, "inválido para COM", ""},
+      {{"COM=COM10"}, "inválido para COM", ""},
+      {{"COM=COM0"}, "inválido para COM", ""},
+      {{"COM=/dev/ttyS0"}, "inválido para COM", ""},
+      {{"ExeMode=-7"}, "inválido para ExeMode", ""},
+      {{"ExeMode=0"}, "inválido para ExeMode", ""},
+      {{"ExeMode=3"}, "inválido para ExeMode", ""},
+      {{"Porta=COM2"}, "configuração desconhecida \"Porta\"", ""},
+      {{"COM"}, "não é Nome=valor", ""},
+      {{"AutoStart=2"}, "inválido para AutoStart", ""},
+      {{"AutoStart="}, "inválido para AutoStart", ""},
+      {{"ExeMode=1.5"}, "inválido para ExeMode", ""},
+      {{"ExeMode=4294967297"}, "inválido para ExeMode", ""},
+      {{"ExeMode= 2"}, "inválido para ExeMode", ""},
+      {{"Path="}, "inválido para Path", ""},
+      {{"Path=C:\\a\nPorta=COM9"}, "inválido para Path", ""},
+      {{"COM=COM1\r\nretorno=0"}, "inválido para COM", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -66,13 +66,13 @@ TEST(SettingsCommandLine, HttpSettingsAreCheckedAndTheTokenNeverShown) {
        "HttpPort=8080\nHttpBind=0.0.0.0\nHttpToken=(definido)\nHttpOrigins=https://pdv.example\n"
        "HttpHosts=caixa1.loja caixa2.loja\n"},
       {{"httpport=0", "HttpToken="}, "", "HttpPort=0\nHttpBind=127.0.0.1\nHttpToken=\nHttpOrigins=\nHttpHosts=\n"},
-      {{"HttpPort=65536"}, "for HttpPort", ""},
-      {{"HttpPort=-1"}, "for HttpPort", ""},
-      {{"HttpBind="}, "for HttpBind", ""},
-      {{"HttpBind=127.0.0.1 x"}, "for HttpBind", ""},
-      {{"HttpToken=a\nb"}, "for HttpToken", ""},
-      {{"HttpOrigins=a\r\nb"}, "for HttpOrigins", ""},
-      {{"HttpHosts=a\r\nb"}, "for HttpHosts", ""},
+      {{"HttpPort=65536"}, "inválido para HttpPort", ""},
+      {{"HttpPort=-1"}, "inválido para HttpPort", ""},
+      {{"HttpBind="}, "inválido para HttpBind", ""},
+      {{"HttpBind=127.0.0.1 x"}, "inválido para HttpBind", ""},
+      {{"HttpToken=a\nb"}, "inválido para HttpToken", ""},
+      {{"HttpOrigins=a\r\nb"}, "inválido para HttpOrigins", ""},
+      {{"HttpHosts=a\r\nb"}, "inválido para HttpHosts", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -111,7 +111,7 @@ TEST(SettingsCommandLine, TheLogSizeLimitIsBounded) {
     settings::LogSettings log;
     std::string error = ApplyAssignments({c.arg}, status, http, log);
     if (!*c.shown) {
-      EXPECT_NE(error.find("for ArqLogMaxMB: expected a size in MiB, 0 (no limit) to 1024"), std::string::npos)
+      EXPECT_NE(error.find("inválido para ArqLogMaxMB: esperado um tamanho em MiB, de 0 (sem limite) a 1024"), std::string::npos)
           << error;
       continue;
     }

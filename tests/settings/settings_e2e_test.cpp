@@ -97,8 +97,8 @@ TEST(SettingsE2E, BadSetIsRefusedAndWritesNothing) {
       {{"COM=COM2", "ArqLogMaxMB=2048"}, "ArqLogMaxMB"},
       // What the manual page refuses.
       {{"COM=COM2", "ExeMode=3"}, "ExeMode"},
-      {{"COM=COM10"}, "COM1 to COM9"},
-      {{"HttpPort=8080", "HttpBind=0.0.0.0"}, "no HttpToken is set"},
+      {{"COM=COM10"}, "COM1 a COM9"},
+      {{"HttpPort=8080", "HttpBind=0.0.0.0"}, "nenhum HttpToken está definido"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.args.back());
@@ -137,7 +137,7 @@ TEST(SettingsE2E, AMissingWatchDirectoryIsMadeOrRefusedAndSaid) {
     TestPrefix prefix;
     std::string err;
     ASSERT_EQ(RunMonitor(prefix, {"--set", std::string("Path=") + row.path, "ArqLog=1"}, nullptr, &err), 0);
-    EXPECT_NE(err.find("does not exist"), std::string::npos) << err;  // --set says so already
+    EXPECT_NE(err.find("não existe"), std::string::npos) << err;  // --set says so already
     MonitorProcess monitor(prefix);
     if (row.exit < 0) {
       ASSERT_TRUE(monitor.WaitReady()) << monitor.Stderr();

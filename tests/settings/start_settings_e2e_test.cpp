@@ -213,3 +213,40 @@ TEST(StartSettings, SetBesideAServingMonitorSaysItAppliesAfterARestart) {
 
 }  // namespace
 }  // namespace kelunord::testing
+
+namespace kelunord::testing {
+namespace {
+
+// A driver library that is not there: every way of running names the file
+// looked for and how to name another, with an exit status of its own.
+TEST(StartSettings, AMissingDriverLibraryIsNamedWithWhatToDo) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    bool byVariable;  // named by KELUNORD_DRIVER instead of --driver
+  } rows[] = {
+      {"headless", {}, false},
+      {"headless, by the variable", {}, true},
+      {"--set", {"--set", "COM=COM2"}, false},
+      {"--detect", {"--detect"}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TestPrefix prefix;
+    const std::string missing = (prefix.root() / "sem-driver" / "libzarovi32.so").string();
+    std::vector<std::string> args = row.args, env;
+    if (row.byVariable)
+      env.push_back("KELUNORD_DRIVER=" + missing);
+    else
+      args.insert(args.begin(), {"--driver", missing});
+    MonitorProcess run(prefix, args, env);
+    EXPECT_EQ(run.Wait(), 6);
+    const std::string err = run.Stderr();
+    EXPECT_NE(err.find("não pôde ser carregada: " + missing), std::string::npos) << err;
+    EXPECT_NE(err.find("--driver CAMINHO"), std::string::npos) << err;
+    EXPECT_NE(err.find("KELUNORD_DRIVER"), std::string::npos) << err;
+  }
+}
+
+}  // namespace
+}  // namespace kelunord::testing

@@ -105,6 +105,7 @@ ApiResponse Api::Handle(const ApiRequest& request) {
     // A page of another site may send a form that needs no preflight; it is
     // refused here, not merely hidden from its script.
     response = ErrorResponse(403, "origem não permitida: " + request.origin);
+    if (hooks_.log) hooks_.log("HTTP: origem recusada " + request.origin + " (não está em HttpOrigins)");
   } else if (request.method == "OPTIONS") {
     response.code = 204;
     response.contentType.clear();
@@ -124,7 +125,7 @@ ApiResponse Api::Handle(const ApiRequest& request) {
       response = PageResponse(401, SignInPageHtml(false));
       counted = false;
     } else {
-      response = ErrorResponse(401, "autorização ausente ou inválida");
+      response = ErrorResponse(401, std::string("autorização ausente ou inválida. ") + kNewTokenText);
     }
     response.headers.emplace_back("WWW-Authenticate", "Bearer");
   } else {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -13,10 +14,22 @@
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/own_file.h"
+#include "platform/paths.h"
 #include "platform/random_name.h"
 
 namespace kelunord::http {
 namespace {
+
+// Less than a block free: no file gets written there.
+constexpr std::uintmax_t kDiskFullBelowBytes = 4096;
+
+// Whether the volume of the return file has no room left for the driver to
+// write it: what the driver itself tells nobody but its standard error.
+bool NoRoomFor(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::space_info room = std::filesystem::space(platform::ToHostPath(path).parent_path(), ec);
+  return !ec && room.available < kDiskFullBelowBytes;
+}
 
 // The return file, read as the command files are (never through a link, never
 // from a FIFO or device, never more than kMaxReturnBytes) and only when it is
@@ -32,7 +45,7 @@ std::optional<std::string> ReadReturnFile(const std::string& path, std::string& 
   } catch (const platform::FileTooLarge&) {
     error = "o arquivo de retorno passa de " + std::to_string(kMaxReturnBytes >> 20) + " MiB";
   } catch (const platform::FileOpenError&) {
-    error = "o driver não deixou arquivo de retorno";
+    error = NoRoomFor(path) ? "o driver não deixou arquivo de retorno: disco cheio" : "o driver não deixou arquivo de retorno";
   } catch (const std::exception&) {
     error = "não foi possível ler o arquivo de retorno";
   }
@@ -162,8 +175,10 @@ Executor BridgeExecutor(bridge::CommandBridge& bridge) {
       std::string error;
       if (auto bytes = ReadReturnFile(sink.ReturnPath(), error)) {
         outcome.returnLines = Lines(*bytes);
-      } else if (outcome.ok) {
-        outcome.returnError = error;  // a failed call leaves no return file, as a file client finds none
+      } else if (outcome.ok || NoRoomFor(sink.ReturnPath())) {
+        // A failed call leaves no return file, as a file client finds none;
+        // but one that failed for want of room says so.
+        outcome.returnError = error;
       }
     }
     if (!afterCall.empty()) outcome.returnError = afterCall;
@@ -200,7 +215,7 @@ WitnessHooks BridgeWitnessHooks(bridge::CommandBridge& bridge) {
     platform::DeleteFileAt(path);
     return bridge::StatusLine(driver::kSuccess, false, bridge.Flags().extendedStatus, v);
   };
-  hooks.log = [&bridge](const std::string& line) { bridge.Log(line); };
+  hooks.log = [&bridge](const std::string& line) { bridge.LogAside(line); };  // also from the server's threads
   return hooks;
 }
 

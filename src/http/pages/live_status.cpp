@@ -95,7 +95,9 @@ std::string LiveJson(const LiveFacts& f) {
             {"recent", recent}};
   json printer = nullptr;
   if (f.metrics && f.metrics->resultKnown) {
-    printer = json{{"answering", bridge::PrinterAnswered(f.metrics->lastResult)}, {"lastResult", f.metrics->lastResult}};
+    printer = json{{"answering", bridge::PrinterAnswered(f.metrics->lastResult)},
+                   {"lastResult", f.metrics->lastResult},
+                   {"said", bridge::PrinterSaid(f.metrics->lastResult)}};
     if (f.metrics->statusKnown) {
       std::vector<int32_t> values(f.metrics->status.begin(), f.metrics->status.begin() + f.metrics->statusCount);
       printer["values"] = values;

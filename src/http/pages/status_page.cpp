@@ -26,6 +26,7 @@ th{background:#e8eaed}
 td.num{text-align:right}tr.fail td{color:#b71c1c}
 tr.refused td{color:#b71c1c;background:#fff3e0}
 td.fn{overflow-wrap:anywhere}
+.mudo{color:#b71c1c;font-weight:bold}
 aside{flex:0 1 auto;min-width:0;max-width:100%}
 .tape{background:#fffef8;border:1px solid #d8d3c0;box-shadow:0 2px 6px rgba(0,0,0,.15);padding:.8em 1em;
  font-family:monospace;font-size:.8em;white-space:pre;max-height:38em;overflow:auto;margin:0}
@@ -76,8 +77,15 @@ function show(s) {
   p.textContent = "";
   if (!s.printer) p.textContent = "nenhuma chamada ainda";
   else {
-    p.append(s.printer.answering ? "responde" : "não responde (código " + s.printer.lastResult + ")");
-    if (s.printer.values) {
+    const said = document.createElement("span");
+    said.textContent = s.printer.said;
+    if (!s.printer.answering) said.className = "mudo";
+    p.append(said);
+    // The status values are the last ones the printer gave: while it does not
+    // answer they tell how it was before it stopped, not how it is.
+    if (s.printer.values && !s.printer.answering) {
+      p.append(" · estado antes de parar de responder: " + s.printer.values.join(","));
+    } else if (s.printer.values) {
       p.append(" · último estado " + s.printer.values.join(","));
       const ul = document.createElement("ul");
       ul.className = "words";
@@ -165,7 +173,6 @@ constexpr const char* kSignInForm = R"page(<form method="post" action="v1/sessio
 <button type="submit">Entrar</button>
 </form>
 <p style="font-size:.8em;color:#666">O navegador guarda a sessão até ser fechado; a página só mostra o estado do monitor.</p>
-</body></html>
 )page";
 
 }  // namespace
@@ -186,7 +193,8 @@ std::string StatusPageHtml(const std::string& liveJson) {
 // answer of v1/session: one level down from the page its links were made for.
 std::string SignInPageHtml(bool refusedToken) {
   std::string page = std::string(kTop) + kSignIn + (refusedToken ? "<p class=\"erro\">Token inválido.</p>\n" : "") +
-                     kSignInForm;
+                     kSignInForm + "<p style=\"font-size:.8em;color:#666\" id=\"novo-token\">" + kNewTokenText +
+                     "</p>\n</body></html>\n";
   if (refusedToken) {
     for (const std::string_view link : {"href=\"favicon.ico\"", "action=\"v1/session\""}) {
       const size_t at = page.find(link);

@@ -14,4 +14,10 @@ std::string StatusPageHtml(const std::string& liveJson);
 // was wrong, said above the form.
 std::string SignInPageHtml(bool refusedToken);
 
+// How a token nobody remembers is replaced, for the sign-in form and the
+// API's refusal alike: only the monitor's own machine can set one.
+inline constexpr const char* kNewTokenText =
+    "Token esquecido? Na máquina do monitor, defina outro com kelunord-monitor --set HttpToken=NOVO e "
+    "reinicie o monitor (ou o serviço).";
+
 }  // namespace kelunord::http

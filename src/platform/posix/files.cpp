@@ -192,6 +192,7 @@ void WriteFileReplacing(const std::string& path, const std::string& bytes) {
       int saved = errno;
       ::unlink(tmpl.c_str());
       errno = saved;
+      if (saved == ENOSPC) throw DiskFullError(ErrnoText("cannot write", target));
       throw FileIoError(ErrnoText("cannot write", target));
     }
     done += static_cast<size_t>(n);
@@ -208,8 +209,11 @@ void AppendToFile(const std::string& path, const std::string& bytes, bool ownerA
   fs::path p = ResolveCaseless(ToHostPath(path));
   Fd f(::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, ownerAndGroupOnly ? 0640 : 0666));
   if (f.fd < 0) throw FileOpenError(ErrnoText("cannot open", p));
-  if (::write(f.fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+  const ssize_t n = ::write(f.fd, bytes.data(), bytes.size());
+  if (n != static_cast<ssize_t>(bytes.size())) {
+    if (n >= 0 || errno == ENOSPC) throw DiskFullError(ErrnoText("cannot write", p));  // a short write: no room
     throw FileIoError(ErrnoText("cannot write", p));
+  }
 }
 
 std::string FileModifiedText(const std::string& path) {

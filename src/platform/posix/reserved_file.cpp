@@ -62,6 +62,7 @@ ReservedFile::ReservedFile(const std::string& path, size_t room) : path_(path), 
       int err = n < 0 ? errno : ENOSPC;
       ::close(fd);
       ::unlink(temp_.c_str());
+      if (err == ENOSPC) throw DiskFullError(ErrnoText("no room for", target.string(), err));
       throw FileIoError(ErrnoText("no room for", target.string(), err));
     }
     done += static_cast<size_t>(n);

@@ -38,6 +38,7 @@ ReservedFile::ReservedFile(const std::string& path, size_t room) : path_(path), 
     DWORD e = GetLastError();
     CloseHandle(h);
     DeleteFileA(temp_.c_str());
+    if (e == ERROR_DISK_FULL || e == ERROR_HANDLE_DISK_FULL) throw DiskFullError(ErrorText("no room for", path, e));
     throw FileIoError(ErrorText("no room for", path, e));
   }
   handle_ = reinterpret_cast<intptr_t>(h);
