@@ -2,9 +2,8 @@
 // request through command files and through the HTTP interface of the real
 // `kelunord-monitor --headless`, each beside its floor, a minimal responder
 // in another process that does only the work its transport cannot avoid:
-//  - files: wake on the rename, read the request, unlink it, write the reply
-//    under a temporary name and rename it to Status.txt;
-//  - HTTP: the same server library answering every POST with a fixed JSON body.
+// (fair_floors.h: the same driver call on a virtual printer of their own;
+// under Wine the Windows floors of bench_floor.exe, which answer without it).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -29,7 +28,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "floor_http.h"
+#include "fair_floors.h"
 
 using namespace kelunord::bench;
 using namespace std::chrono_literals;
@@ -122,26 +121,6 @@ class Responder {
  private:
   pid_t pid_;
 };
-
-// The file floor: inotify on the rename, read, unlink, reply written and renamed.
-// fd watches dir already: set up before the fork, so no rename goes unseen.
-void ServeFiles(const fs::path& dir, int fd) {
-  const std::string command = (dir / "Zarovi32.cmd").string(), tmp = (dir / "status.tmp").string(),
-                    status = (dir / "Status.txt").string();
-  char events[4096], request[4096];
-  for (;;) {
-    if (read(fd, events, sizeof events) <= 0) continue;
-    int f = open(command.c_str(), O_RDONLY | O_CLOEXEC);
-    if (f < 0) continue;
-    [[maybe_unused]] ssize_t got = read(f, request, sizeof request);
-    close(f);
-    unlink(command.c_str());
-    int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    [[maybe_unused]] ssize_t put = write(out, "6,0,0\r\n", 7);
-    close(out);
-    rename(tmp.c_str(), status.c_str());
-  }
-}
 
 std::function<std::chrono::nanoseconds()> HttpRequest(httplib::Client& client, const std::string& body,
                                                       const bool* keyed) {
@@ -353,11 +332,16 @@ int main(int argc, char** argv) {
       wineHttpFloor = std::make_unique<WineProgram>(floorPrefix, "bench_floor.exe",
                                                     std::vector<std::string>{"http", std::to_string(floorPort)});
     } else {
-      const int floorWatch = inotify_init1(IN_CLOEXEC);
-      inotify_add_watch(floorWatch, floorPrefix.watchDir().c_str(), IN_MOVED_TO);
-      fileFloor = std::make_unique<Responder>([&] { ServeFiles(floorPrefix.watchDir(), floorWatch); });
-      close(floorWatch);
-      httpFloor = std::make_unique<Responder>([&] { ServeFixedJson(floorPort); });
+      // The floors' own virtual printer: the floor prefix's.
+      const fs::path floorRoot = floorPrefix.root();
+      fileFloor = std::make_unique<Responder>([&] {
+        setenv("KELUNORD_PREFIX", floorRoot.c_str(), 1);
+        ServeFileFloor(floorPrefix.watchDir());
+      });
+      httpFloor = std::make_unique<Responder>([&] {
+        setenv("KELUNORD_PREFIX", floorRoot.c_str(), 1);
+        ServeHttpFloor(floorPort, {});
+      });
     }
     Client floorFiles(floorPrefix.watchDir());
     if (floorFiles.Request("61|", 60s) < 0ns) throw std::runtime_error("the file floor did not answer");
