@@ -73,11 +73,22 @@ void ServeFileFloor(const fs::path& watchDir) {
   inotify_add_watch(fd, watchDir.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
   const std::string command = (watchDir / "Zarovi32.cmd").string(), status = (watchDir / "Status.txt").string(),
                     temp = (watchDir / ".floor-status").string();
-  char events[4096], text[4096];
+  alignas(inotify_event) char events[4096];
+  char text[4096];
   bridge::TComando cmd;
-  // A request that came before the watch is served at once.
+  // A request that came before the watch is served at once; after that, only
+  // an event of the command file's name is looked at.
   for (bool watched = false;; watched = true) {
-    if (watched && read(fd, events, sizeof events) <= 0) continue;
+    if (watched) {
+      const ssize_t n = read(fd, events, sizeof events);
+      bool named = false;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        named = named || (e->len > 0 && std::strcmp(e->name, "Zarovi32.cmd") == 0);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+      if (!named) continue;
+    }
     const int f = open(command.c_str(), O_RDONLY | O_CLOEXEC);
     if (f < 0) continue;
     const ssize_t got = read(f, text, sizeof text);
@@ -86,10 +97,12 @@ void ServeFileFloor(const fs::path& watchDir) {
     cmd.ClearParams();
     bridge::ParseRequest(std::string(text, got > 0 ? static_cast<size_t>(got) : 0), cmd);
     const std::string line = StatusText(Call(api, cmd)) + "\r\n";
+    // Renamed while still open: the client's watch sees the reply's name
+    // before any close of the temporary one, as the monitor's reply room does.
     const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     [[maybe_unused]] const ssize_t put = write(out, line.data(), line.size());
-    close(out);
     rename(temp.c_str(), status.c_str());
+    close(out);
   }
 }
 
