@@ -39,13 +39,16 @@ namespace {
 
 struct Figures {
   double p50 = 0, p99 = 0, perSecond = 0;
+  double cpuUs = -1;  // CPU time of the serving process per request; -1: not taken
 };
 
-// Warm-up, then `n` timed requests one after another.
-Figures Loop(const char* what, int n, const std::function<std::chrono::nanoseconds()>& request) {
+// Warm-up, then `n` timed requests one after another; with `server`, the CPU
+// time that process spent on them.
+Figures Loop(const char* what, int n, const std::function<std::chrono::nanoseconds()>& request, pid_t server = -1) {
   for (int i = 0; i < 50; ++i)
     if (request() < 0ns) throw std::runtime_error(std::string(what) + ": no reply during the warm-up");
   std::vector<std::chrono::nanoseconds> samples;
+  const auto cpu = server > 0 ? ProcessCpuTime(server) : 0ns;
   const auto start = Clock::now();
   for (int i = 0; i < n; ++i) {
     auto t = request();
@@ -54,7 +57,9 @@ Figures Loop(const char* what, int n, const std::function<std::chrono::nanosecon
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::sort(samples.begin(), samples.end());
-  return {PercentileMs(samples, 50), PercentileMs(samples, 99), n / seconds};
+  Figures f{PercentileMs(samples, 50), PercentileMs(samples, 99), n / seconds};
+  if (server > 0) f.cpuUs = std::chrono::duration<double, std::micro>(ProcessCpuTime(server) - cpu).count() / n;
+  return f;
 }
 
 // `clients` threads, each sending its share of `n` timed requests one after
@@ -117,6 +122,7 @@ class Responder {
     int st = 0;
     waitpid(pid_, &st, 0);
   }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_;
@@ -137,9 +143,12 @@ std::function<std::chrono::nanoseconds()> HttpRequest(httplib::Client& client, c
   };
 }
 
+std::string Cpu(const Figures& f) { return f.cpuUs < 0 ? "-" : std::to_string(static_cast<long>(f.cpuUs + 0.5)); }
+
 void Row(const char* host, const char* what, int n, const Figures& f, const Figures& floor, const char* extra) {
-  std::printf("| %-13s | %-26s | %5d | %7.3f | %7.3f | %7.0f | %7.3f | %7.0f | %6.2fx | %s |\n", host, what, n, f.p50, f.p99,
-              f.perSecond, floor.p50, floor.perSecond, f.p50 / floor.p50, extra);
+  std::printf("| %-13s | %-26s | %5d | %7.3f | %7.3f | %7.0f | %7.3f | %7.0f | %6.2fx | %s | %s | %s |\n", host, what, n,
+              f.p50, f.p99, f.perSecond, floor.p50, floor.perSecond, f.p50 / floor.p50, Cpu(f).c_str(),
+              Cpu(floor).c_str(), extra);
 }
 
 struct HostFigures {
@@ -165,14 +174,14 @@ HostFigures MeasureHost(Host host, int requests, int noWatchRequests) {
     Monitor monitor(prefix, {}, host);
     Client files(prefix.watchDir());
     if (files.Request("61|", firstReply) < 0ns) throw std::runtime_error(std::string(HostName(host)) + " did not answer");
-    f.file = Loop("files", requests, [&] { return files.Request("61|", 5s); });
+    f.file = Loop("files", requests, [&] { return files.Request("61|", 5s); }, monitor.pid());
     httplib::Client client("127.0.0.1", port);  // one kept-alive connection
     client.set_tcp_nodelay(true);
     client.set_keep_alive(true);
     bool keyed = false;
-    f.http = Loop("HTTP", requests, HttpRequest(client, R"({"number":61})", &keyed));
+    f.http = Loop("HTTP", requests, HttpRequest(client, R"({"number":61})", &keyed), monitor.pid());
     keyed = true;
-    f.httpKeyed = Loop("HTTP with key", requests / 4, HttpRequest(client, R"({"number":61})", &keyed));
+    f.httpKeyed = Loop("HTTP with key", requests / 4, HttpRequest(client, R"({"number":61})", &keyed), monitor.pid());
     if (host == Host::Headless) {
       // Four keyed clients at once, each on its own connection, with keys of its own.
       std::vector<std::unique_ptr<httplib::Client>> keyedClients;
@@ -345,17 +354,19 @@ int main(int argc, char** argv) {
     }
     Client floorFiles(floorPrefix.watchDir());
     if (floorFiles.Request("61|", 60s) < 0ns) throw std::runtime_error("the file floor did not answer");
-    const Figures fileLimit = Loop("file floor", requests, [&] { return floorFiles.Request("61|", 5s); });
+    const Figures fileLimit = Loop("file floor", requests, [&] { return floorFiles.Request("61|", 5s); },
+                                   fileFloor ? fileFloor->pid() : -1);
 
     httplib::Client floorClient("127.0.0.1", floorPort);
     floorClient.set_tcp_nodelay(true);
     floorClient.set_keep_alive(true);
     for (int i = 0; i < 6000 && !floorClient.Get("/"); ++i) std::this_thread::sleep_for(10ms);
     bool unkeyed = false;
-    const Figures httpLimit = Loop("HTTP floor", requests, HttpRequest(floorClient, R"({"number":61})", &unkeyed));
+    const Figures httpLimit = Loop("HTTP floor", requests, HttpRequest(floorClient, R"({"number":61})", &unkeyed),
+                                   httpFloor ? httpFloor->pid() : -1);
 
-    std::printf("| host          | round trip                 |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor req/s | p50 / floor | --no-watch p50 / p50 |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| host          | round trip                 |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor req/s | p50 / floor | CPU us/req | floor CPU us/req | --no-watch p50 / p50 |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const HostFigures& m : measured) {
       char ratio[64];
       std::snprintf(ratio, sizeof ratio, "%.0fx (%.1f ms)", m.noWatch.p50 / m.file.p50, m.noWatch.p50);
@@ -375,8 +386,8 @@ int main(int argc, char** argv) {
       if (!m.keyedFloors) continue;
       std::printf("\nkeyed requests (%s) beside a floor that writes and fsyncs one small file in the key store's directory\n\n",
                   HostName(m.host));
-      std::printf("| host          | round trip                 |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor req/s | p50 / floor | |\n");
-      std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+      std::printf("| host          | round trip                 |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor req/s | p50 / floor | CPU us/req | floor CPU us/req | |\n");
+      std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
       Row(HostName(m.host), "keyed, 1 client", requests / 4, m.httpKeyed, m.flushFloor, "");
       Row(HostName(m.host), "keyed, 4 clients", requests / 4, m.httpKeyed4, m.flushFloor4, "");
       std::printf("\n4 keyed clients / 1 keyed client, req/s: %.2f\n", m.httpKeyed4.perSecond / m.httpKeyed.perSecond);
