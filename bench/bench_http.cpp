@@ -2,9 +2,8 @@
 // request through command files and through the HTTP interface of the real
 // `kelunord-monitor --headless`, each beside its floor, a minimal responder
 // in another process that does only the work its transport cannot avoid:
-//  - files: wake on the rename, read the request, unlink it, write the reply
-//    under a temporary name and rename it to Status.txt;
-//  - HTTP: the same server library answering every POST with a fixed JSON body.
+// (fair_floors.h: the same driver call on a virtual printer of their own;
+// under Wine the Windows floors of bench_floor.exe, which answer without it).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -29,7 +28,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "floor_http.h"
+#include "fair_floors.h"
 
 using namespace kelunord::bench;
 using namespace std::chrono_literals;
@@ -40,13 +39,16 @@ namespace {
 
 struct Figures {
   double p50 = 0, p99 = 0, perSecond = 0;
+  double cpuUs = -1;  // CPU time of the serving process per request; -1: not taken
 };
 
-// Warm-up, then `n` timed requests one after another.
-Figures Loop(const char* what, int n, const std::function<std::chrono::nanoseconds()>& request) {
+// Warm-up, then `n` timed requests one after another; with `server`, the CPU
+// time that process spent on them.
+Figures Loop(const char* what, int n, const std::function<std::chrono::nanoseconds()>& request, pid_t server = -1) {
   for (int i = 0; i < 50; ++i)
     if (request() < 0ns) throw std::runtime_error(std::string(what) + ": no reply during the warm-up");
   std::vector<std::chrono::nanoseconds> samples;
+  const auto cpu = server > 0 ? ProcessCpuTime(server) : 0ns;
   const auto start = Clock::now();
   for (int i = 0; i < n; ++i) {
     auto t = request();
@@ -55,7 +57,9 @@ Figures Loop(const char* what, int n, const std::function<std::chrono::nanosecon
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::sort(samples.begin(), samples.end());
-  return {PercentileMs(samples, 50), PercentileMs(samples, 99), n / seconds};
+  Figures f{PercentileMs(samples, 50), PercentileMs(samples, 99), n / seconds};
+  if (server > 0) f.cpuUs = std::chrono::duration<double, std::micro>(ProcessCpuTime(server) - cpu).count() / n;
+  return f;
 }
 
 // `clients` threads, each sending its share of `n` timed requests one after
@@ -118,30 +122,11 @@ class Responder {
     int st = 0;
     waitpid(pid_, &st, 0);
   }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_;
 };
-
-// The file floor: inotify on the rename, read, unlink, reply written and renamed.
-// fd watches dir already: set up before the fork, so no rename goes unseen.
-void ServeFiles(const fs::path& dir, int fd) {
-  const std::string command = (dir / "Zarovi32.cmd").string(), tmp = (dir / "status.tmp").string(),
-                    status = (dir / "Status.txt").string();
-  char events[4096], request[4096];
-  for (;;) {
-    if (read(fd, events, sizeof events) <= 0) continue;
-    int f = open(command.c_str(), O_RDONLY | O_CLOEXEC);
-    if (f < 0) continue;
-    [[maybe_unused]] ssize_t got = read(f, request, sizeof request);
-    close(f);
-    unlink(command.c_str());
-    int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    [[maybe_unused]] ssize_t put = write(out, "6,0,0\r\n", 7);
-    close(out);
-    rename(tmp.c_str(), status.c_str());
-  }
-}
 
 std::function<std::chrono::nanoseconds()> HttpRequest(httplib::Client& client, const std::string& body,
                                                       const bool* keyed) {
@@ -158,9 +143,12 @@ std::function<std::chrono::nanoseconds()> HttpRequest(httplib::Client& client, c
   };
 }
 
+std::string Cpu(const Figures& f) { return f.cpuUs < 0 ? "-" : std::to_string(static_cast<long>(f.cpuUs + 0.5)); }
+
 void Row(const char* host, const char* what, int n, const Figures& f, const Figures& floor, const char* extra) {
-  std::printf("| %-13s | %-26s | %5d | %7.3f | %7.3f | %7.0f | %7.3f | %7.0f | %6.2fx | %s |\n", host, what, n, f.p50, f.p99,
-              f.perSecond, floor.p50, floor.perSecond, f.p50 / floor.p50, extra);
+  std::printf("| %-13s | %-26s | %5d | %7.3f | %7.3f | %7.0f | %7.3f | %7.0f | %6.2fx | %s | %s | %s |\n", host, what, n,
+              f.p50, f.p99, f.perSecond, floor.p50, floor.perSecond, f.p50 / floor.p50, Cpu(f).c_str(),
+              Cpu(floor).c_str(), extra);
 }
 
 struct HostFigures {
@@ -186,14 +174,14 @@ HostFigures MeasureHost(Host host, int requests, int noWatchRequests) {
     Monitor monitor(prefix, {}, host);
     Client files(prefix.watchDir());
     if (files.Request("61|", firstReply) < 0ns) throw std::runtime_error(std::string(HostName(host)) + " did not answer");
-    f.file = Loop("files", requests, [&] { return files.Request("61|", 5s); });
+    f.file = Loop("files", requests, [&] { return files.Request("61|", 5s); }, monitor.pid());
     httplib::Client client("127.0.0.1", port);  // one kept-alive connection
     client.set_tcp_nodelay(true);
     client.set_keep_alive(true);
     bool keyed = false;
-    f.http = Loop("HTTP", requests, HttpRequest(client, R"({"number":61})", &keyed));
+    f.http = Loop("HTTP", requests, HttpRequest(client, R"({"number":61})", &keyed), monitor.pid());
     keyed = true;
-    f.httpKeyed = Loop("HTTP with key", requests / 4, HttpRequest(client, R"({"number":61})", &keyed));
+    f.httpKeyed = Loop("HTTP with key", requests / 4, HttpRequest(client, R"({"number":61})", &keyed), monitor.pid());
     if (host == Host::Headless) {
       // Four keyed clients at once, each on its own connection, with keys of its own.
       std::vector<std::unique_ptr<httplib::Client>> keyedClients;
@@ -353,25 +341,32 @@ int main(int argc, char** argv) {
       wineHttpFloor = std::make_unique<WineProgram>(floorPrefix, "bench_floor.exe",
                                                     std::vector<std::string>{"http", std::to_string(floorPort)});
     } else {
-      const int floorWatch = inotify_init1(IN_CLOEXEC);
-      inotify_add_watch(floorWatch, floorPrefix.watchDir().c_str(), IN_MOVED_TO);
-      fileFloor = std::make_unique<Responder>([&] { ServeFiles(floorPrefix.watchDir(), floorWatch); });
-      close(floorWatch);
-      httpFloor = std::make_unique<Responder>([&] { ServeFixedJson(floorPort); });
+      // The floors' own virtual printer: the floor prefix's.
+      const fs::path floorRoot = floorPrefix.root();
+      fileFloor = std::make_unique<Responder>([&] {
+        setenv("KELUNORD_PREFIX", floorRoot.c_str(), 1);
+        ServeFileFloor(floorPrefix.watchDir());
+      });
+      httpFloor = std::make_unique<Responder>([&] {
+        setenv("KELUNORD_PREFIX", floorRoot.c_str(), 1);
+        ServeHttpFloor(floorPort, {});
+      });
     }
     Client floorFiles(floorPrefix.watchDir());
     if (floorFiles.Request("61|", 60s) < 0ns) throw std::runtime_error("the file floor did not answer");
-    const Figures fileLimit = Loop("file floor", requests, [&] { return floorFiles.Request("61|", 5s); });
+    const Figures fileLimit = Loop("file floor", requests, [&] { return floorFiles.Request("61|", 5s); },
+                                   fileFloor ? fileFloor->pid() : -1);
 
     httplib::Client floorClient("127.0.0.1", floorPort);
     floorClient.set_tcp_nodelay(true);
     floorClient.set_keep_alive(true);
     for (int i = 0; i < 6000 && !floorClient.Get("/"); ++i) std::this_thread::sleep_for(10ms);
     bool unkeyed = false;
-    const Figures httpLimit = Loop("HTTP floor", requests, HttpRequest(floorClient, R"({"number":61})", &unkeyed));
+    const Figures httpLimit = Loop("HTTP floor", requests, HttpRequest(floorClient, R"({"number":61})", &unkeyed),
+                                   httpFloor ? httpFloor->pid() : -1);
 
-    std::printf("| host          | round trip                 |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor req/s | p50 / floor | --no-watch p50 / p50 |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| host          | round trip                 |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor req/s | p50 / floor | CPU us/req | floor CPU us/req | --no-watch p50 / p50 |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const HostFigures& m : measured) {
       char ratio[64];
       std::snprintf(ratio, sizeof ratio, "%.0fx (%.1f ms)", m.noWatch.p50 / m.file.p50, m.noWatch.p50);
@@ -391,8 +386,8 @@ int main(int argc, char** argv) {
       if (!m.keyedFloors) continue;
       std::printf("\nkeyed requests (%s) beside a floor that writes and fsyncs one small file in the key store's directory\n\n",
                   HostName(m.host));
-      std::printf("| host          | round trip                 |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor req/s | p50 / floor | |\n");
-      std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+      std::printf("| host          | round trip                 |     N | p50 ms  | p99 ms  |  req/s  | floor p50 | floor req/s | p50 / floor | CPU us/req | floor CPU us/req | |\n");
+      std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
       Row(HostName(m.host), "keyed, 1 client", requests / 4, m.httpKeyed, m.flushFloor, "");
       Row(HostName(m.host), "keyed, 4 clients", requests / 4, m.httpKeyed4, m.flushFloor4, "");
       std::printf("\n4 keyed clients / 1 keyed client, req/s: %.2f\n", m.httpKeyed4.perSecond / m.httpKeyed.perSecond);

@@ -12,8 +12,11 @@ bash scripts/deps.sh test
 # With the windows: the Qt window host is measured too (offscreen, no display needed).
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELUNORD_BUILD_BENCH=ON \
   -DKELUNORD_BUILD_TESTS=OFF -DKELUNORD_BUILD_GUI=ON >/dev/null
-cmake --build build/bench -j2 --target bench_e2e bench_idle bench_micro bench_keys bench_http bench_receipts kelunord-monitor zarovi32
+cmake --build build/bench -j2 --target bench_fair bench_e2e bench_idle bench_micro bench_keys bench_http bench_receipts kelunord-monitor zarovi32
 echo "== load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "== the headless monitor beside fair floors, interleaved: p50 ratios and CPU per request"
+build/bench/bin/bench_fair
+echo
 echo "== round trips of every host beside their floors (files, HTTP, --no-watch)"
 build/bench/bin/bench_http
 echo

@@ -11,6 +11,7 @@
 #include "bridge/TComando.h"
 #include "bridge/activity_log.h"
 #include "bridge/bridge_metrics.h"
+#include "bridge/file_reply.h"
 #include "bridge/repeat_filter.h"
 #include "bridge/reply_sink.h"
 #include "bridge/request_report.h"
@@ -120,6 +121,8 @@ class CommandBridge {
   void SetHoldFiles(std::function<bool()> hold) { holdFiles_ = std::move(hold); }
   // The counters of this bridge's work, for the metrics page.
   BridgeMetrics& Metrics() { return metrics_; }
+  // The next Status.txt's room, made ahead; dropped when the directory is left.
+  StatusRoomAhead& RoomAhead() { return roomAhead_; }
 
  private:
   struct CommandFileState {
@@ -154,6 +157,7 @@ class CommandBridge {
   BridgeMetrics metrics_;
   std::optional<int32_t> dispatched_;  // the result of the request in progress, once answered
   int32_t status1_ = 0;                // status value 1 after its last call
+  StatusRoomAhead roomAhead_;
 };
 
 // Path of a bridge file: the directory text as stored, a backslash, the name.

@@ -93,12 +93,14 @@ void RunControl::Stop() {
   timer_.SetEnabled(false);
   if (companion_) companion_->RunStateChanged(false);
   bridge_.Api().Kelunord_FI_FechaPortaSerial();
+  bridge_.RoomAhead().Drop();  // no file of a stopped monitor stays in the directory
   lock_.reset();
 }
 
 bool RunControl::HoldDirectory(const std::string& watchDir) {
   if (lock_ && lock_->Dir() == watchDir && lock_->StillInPlace()) return true;
   lock_.reset();
+  bridge_.RoomAhead().Drop();  // made for the directory held until now
   try {
     lock_ = std::make_unique<platform::DirectoryLock>(watchDir);
   } catch (const platform::FileOpenError&) {

@@ -66,6 +66,7 @@ bool Api::SessionAuthorised(const ApiRequest& request) const {
 namespace {
 
 constexpr std::string_view kSessionPath = "/v1/session";
+constexpr std::string_view kRequestsPath = "/v1/requests";
 
 }  // namespace
 
@@ -135,6 +136,11 @@ ApiResponse Api::Handle(const ApiRequest& request) {
   return Finish(request.origin, request.host, counted, std::move(response));
 }
 
+bool Api::HandedOverAtOnce(const ApiRequest& request) const {
+  return request.method == "POST" && request.path == kRequestsPath && !request.hasIdempotencyKey &&
+         request.answerLater && Authorised(request);
+}
+
 ApiResponse Api::Finish(const std::string& origin, const std::string& host, bool counted, ApiResponse response) {
   if (counted && response.code >= 400 && response.code != 409 && response.code != 422 && response.code != 424) {
     log_.AddRefused();
@@ -156,7 +162,7 @@ ApiResponse Api::Route(const ApiRequest& request) {
     ApiResponse (*handle)(Api&, const ApiRequest&);
   };
   static const RouteRow kRoutes[] = {
-      {"POST", "/v1/requests", [](Api& api, const ApiRequest& r) { return api.PostRequest(r); }},
+      {"POST", kRequestsPath.data(), [](Api& api, const ApiRequest& r) { return api.PostRequest(r); }},
       {"GET", "/v1/status", [](Api& api, const ApiRequest&) { return JsonResponse(200, api.StatusJson()); }},
       {"GET", "/v1/openapi.json", [](Api&, const ApiRequest&) { return JsonResponse(200, std::string(OpenApiDocument())); }},
       {"GET", "/v1/events",

@@ -78,6 +78,11 @@ class Api {
 
   // From the server's threads.
   ApiResponse Handle(const ApiRequest& request);
+  // A request that Handle only hands to the bridge's queue, waiting for
+  // nothing (no key store, no disk, no answer): a command POST without a
+  // key, authorised, to be answered later. The server's I/O thread may
+  // handle it itself; everything else goes to a worker.
+  bool HandedOverAtOnce(const ApiRequest& request) const;
 
   // The watch directory shown by the status (as stored), set by the host.
   void SetWatchDir(const std::string& dir);

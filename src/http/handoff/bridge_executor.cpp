@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "bridge/reply_sink.h"
 #include "bridge/witness_table.h"
 #include "driver/driver_ini.h"
+#include "driver/driver_path.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/own_file.h"
@@ -61,10 +63,10 @@ struct ReturnFile {
 
 // A new return file for one request, its name unknown to anybody before.
 // Throws RequestNotRun when none can be named (the driver is not called).
-ReturnFile NewReturnFile() {
+ReturnFile NewReturnFile(driver::DriverPath& driverPath) {
   std::string dir;
   try {
-    dir = platform::ReadProfileString(driver::DriverIniPath(), driver::kIniSection, "Path").value_or("");
+    dir = driverPath.Get();
   } catch (const std::exception&) {
     throw RequestNotRun("não foi possível ler a pasta do driver no seu arquivo INI");
   }
@@ -86,13 +88,14 @@ ReturnFile NewReturnFile() {
 // when none can be named.
 class HttpReplySink : public bridge::ReplySink {
  public:
-  explicit HttpReplySink(bridge::CommandBridge& bridge) : bridge_(bridge) {}
+  HttpReplySink(bridge::CommandBridge& bridge, driver::DriverPath& driverPath)
+      : bridge_(bridge), driverPath_(driverPath) {}
   ~HttpReplySink() override {
     if (!file_.path.empty()) platform::DeleteFileAt(file_.path);
   }
   void Reserve() override {
     if (!file_.path.empty()) return;
-    ReturnFile file = NewReturnFile();
+    ReturnFile file = NewReturnFile(driverPath_);
     bridge_.SetReturnFileName(file.name);
     file_ = std::move(file);
   }
@@ -120,6 +123,7 @@ class HttpReplySink : public bridge::ReplySink {
 
  private:
   bridge::CommandBridge& bridge_;
+  driver::DriverPath& driverPath_;
   ReturnFile file_;
 };
 
@@ -143,9 +147,10 @@ std::vector<std::string> Lines(const std::string& bytes) {
 }  // namespace
 
 Executor BridgeExecutor(bridge::CommandBridge& bridge) {
-  return [&bridge](const BridgeRequest& request) {
+  auto driverPath = std::make_shared<driver::DriverPath>(driver::DriverIniPath());
+  return [&bridge, driverPath](const BridgeRequest& request) {
     const auto start = std::chrono::steady_clock::now();
-    HttpReplySink sink(bridge);
+    HttpReplySink sink(bridge, *driverPath);
     auto fill = [&request](bridge::TComando& cmd) {
       cmd.Numero = request.number;
       for (size_t i = 0; i < request.params.size() && i < bridge::kParsedParams; ++i) cmd.P[i] = request.params[i];
@@ -190,8 +195,8 @@ Executor BridgeExecutor(bridge::CommandBridge& bridge) {
 WitnessHooks BridgeWitnessHooks(bridge::CommandBridge& bridge) {
   WitnessHooks hooks;
   // A driver set to answer into its return file writes there: one of the HTTP kind.
-  auto aimReturn = [&bridge] {
-    const ReturnFile file = NewReturnFile();
+  auto aimReturn = [&bridge, driverPath = std::make_shared<driver::DriverPath>(driver::DriverIniPath())] {
+    const ReturnFile file = NewReturnFile(*driverPath);
     bridge.SetReturnFileName(file.name);
     return file.path;
   };

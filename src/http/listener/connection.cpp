@@ -167,8 +167,11 @@ void Connection::Dispatch() {
     });
   };
   request.answerLater = deliver;
-  asio::thread_pool& workers = request.method == "POST" ? core_.bridgeWorkers : core_.otherWorkers;
-  asio::post(workers, [&core = core_, deliver = std::move(deliver), request = std::move(request)]() mutable {
+  // Its way to the bridge's queue waits for nothing: handed over from here,
+  // one crossing of threads less.
+  const bool atOnce = core_.api.HandedOverAtOnce(request);
+  const bool post = request.method == "POST";
+  auto handle = [&core = core_, deliver = std::move(deliver), request = std::move(request)]() mutable {
     ApiResponse response;
     try {
       response = core.api.Handle(request);
@@ -178,7 +181,10 @@ void Connection::Dispatch() {
       response = ErrorResponse(500, "erro interno");
     }
     if (!response.later) deliver(std::move(response));
-  });
+  };
+  if (atOnce) return handle();
+  asio::thread_pool& workers = post ? core_.bridgeWorkers : core_.otherWorkers;
+  asio::post(workers, std::move(handle));
 }
 
 void Connection::Answer(ApiResponse response) {

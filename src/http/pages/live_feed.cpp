@@ -41,11 +41,13 @@ LiveFeed::LiveFeed(RequestLog& log, std::function<std::string(bool)> build, std:
                    Probe probe)
     : log_(log), build_(std::move(build)), tapeStamp_(std::move(tapeStamp)), probe_(std::move(probe)) {
   listener_ = log_.Listen([this] {
+    bool watched = false;
     {
       std::lock_guard lock(mutex_);
       dirty_ = true;
+      watched = !viewers_.empty();
     }
-    changed_.notify_one();
+    if (watched) changed_.notify_one();  // else the feed's thread sleeps on: no viewer, no update
   });
   try {
     thread_ = std::thread([this] { Run(); });
@@ -73,7 +75,15 @@ std::unique_ptr<EventStream> LiveFeed::Open() {
   std::lock_guard lock(mutex_);
   if (stop_ || viewers_.size() >= kMaxViewers) return nullptr;
   const uint64_t id = nextViewer_++;
+  // Nothing was built while nobody watched: the first viewer waits for an
+  // update made now rather than get one from before.
+  const bool first = viewers_.empty();
+  if (first) {
+    latest_.reset();
+    dirty_ = true;
+  }
   viewers_[id] = [] {};
+  if (first) changed_.notify_one();
   return std::make_unique<Stream>(*this, id);
 }
 
@@ -91,16 +101,23 @@ void LiveFeed::Run() {
   std::string lastStamp;
   uint64_t number = 0;
   for (;;) {
+    bool shown = false;  // the latest update is still there for viewers
     {
       std::unique_lock lock(mutex_);
+      // Past the first update nothing is built while nobody watches: a
+      // request costs no page then, and its change waits for a viewer.
+      if (number > 0) changed_.wait(lock, [this] { return stop_ || !viewers_.empty(); });
       // A change, or every 2 s a look at the tape alone.
-      changed_.wait_for(lock, std::chrono::seconds(2), [this] { return dirty_ || stop_; });
+      changed_.wait_for(lock, std::chrono::seconds(2),
+                        [&] { return dirty_ || stop_ || (number > 0 && viewers_.empty()); });
       if (stop_) return;
+      if (number > 0 && viewers_.empty()) continue;
       dirty_ = false;
+      shown = latest_ != nullptr;
     }
     const std::string stamp = tapeStamp_();
     const uint64_t version = log_.Version();  // before building: a change during the build makes another
-    if (number > 0 && stamp == lastStamp && version == builtVersion_) continue;
+    if (shown && stamp == lastStamp && version == builtVersion_) continue;
     if (probe_) probe_(ProbePoint::Building);
     auto u = std::make_shared<Update>();
     u->number = ++number;

@@ -1,8 +1,10 @@
 #pragma once
 // The live status page's updates: one thread builds each update once, when
-// the request log changes (a request, a refusal, Start or Stop), and every
-// viewer's event stream sends the newest one; a viewer that falls behind
-// skips to it. Viewers are bounded, so they cannot take what POS clients need.
+// the request log changes (a request, a refusal, Start or Stop) while someone
+// watches, and every viewer's event stream sends the newest one; a viewer
+// that falls behind skips to it. With nobody watching the changes only mark
+// the feed stale, and the first viewer gets an update built then. Viewers are
+// bounded, so they cannot take what POS clients need.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
