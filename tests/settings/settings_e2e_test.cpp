@@ -160,7 +160,7 @@ TEST(SettingsE2E, AMissingWatchDirectoryIsMadeOrRefusedAndSaid) {
 // own exit status; taken by another monitor of the same prefix: that monitor
 // is named instead.
 TEST(SettingsE2E, ABusyHttpPortIsNamedAndASecondMonitorHearsOfTheFirst) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);  // this test alone holds it, not the monitors it starts
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
