@@ -64,6 +64,9 @@ MonitorProcess::MonitorProcess(const TestPrefix& prefix, std::vector<std::string
     unsetenv("KELUNORD_DRIVER");
     for (const auto& e : extraEnv) putenv(const_cast<char*>(e.c_str()));
     if (!freopen(outPath.c_str(), "w", stdout) || !freopen(errPath.c_str(), "w", stderr)) _exit(127);
+    // Nothing of the test's own (a port it holds, a viewer's connection) lives
+    // on in the monitor.
+    close_range(3, ~0U, 0);
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
