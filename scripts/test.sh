@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build, then the core
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, a short
-# run of each fuzz target, then the Windows build with its tests under Wine.
+# Builds everything and runs every test: the normal build, then one clang
+# build with AddressSanitizer and UndefinedBehaviorSanitizer for the core
+# tests and a short run of each fuzz target, then the Windows build with its
+# tests under Wine.
 # Prints each phase's time at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,20 +42,21 @@ run_all() {
   [ "$(id -u)" -ne 0 ] && as_root=(sudo)
   "${as_root[@]}" bash scripts/systemd-check.sh build/test/kelunord-monitor_*_*.deb
 
+  echo "== sanitizers and fuzz targets: build (clang, ASan and UBSan)"
+  # One clang build for both: the core tests (the test programs that need no
+  # other program) and the fuzz targets (libFuzzer), everything under
+  # AddressSanitizer and UndefinedBehaviorSanitizer (cmake/fuzz.cmake).
+  cmake -S . -B build/asan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DKELUNORD_FUZZ=ON \
+    -DKELUNORD_BUILD_GUI=OFF >/dev/null
+  cmake --build build/asan -j"$jobs" --target kelunord_core_tests fuzz_targets
+
   echo "== sanitizers (core tests)"
-  # Only the test programs that need no other program: the core tests.
-  cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKELUNORD_SANITIZE=ON -DKELUNORD_BUILD_GUI=OFF >/dev/null
-  cmake --build build/asan -j"$jobs" --target kelunord_core_tests
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/asan --output-on-failure -j"$jobs" -L core
 
-  echo "== fuzz targets: build (clang's libFuzzer with ASan and UBSan)"
-  cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELUNORD_FUZZ=ON \
-    -DKELUNORD_BUILD_GUI=OFF -DKELUNORD_BUILD_TESTS=OFF >/dev/null
-  cmake --build build/fuzz -j"$jobs" --target fuzz_targets
-  # Each target runs for a fixed 20 s on one core, in process: meanwhile the
-  # Windows build compiles. Its report follows the Windows phases.
-  bash fuzz/run.sh build/fuzz 20 >build/fuzz/run.log 2>&1 &
+  # Each fuzz target runs for a fixed 20 s on one core, in process: meanwhile
+  # the Windows build compiles. Its report follows the Windows phases.
+  bash fuzz/run.sh build/asan 20 >build/asan/fuzz-run.log 2>&1 &
   fuzz_pid=$!
 
   echo "== Windows build (mingw-w64, tests under Wine)"
@@ -65,7 +67,7 @@ run_all() {
   local status=0
   wait "$fuzz_pid" || status=$?
   fuzz_pid=""
-  cat build/fuzz/run.log
+  cat build/asan/fuzz-run.log
   return "$status"
 }
 run_all | bash scripts/phase_clock.sh
