@@ -12,13 +12,34 @@ jobs="$(nproc)"
 source scripts/ccache_env.sh
 
 fuzz_pid=""
-stop_fuzz() { [ -z "$fuzz_pid" ] || kill "$fuzz_pid" 2>/dev/null || true; }
+asan_pid=""
+stop_background() {
+  [ -z "$fuzz_pid" ] || kill "$fuzz_pid" 2>/dev/null || true
+  # (The sanitizer build runs in a session of its own: its whole group.)
+  [ -z "$asan_pid" ] || kill -- -"$asan_pid" 2>/dev/null || kill "$asan_pid" 2>/dev/null || true
+}
+
+# The clang build for the sanitizers and the fuzz targets: the core tests (the
+# test programs that need no other program) and the fuzz targets (libFuzzer),
+# everything under AddressSanitizer and UndefinedBehaviorSanitizer
+# (cmake/fuzz.cmake).
+build_asan() {
+  cmake -S . -B build/asan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DKELUNORD_FUZZ=ON \
+    -DKELUNORD_BUILD_GUI=OFF >/dev/null
+  cmake --build build/asan -j"$jobs" --target kelunord_core_tests fuzz_targets
+}
 
 run_all() {
-  trap stop_fuzz EXIT
+  trap stop_background EXIT
   echo "== build and test"
   cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
   cmake --build build/test -j"$jobs"
+  # The sanitizer build compiles while these tests, the package's and the
+  # systemd units' run, below them in priority: they mostly wait for the
+  # programs they start, and leave the cores idle. Its output follows them.
+  export -f build_asan
+  jobs="$jobs" setsid -w nice -n 19 bash -c 'set -euo pipefail; build_asan' >build/asan-build.log 2>&1 </dev/null &
+  asan_pid=$!
   ctest --test-dir build/test --output-on-failure -j"$jobs"
 
   echo "== Debian package (built from the test build, installed, served, purged)"
@@ -30,13 +51,12 @@ run_all() {
   [ "$(id -u)" -ne 0 ] && as_root=(sudo)
   "${as_root[@]}" bash scripts/systemd-check.sh build/test/kelunord-monitor_*_*.deb
 
-  echo "== sanitizers and fuzz targets: build (clang, ASan and UBSan)"
-  # One clang build for both: the core tests (the test programs that need no
-  # other program) and the fuzz targets (libFuzzer), everything under
-  # AddressSanitizer and UndefinedBehaviorSanitizer (cmake/fuzz.cmake).
-  cmake -S . -B build/asan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DKELUNORD_FUZZ=ON \
-    -DKELUNORD_BUILD_GUI=OFF >/dev/null
-  cmake --build build/asan -j"$jobs" --target kelunord_core_tests fuzz_targets
+  echo "== sanitizers and fuzz targets: build (clang, ASan and UBSan; what is left of it)"
+  local asan_status=0
+  wait "$asan_pid" || asan_status=$?
+  asan_pid=""
+  cat build/asan-build.log
+  [ "$asan_status" -eq 0 ] || { echo "the sanitizer build failed" >&2; return 1; }
 
   echo "== sanitizers (core tests)"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
