@@ -61,6 +61,7 @@ function(kelunord_pch_walk dir gtest_pch)
       target_precompile_headers(${target} REUSE_FROM kelunord_ui)
     elseif(NOT qt AND NOT winui AND gtest_pch AND (libs MATCHES "GTest::"))
       target_precompile_headers(${target} REUSE_FROM ${gtest_pch})
+      target_compile_options(${target} PRIVATE ${kelunord_pch_quiet})
     endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -87,6 +88,16 @@ foreach(source IN LISTS http_sources)
   endif()
 endforeach()
 
+# GCC 12, optimising, warns of string copies inside the standard headers
+# (-Wstringop-overflow, false alarms of that release) when they come from a
+# precompiled header: read as text they are system headers, whose warnings are
+# dropped; loaded from a precompiled one they are not (seen in the mingw-w64
+# i686 build, -O3).
+set(kelunord_pch_quiet "")
+if(CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12 AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(kelunord_pch_quiet $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow>)
+endif()
+
 set(gtest_pch "")
 if(KELUNORD_BUILD_TESTS)
   # The GoogleTest programs' header, made by a program of their own kind.
@@ -96,5 +107,6 @@ if(KELUNORD_BUILD_TESTS)
   add_executable(${gtest_pch} EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/kelunord_gtest_pch.cpp)
   target_link_libraries(${gtest_pch} PRIVATE GTest::gtest)
   target_precompile_headers(${gtest_pch} PRIVATE ${kelunord_std_headers} <gtest/gtest.h>)
+  target_compile_options(${gtest_pch} PRIVATE ${kelunord_pch_quiet})
   kelunord_pch_walk(${PROJECT_SOURCE_DIR}/tests "${gtest_pch}")
 endif()
