@@ -61,7 +61,6 @@ function(kelunord_pch_walk dir gtest_pch)
       target_precompile_headers(${target} REUSE_FROM kelunord_ui)
     elseif(NOT qt AND NOT winui AND gtest_pch AND (libs MATCHES "GTest::"))
       target_precompile_headers(${target} REUSE_FROM ${gtest_pch})
-      target_compile_options(${target} PRIVATE ${kelunord_pch_quiet})
     endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -89,17 +88,19 @@ foreach(source IN LISTS http_sources)
 endforeach()
 
 # GCC 12, optimising, warns of string copies inside the standard headers
-# (-Wstringop-overflow, false alarms of that release) when they come from a
-# precompiled header: read as text they are system headers, whose warnings are
-# dropped; loaded from a precompiled one they are not (seen in the mingw-w64
-# i686 build, -O3).
-set(kelunord_pch_quiet "")
-if(CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12 AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  set(kelunord_pch_quiet $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow>)
+# (-Wstringop-overflow, -Warray-bounds: false alarms of that release) when
+# they come from a precompiled header: read as text they are system headers,
+# whose warnings are dropped; loaded from a precompiled one they are not (seen
+# in the mingw-w64 i686 build, -O3, in the test programs). There the test
+# programs read GoogleTest as text, so that they are told what they were.
+set(gtest_pch_wanted ON)
+if(CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12 AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
+   AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  set(gtest_pch_wanted OFF)
 endif()
 
 set(gtest_pch "")
-if(KELUNORD_BUILD_TESTS)
+if(KELUNORD_BUILD_TESTS AND gtest_pch_wanted)
   # The GoogleTest programs' header, made by a program of their own kind.
   find_package(GTest REQUIRED)
   set(gtest_pch kelunord_gtest_pch)
@@ -107,6 +108,5 @@ if(KELUNORD_BUILD_TESTS)
   add_executable(${gtest_pch} EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/kelunord_gtest_pch.cpp)
   target_link_libraries(${gtest_pch} PRIVATE GTest::gtest)
   target_precompile_headers(${gtest_pch} PRIVATE ${kelunord_std_headers} <gtest/gtest.h>)
-  target_compile_options(${gtest_pch} PRIVATE ${kelunord_pch_quiet})
   kelunord_pch_walk(${PROJECT_SOURCE_DIR}/tests "${gtest_pch}")
 endif()
