@@ -51,6 +51,11 @@ for rep in $(seq "$reps"); do
   fi
   echo "repetition $rep/$reps: ${summary:-no summary}"
   for name in "${failed[@]}"; do
+    # (A test whose fixture or dependency failed is not run: not its fault.)
+    if [[ $name == *" (Not Run)" ]]; then
+      echo "  not run: ${name% (*} (a test it needs failed)"
+      continue
+    fi
     echo "  failed: $name"
     failed_count["${name% (*}"]=$((${failed_count["${name% (*}"]:-0} + 1))
     failures=$((failures + 1))
