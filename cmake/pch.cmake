@@ -1,22 +1,22 @@
 # Precompiled headers for the headers that cost most to parse, included once
 # everything is defined: GoogleTest in every GoogleTest program (one header
 # compiled once, shared by all of them, whose flags match: executables without
-# Qt), Qt in the windows' library (and the windows' tests, which reuse it),
-# nlohmann-json in the HTTP interface. GCC builds for Linux only: the mingw
-# test build (no Qt, linking dominates) was as fast with them as without
-# (cold 281 s against 288 s, over a warm cache 118 s against 115 s). A build
-# with ccache needs CCACHE_SLOPPINESS=pch_defines,time_macros,
-# include_file_mtime,include_file_ctime (scripts/test.sh sets it).
+# Qt or the Win32 windows' definitions), Qt in the windows' library (and the
+# windows' tests, which reuse it), nlohmann-json in the HTTP interface. GCC
+# builds, for Linux and the mingw-w64 ones for Windows (a cold x86-64 test
+# build took 96 s instead of 110 s on 12 cores). A build with ccache needs
+# CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,
+# include_file_ctime (scripts/test.sh sets it).
 option(KELUNORD_PCH "Precompile the heavy headers (GoogleTest, Qt, nlohmann-json)" ON)
-if(NOT KELUNORD_PCH OR WIN32 OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(NOT KELUNORD_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   return()
 endif()
 
 set(kelunord_std_headers <algorithm> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <optional>
                          <string> <string_view> <thread> <vector>)
 
-# Whether TARGET reaches Qt through what it links.
-function(kelunord_links_qt target result)
+# Whether TARGET reaches a library matching PATTERN through what it links.
+function(kelunord_links target pattern result)
   set(seen "")
   set(todo ${target})
   while(todo)
@@ -25,7 +25,7 @@ function(kelunord_links_qt target result)
       continue()
     endif()
     list(APPEND seen ${t})
-    if(t MATCHES "^Qt6::")
+    if(t MATCHES "${pattern}")
       set(${result} TRUE PARENT_SCOPE)
       return()
     endif()
@@ -53,10 +53,13 @@ function(kelunord_pch_walk dir gtest_pch)
     if(NOT type STREQUAL "EXECUTABLE" OR NOT libs OR target STREQUAL gtest_pch)
       continue()
     endif()
-    kelunord_links_qt(${target} qt)
+    kelunord_links(${target} "^Qt6::" qt)
+    # (The Win32 windows' definitions, NOMINMAX and the like, would make the
+    # shared header unusable there.)
+    kelunord_links(${target} "^kelunord_winui$" winui)
     if(qt AND TARGET kelunord_ui)
       target_precompile_headers(${target} REUSE_FROM kelunord_ui)
-    elseif(NOT qt AND gtest_pch AND (libs MATCHES "GTest::"))
+    elseif(NOT qt AND NOT winui AND gtest_pch AND (libs MATCHES "GTest::"))
       target_precompile_headers(${target} REUSE_FROM ${gtest_pch})
     endif()
   endforeach()
@@ -72,9 +75,32 @@ if(TARGET kelunord_ui)
     <QPushButton> <QString> <QSystemTrayIcon> <QTimer> <QWidget>)
 endif()
 target_precompile_headers(kelunord_http PRIVATE ${kelunord_std_headers} <nlohmann/json.hpp>)
+# Sources with definitions of their own (the Windows sockets' version) parse
+# their headers themselves.
+get_target_property(http_sources kelunord_http SOURCES)
+get_target_property(http_dir kelunord_http SOURCE_DIR)
+foreach(source IN LISTS http_sources)
+  cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${http_dir})
+  get_source_file_property(defs ${source} TARGET_DIRECTORY kelunord_http COMPILE_DEFINITIONS)
+  if(defs)
+    set_source_files_properties(${source} TARGET_DIRECTORY kelunord_http PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endforeach()
+
+# GCC 12, optimising, warns of string copies inside the standard headers
+# (-Wstringop-overflow, -Warray-bounds: false alarms of that release) when
+# they come from a precompiled header: read as text they are system headers,
+# whose warnings are dropped; loaded from a precompiled one they are not (seen
+# in the mingw-w64 i686 build, -O3, in the test programs). There the test
+# programs read GoogleTest as text, so that they are told what they were.
+set(gtest_pch_wanted ON)
+if(CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12 AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
+   AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  set(gtest_pch_wanted OFF)
+endif()
 
 set(gtest_pch "")
-if(KELUNORD_BUILD_TESTS)
+if(KELUNORD_BUILD_TESTS AND gtest_pch_wanted)
   # The GoogleTest programs' header, made by a program of their own kind.
   find_package(GTest REQUIRED)
   set(gtest_pch kelunord_gtest_pch)

@@ -1,35 +1,45 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build, then the core
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, a short
-# run of each fuzz target, then the Windows build with its tests under Wine.
+# Builds everything and runs every test: the normal build, then one clang
+# build with AddressSanitizer and UndefinedBehaviorSanitizer for the core
+# tests and a short run of each fuzz target, then the Windows build with its
+# tests under Wine.
 # Prints each phase's time at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
 jobs="$(nproc)"
 
-# Compiler cache: with ccache installed, every build directory goes through
-# it (new build directories only; a configured one keeps its compiler). Paths
-# under the clone are hashed relative to it, so a fresh clone of the same
-# sources on this machine finds what an earlier run compiled.
-if command -v ccache >/dev/null; then
-  export CMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}"
-  export CMAKE_C_COMPILER_LAUNCHER="${CMAKE_C_COMPILER_LAUNCHER:-ccache}"
-  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
-  # The precompiled headers (KELUNORD_PCH) go through the cache too: a fresh
-  # build directory gets the very header file compiled before, so the sources
-  # that use it hit as well (ccache's conditions for precompiled headers).
-  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
-fi
+source scripts/ccache_env.sh
 
 fuzz_pid=""
-stop_fuzz() { [ -z "$fuzz_pid" ] || kill "$fuzz_pid" 2>/dev/null || true; }
+asan_pid=""
+stop_background() {
+  [ -z "$fuzz_pid" ] || kill "$fuzz_pid" 2>/dev/null || true
+  # (The sanitizer build runs in a session of its own: its whole group.)
+  [ -z "$asan_pid" ] || kill -- -"$asan_pid" 2>/dev/null || kill "$asan_pid" 2>/dev/null || true
+}
+
+# The clang build for the sanitizers and the fuzz targets: the core tests (the
+# test programs that need no other program) and the fuzz targets (libFuzzer),
+# everything under AddressSanitizer and UndefinedBehaviorSanitizer
+# (cmake/fuzz.cmake).
+build_asan() {
+  cmake -S . -B build/asan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DKELUNORD_FUZZ=ON \
+    -DKELUNORD_BUILD_GUI=OFF >/dev/null
+  cmake --build build/asan -j"$jobs" --target kelunord_core_tests fuzz_targets
+}
 
 run_all() {
-  trap stop_fuzz EXIT
+  trap stop_background EXIT
   echo "== build and test"
   cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
   cmake --build build/test -j"$jobs"
+  # The sanitizer build compiles while these tests, the package's and the
+  # systemd units' run, below them in priority: they mostly wait for the
+  # programs they start, and leave the cores idle. Its output follows them.
+  export -f build_asan
+  jobs="$jobs" setsid -w nice -n 19 bash -c 'set -euo pipefail; build_asan' >build/asan-build.log 2>&1 </dev/null &
+  asan_pid=$!
   ctest --test-dir build/test --output-on-failure -j"$jobs"
 
   echo "== Debian package (built from the test build, installed, served, purged)"
@@ -41,20 +51,20 @@ run_all() {
   [ "$(id -u)" -ne 0 ] && as_root=(sudo)
   "${as_root[@]}" bash scripts/systemd-check.sh build/test/kelunord-monitor_*_*.deb
 
+  echo "== sanitizers and fuzz targets: build (clang, ASan and UBSan; what is left of it)"
+  local asan_status=0
+  wait "$asan_pid" || asan_status=$?
+  asan_pid=""
+  cat build/asan-build.log
+  [ "$asan_status" -eq 0 ] || { echo "the sanitizer build failed" >&2; return 1; }
+
   echo "== sanitizers (core tests)"
-  # Only the test programs that need no other program: the core tests.
-  cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKELUNORD_SANITIZE=ON -DKELUNORD_BUILD_GUI=OFF >/dev/null
-  cmake --build build/asan -j"$jobs" --target kelunord_core_tests
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/asan --output-on-failure -j"$jobs" -L core
 
-  echo "== fuzz targets: build (clang's libFuzzer with ASan and UBSan)"
-  cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELUNORD_FUZZ=ON \
-    -DKELUNORD_BUILD_GUI=OFF -DKELUNORD_BUILD_TESTS=OFF >/dev/null
-  cmake --build build/fuzz -j"$jobs" --target fuzz_targets
-  # Each target runs for a fixed 20 s on one core, in process: meanwhile the
-  # Windows build compiles. Its report follows the Windows phases.
-  bash fuzz/run.sh build/fuzz 20 >build/fuzz/run.log 2>&1 &
+  # Each fuzz target runs for a fixed 20 s on one core, in process: meanwhile
+  # the Windows build compiles. Its report follows the Windows phases.
+  bash fuzz/run.sh build/asan 20 >build/asan/fuzz-run.log 2>&1 &
   fuzz_pid=$!
 
   echo "== Windows build (mingw-w64, tests under Wine)"
@@ -65,7 +75,7 @@ run_all() {
   local status=0
   wait "$fuzz_pid" || status=$?
   fuzz_pid=""
-  cat build/fuzz/run.log
+  cat build/asan/fuzz-run.log
   return "$status"
 }
 run_all | bash scripts/phase_clock.sh

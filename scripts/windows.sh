@@ -48,10 +48,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 display_pids=()
 binfmt=""
-i686_build_pid=""
+background_pids=()
 cleanup() {
-  # (A build still running in the background writes into $work.)
-  [ -z "$i686_build_pid" ] || wait "$i686_build_pid" 2>/dev/null || true
+  # (A build or tests still running in the background write into $work.)
+  for pid in "${background_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
   WINEPREFIX="$prefix32" wineserver -k >/dev/null 2>&1 || true
   for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -170,37 +170,100 @@ wait "$wineboot_pid"
 
 # The i686 build compiles while the x86-64 tests run, below them in priority
 # (its test programs list their tests in the 32-bit prefix, with a server of
-# its own); its output follows them.
-wait "$wineboot32_pid"
-(
-  start=$SECONDS
+# its own). Where the machine has the cores (KELUNORD_SIDE_BY_SIDE, by default
+# 1 from 4 cores on), the i686 tests then run beside the x86-64 ones as well,
+# each architecture on a display of its own, and each one's output is kept in
+# a log, printed once both are over, its steps timed for
+# scripts/phase_clock.sh ("=- SECONDS NAME" lines). Else the x86-64 tests
+# run first, then the rest of the i686 build and its tests, on one display.
+side_by_side="${KELUNORD_SIDE_BY_SIDE:-}"
+if [ -z "$side_by_side" ]; then
+  side_by_side=0
+  [ "$(nproc)" -lt 4 ] || side_by_side=1
+fi
+step_name=""
+step_start=0
+step() {  # step NAME: closes the step before and opens NAME
+  step_end
+  step_name="$1"
+  step_start=$SECONDS
+  if [ "$side_by_side" = 1 ]; then echo "-- $1"; else echo "== $1"; fi
+}
+step_end() {
+  [ -z "$step_name" ] || [ "$side_by_side" != 1 ] || echo "=- $((SECONDS - step_start)) $step_name"
+  step_name=""
+}
+
+build_i686() {
   renice -n 10 -p "$BASHPID" >/dev/null
   build_gtest i686
   configure i686 "$wine32" "$prefix32" Release
   cmake --build "$root/i686" -j"$jobs"
-  echo "i686 build: $((SECONDS - start)) s, beside the x86-64 tests"
-) >"$work/i686-build.log" 2>&1 </dev/null &
-i686_build_pid=$!
+}
+tests_x86_64() {  # tests_x86_64 DISPLAY
+  step "Windows x86-64: tests under Wine"
+  (unset DISPLAY; run_tests x86_64 "$wine64" "$WINEPREFIX" -LE winui)
+  step "Windows x86-64: the windows' tests under Wine, on a display"
+  DISPLAY="$1" run_tests x86_64 "$wine64" "$WINEPREFIX" -L winui
+  step_end
+}
+tests_i686() {  # tests_i686 DISPLAY
+  step "Windows i686: tests under Wine"
+  (unset DISPLAY; run_tests i686 "$wine32" "$prefix32" -LE winui)
+  step "Windows i686: the windows' tests under Wine, on a display"
+  DISPLAY="$1" run_tests i686 "$wine32" "$prefix32" -L winui
+  step_end
+  WINEPREFIX="$prefix32" wineserver -k >/dev/null 2>&1 || true
+}
 
-echo "== Windows x86-64: tests under Wine"
-run_tests x86_64 "$wine64" "$WINEPREFIX" -LE winui
+wait "$wineboot32_pid"
+if [ "$side_by_side" = 1 ]; then
+  start_display x86_64
+  display64="$DISPLAY"
+  start_display i686
+  display32="$DISPLAY"
+  unset DISPLAY
+  echo "== Windows x86-64 and i686 side by side: the i686 build, each one's tests under Wine"
+  (tests_x86_64 "$display64") >"$work/x86_64.log" 2>&1 </dev/null &
+  x86_64_pid=$!
+  background_pids+=("$x86_64_pid")
+  (
+    step "Windows i686: build (beside the x86-64 tests)"
+    (build_i686)
+    tests_i686 "$display32"
+  ) >"$work/i686.log" 2>&1 </dev/null &
+  i686_pid=$!
+  background_pids+=("$i686_pid")
+  x86_64_status=0 i686_status=0
+  wait "$x86_64_pid" || x86_64_status=$?
+  wait "$i686_pid" || i686_status=$?
+  background_pids=()
+  for arch in x86_64 i686; do
+    echo "-- the $arch log"
+    cat "$work/$arch.log"
+  done
+  [ "$x86_64_status" -eq 0 ] || echo "the Windows x86-64 tests failed" >&2
+  [ "$i686_status" -eq 0 ] || echo "the Windows i686 build or tests failed" >&2
+  [ "$x86_64_status" -eq 0 ] && [ "$i686_status" -eq 0 ] || exit 1
+  # The installers below run in the 64-bit prefix, on its display.
+  export DISPLAY="$display64"
+else
+  i686_start=$SECONDS
+  (build_i686; echo "i686 build: $((SECONDS - i686_start)) s, beside the x86-64 tests") \
+    >"$work/i686-build.log" 2>&1 </dev/null &
+  i686_pid=$!
+  background_pids+=("$i686_pid")
+  start_display
+  tests_x86_64 "$DISPLAY"
 
-echo "== Windows x86-64: the windows' tests under Wine, on a display"
-start_display
-run_tests x86_64 "$wine64" "$WINEPREFIX" -L winui
-
-echo "== Windows i686: build (what is left of it)"
-i686_status=0
-wait "$i686_build_pid" || i686_status=$?
-cat "$work/i686-build.log"
-[ "$i686_status" -eq 0 ] || { echo "the i686 build failed" >&2; exit 1; }
-
-echo "== Windows i686: tests under Wine"
-(unset DISPLAY; run_tests i686 "$wine32" "$prefix32" -LE winui)
-
-echo "== Windows i686: the windows' tests under Wine, on a display"
-run_tests i686 "$wine32" "$prefix32" -L winui
-WINEPREFIX="$prefix32" wineserver -k >/dev/null 2>&1 || true
+  echo "== Windows i686: build (what is left of it)"
+  i686_status=0
+  wait "$i686_pid" || i686_status=$?
+  background_pids=()
+  cat "$work/i686-build.log"
+  [ "$i686_status" -eq 0 ] || { echo "the i686 build failed" >&2; exit 1; }
+  tests_i686 "$DISPLAY"
+fi
 
 echo "== Windows i686: ZAROVI32.DLL exports"
 dll="$root/i686/bin/ZAROVI32.DLL"

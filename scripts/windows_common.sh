@@ -20,18 +20,21 @@ fetch_httplib() {
   rm -rf "$fetch"
 }
 
-# start_display: a display of our own for the windows (Xvfb on a free display
-# number, a window manager, a notification area for the tray icon), its logs
-# in $work, its processes added to display_pids for the caller to end.
+# start_display [NAME]: a display of our own for the windows (Xvfb on a free
+# display number, a window manager, a notification area for the tray icon),
+# exported as DISPLAY, its logs in $work (named after NAME: one display per
+# name, side by side), its processes added to display_pids for the caller to
+# end.
 start_display() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  local name="${1:-display}"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/$name" 2>"$work/$name-xvfb.log" &
   display_pids+=($!)
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$(cat "$work/display")"
-  openbox >"$work/openbox.log" 2>&1 &
+  for _ in $(seq 100); do [ -s "$work/$name" ] && break; sleep 0.1; done
+  [ -s "$work/$name" ] || { cat "$work/$name-xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(cat "$work/$name")"
+  openbox >"$work/$name-openbox.log" 2>&1 &
   display_pids+=($!)
-  trayer --edge bottom --align right --widthtype pixel --width 160 --height 24 >"$work/trayer.log" 2>&1 &
+  trayer --edge bottom --align right --widthtype pixel --width 160 --height 24 >"$work/$name-trayer.log" 2>&1 &
   display_pids+=($!)
   sleep 1
 }
