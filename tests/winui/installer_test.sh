@@ -29,10 +29,14 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelunord
 settings_key='HKLM\Software\Kelunord\VuvAvirer'
 menu="$c/ProgramData/Microsoft/Windows/Start Menu/Programs/Kelunord MONITOR"
 # The uninstaller runs a copy of itself and returns at once: wait for its work.
+# The copy (Un.exe) is given the folder as "_?=FOLDER\": it has ended once no
+# process has that argument any more.
 uninstall() {
   run "$1\\uninstall.exe" /S "${@:3}"
-  for _ in $(seq 300); do [ ! -e "$2/uninstall.exe" ] && break; sleep 0.2; done
-  sleep 1
+  for _ in $(seq 600); do
+    grep -qF -- "_?=$1\\" <<<"$(ps -eo args)" || break
+    sleep 0.2
+  done
 }
 # The machine's Run value and settings are the test's own while it runs.
 run reg delete "$run_key" /v "Vuv Avirer" /f /reg:32
