@@ -12,4 +12,11 @@ if command -v ccache >/dev/null; then
   # build directory gets the very header file compiled before, so the sources
   # that use it hit as well (ccache's conditions for precompiled headers).
   export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+  # The debug information names the directories relative to the clone, and so
+  # the compiler's working directory, part of the object, is no longer part of
+  # what ccache looks up: without this, a clone elsewhere missed every source
+  # built with -g. (New build directories: CMake takes these at the first
+  # configure.)
+  export CXXFLAGS="${CXXFLAGS:+$CXXFLAGS }-fdebug-prefix-map=$PWD=."
+  export CFLAGS="${CFLAGS:+$CFLAGS }-fdebug-prefix-map=$PWD=."
 fi
