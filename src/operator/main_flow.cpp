@@ -104,29 +104,11 @@ void MainFlow::SetTrayState(RunLook look) {
   tray_.Modify(trayLook_);
 }
 
-namespace {
-
-// Another monitor (the service) holds the watch directory's lock. Only a lock
-// file already there is tried: looking leaves nothing behind in a directory
-// that nobody serves.
-bool ServedElsewhere(const std::string& watchDir) {
-  if (!platform::FileExists(bridge::WatchPath(watchDir, platform::kMonitorLockFile))) return false;
-  try {
-    platform::DirectoryLock probe(watchDir);
-  } catch (const platform::DirectoryLocked&) {
-    return true;
-  } catch (const platform::FileOpenError&) {
-    // The lock file cannot be opened at all (gone meanwhile): nobody holds it.
-  }
-  return false;
-}
-
-}  // namespace
 
 // Only while this monitor holds no lock of the directory (stopped, and no
 // printer test holding it): its own lock would look like another's.
 void MainFlow::ShowIdleLook() {
-  const RunLook look = ServedElsewhere(status_.Path) ? RunLook::Served : RunLook::Stopped;
+  const RunLook look = AnotherMonitorServes(status_.Path) ? RunLook::Served : RunLook::Stopped;
   if (look == trayLook_.look) return;
   view_.ShowRunLook(look);
   SetTrayState(look);

@@ -1,8 +1,5 @@
 #include "operator/served_elsewhere.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "operator/message_text.h"
 #include "platform/dir_lock.h"
 #include "platform/files.h"
@@ -11,17 +8,9 @@
 namespace kelunord::op {
 
 bool AnotherMonitorServes(const std::string& watchDir) {
-  // A monitor that serves has made the lock file; none is made for the look.
-  std::error_code ec;
-  if (!std::filesystem::exists(platform::ToHostPath(watchDir) / platform::kMonitorLockFile, ec)) return false;
-  try {
-    platform::DirectoryLock look(watchDir);
-    return false;
-  } catch (const platform::DirectoryLocked&) {
-    return true;
-  } catch (const platform::FileOpenError&) {
-    return false;  // nobody can hold a lock file that cannot be had
-  }
+  // Looked at without taking the lock: taking it would make a lock file and,
+  // on Windows, note the directory among those this program served.
+  return platform::DirectoryLockHeld(platform::ToHostPath(watchDir)).value_or(false);
 }
 
 std::optional<std::string> ServedElsewhere(std::initializer_list<std::string> watchDirs) {
