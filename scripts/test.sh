@@ -12,12 +12,7 @@ jobs="$(nproc)"
 source scripts/ccache_env.sh
 
 fuzz_pid=""
-asan_pid=""
-stop_background() {
-  [ -z "$fuzz_pid" ] || kill "$fuzz_pid" 2>/dev/null || true
-  # (The sanitizer build runs in a session of its own: its whole group.)
-  [ -z "$asan_pid" ] || kill -- -"$asan_pid" 2>/dev/null || kill "$asan_pid" 2>/dev/null || true
-}
+stop_fuzz() { [ -z "$fuzz_pid" ] || kill "$fuzz_pid" 2>/dev/null || true; }
 
 # The clang build for the sanitizers and the fuzz targets: the core tests (the
 # test programs that need no other program) and the fuzz targets (libFuzzer),
@@ -30,21 +25,10 @@ build_asan() {
 }
 
 run_all() {
-  trap stop_background EXIT
+  trap stop_fuzz EXIT
   echo "== build and test"
   cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
   cmake --build build/test -j"$jobs"
-  # On a machine of few cores (under 4) the sanitizer build compiles while
-  # these tests, the package's and the systemd units' run, below them in
-  # priority: they mostly wait for the programs they start, and leave the
-  # cores idle (a 2-core run is 4 minutes shorter). With more cores it
-  # compiles quickly after them, and the tests have the machine to
-  # themselves. Its output follows them.
-  export -f build_asan
-  if [ "$jobs" -lt 4 ]; then
-    jobs="$jobs" setsid -w nice -n 19 bash -c 'set -euo pipefail; build_asan' >build/asan-build.log 2>&1 </dev/null &
-    asan_pid=$!
-  fi
   ctest --test-dir build/test --output-on-failure -j"$jobs"
 
   echo "== Debian package (built from the test build, installed, served, purged)"
@@ -56,17 +40,8 @@ run_all() {
   [ "$(id -u)" -ne 0 ] && as_root=(sudo)
   "${as_root[@]}" bash scripts/systemd-check.sh build/test/kelunord-monitor_*_*.deb
 
-  if [ -n "$asan_pid" ]; then
-    echo "== sanitizers and fuzz targets: build (clang, ASan and UBSan; what is left of it)"
-    local asan_status=0
-    wait "$asan_pid" || asan_status=$?
-    asan_pid=""
-    cat build/asan-build.log
-    [ "$asan_status" -eq 0 ] || { echo "the sanitizer build failed" >&2; return 1; }
-  else
-    echo "== sanitizers and fuzz targets: build (clang, ASan and UBSan)"
-    build_asan
-  fi
+  echo "== sanitizers and fuzz targets: build (clang, ASan and UBSan)"
+  build_asan
 
   echo "== sanitizers (core tests)"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
